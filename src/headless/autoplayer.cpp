@@ -1,0 +1,160 @@
+// The built-in player.
+#include "headless/autoplayer.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "game/game_manager.h"
+#include "headless/cell_pointer.h"
+#include "maze/map_generator.h"
+#include "rails/rails_placer.h"
+
+namespace rf {
+namespace {
+
+constexpr int kSettleFrames = 2;
+
+bool IsOpen(const MazeGrid& grid, Cell c, Cell start) {
+  if (c == start) return true;
+  if (c.row <= 0 || c.col <= 0 || c.row >= grid.rows - 1 || c.col >= grid.cols - 1) return false;
+  return grid.at(c.row, c.col) == 0;
+}
+
+std::vector<Cell> Neighbours(Cell c) {
+  return {{c.row + 1, c.col}, {c.row, c.col + 1}, {c.row - 1, c.col}, {c.row, c.col - 1}};
+}
+
+int InnerBlocksAround(const MapGenerator& builder, Cell c) {
+  int n = 0;
+  for (const PlacedRailPtr& w : builder.wallsPlaced) {
+    for (Cell m : Neighbours(c)) {
+      if (w->ClickX == static_cast<float>(m.row) && w->ClickZ == static_cast<float>(m.col)) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+// Breadth-first search from `from` to the first cell for which `isGoal` holds, through open
+// cells that `allowed` admits.
+template <class Goal, class Allowed>
+std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoal,
+                         Allowed allowed) {
+  const auto index = [&](Cell c) { return static_cast<size_t>(c.row * grid.cols + c.col); };
+  std::vector<int> previous(static_cast<size_t>(grid.rows * grid.cols), -2);
+  std::deque<Cell> queue{from};
+  previous[index(from)] = -1;
+  while (!queue.empty()) {
+    const Cell c = queue.front();
+    queue.pop_front();
+    if (isGoal(c)) {
+      std::vector<Cell> path;
+      for (int at = static_cast<int>(index(c)); at >= 0; at = previous[static_cast<size_t>(at)]) {
+        path.push_back({at / grid.cols, at % grid.cols});
+      }
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    for (Cell n : Neighbours(c)) {
+      if (!grid.Contains(n.row, n.col) || !IsOpen(grid, n, start) || !allowed(n)) continue;
+      if (previous[index(n)] != -2) continue;
+      previous[index(n)] = static_cast<int>(index(c));
+      queue.push_back(n);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal) {
+  const MazeGrid& grid = builder.data;
+  if (!grid.Contains(start.row, start.col) || !grid.Contains(goal.row, goal.col)) return {};
+  return Search(
+      grid, start, start, [&](Cell c) { return c == goal; }, [](Cell) { return true; });
+}
+
+std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal) {
+  const std::vector<Cell> path = ShortestPath(builder, start, goal);
+  const MazeGrid& grid = builder.data;
+  // Find a loop that leaves the path at cell k and comes back onto it, avoiding the goal (the
+  // walk ends there) and dead ends (the drill would lose the level first).
+  for (size_t k = 1; k + 1 < path.size(); ++k) {
+    const Cell at = path[k];
+    for (Cell m : Neighbours(at)) {
+      if (m == path[k - 1] || m == path[k + 1] || m == goal) continue;
+      if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || m == start) continue;
+      auto allowed = [&](Cell c) {
+        return !(c == at) && !(c == goal) && !(c == start) && InnerBlocksAround(builder, c) <= 2;
+      };
+      if (!allowed(m)) continue;
+      auto backBeside = [&](Cell c) {
+        if (c == m || c == path[k + 1]) return false;
+        const int dr = std::abs(c.row - at.row), dc = std::abs(c.col - at.col);
+        return dr + dc == 1;
+      };
+      std::vector<Cell> loop = Search(grid, start, m, backBeside, allowed);
+      if (loop.size() < 2) continue;
+      std::vector<Cell> crossing(path.begin(), path.begin() + static_cast<long>(k) + 1);
+      crossing.insert(crossing.end(), loop.begin(), loop.end());
+      crossing.insert(crossing.end(), path.begin() + static_cast<long>(k), path.end());
+      return crossing;
+    }
+  }
+  return path;
+}
+
+void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
+  GameManager* lifecycle = GameManager::Instance(scene);
+  RailsPlacer* placer = lifecycle ? lifecycle->railsPlacer.Get() : nullptr;
+  MapGenerator* builder = lifecycle ? lifecycle->generator.Get() : nullptr;
+  if (placer == nullptr || builder == nullptr) return;
+
+  if (placer->endRail.get() != seenFinish_) {
+    // A new maze: lift any finger still down and plan afresh once it has settled.
+    seenFinish_ = placer->endRail.get();
+    if (touches.IsDown(TouchDriver::kPrimary)) touches.Up(TouchDriver::kPrimary);
+    phase_ = Phase::Settling;
+    wait_ = kSettleFrames;
+    return;
+  }
+  switch (phase_) {
+    case Phase::WaitingForMaze:
+    case Phase::WaitingForOutcome:
+      return;
+    case Phase::Settling: {
+      if (--wait_ > 0) return;
+      const Cell start{0, 3};
+      const Cell goal{static_cast<int>(placer->endRail->ClickX) - 1,
+                      static_cast<int>(placer->endRail->ClickZ)};
+      path_ = mode_ == AutoplayMode::Cross ? CrossingPath(*builder, start, goal)
+                                           : ShortestPath(*builder, start, goal);
+      if (path_.empty()) {
+        phase_ = Phase::WaitingForOutcome;
+        return;
+      }
+      touches.Down(TouchDriver::kPrimary, CellScreenPoint(scene, path_[0].row, path_[0].col));
+      next_ = 1;
+      wait_ = framesPerCell_;
+      phase_ = Phase::Drawing;
+      ++levelsDrawn_;
+      return;
+    }
+    case Phase::Drawing: {
+      if (--wait_ > 0) return;
+      if (next_ < path_.size()) {
+        const Cell c = path_[next_++];
+        touches.Move(TouchDriver::kPrimary, CellScreenPoint(scene, c.row, c.col));
+        wait_ = framesPerCell_;
+        return;
+      }
+      touches.Up(TouchDriver::kPrimary);
+      phase_ = Phase::WaitingForOutcome;
+      return;
+    }
+  }
+}
+
+}  // namespace rf

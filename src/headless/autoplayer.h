@@ -1,0 +1,49 @@
+// The built-in player: at every new maze it draws a path to the cell in front of the finish as
+// a finger would, lifts, and waits for the outcome.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "headless/options.h"
+#include "platform/touch_driver.h"
+
+namespace rf {
+
+class Scene;
+class MapGenerator;
+
+struct Cell {
+  int row = 0;
+  int col = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A shortest path through open cells from the start cell to `goal` (empty when there is none).
+std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal);
+// The shortest path with one loop that brings the chain back onto a cell it crossed, so the
+// water loses; the plain shortest path when the maze has no room for a loop.
+std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal);
+
+class Autoplayer {
+ public:
+  explicit Autoplayer(AutoplayMode mode, int framesPerCell = 3)
+      : mode_(mode), framesPerCell_(framesPerCell) {}
+
+  // Drives the finger for the coming frame.
+  void BeforeFrame(Scene& scene, TouchDriver& touches);
+  int levelsDrawn() const { return levelsDrawn_; }
+
+ private:
+  enum class Phase { WaitingForMaze, Settling, Drawing, WaitingForOutcome };
+  AutoplayMode mode_;
+  int framesPerCell_;
+  Phase phase_ = Phase::WaitingForMaze;
+  const void* seenFinish_ = nullptr;  // identity of the finish record of the maze last seen
+  std::vector<Cell> path_;
+  size_t next_ = 0;
+  int wait_ = 0;
+  int levelsDrawn_ = 0;
+};
+
+}  // namespace rf

@@ -1,0 +1,169 @@
+// Command-line parsing.
+#include "headless/options.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "platform/settings_store.h"
+
+namespace rf {
+namespace {
+
+template <class Int>
+std::optional<Int> ParseInteger(std::string_view text) {
+  Int value{};
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+OptionError Bad(std::string_view option, std::string_view reason) {
+  return {"railflow: " + std::string(option) + ": " + std::string(reason)};
+}
+
+std::optional<OptionError> ParseCount(std::string_view option, std::string_view text, long min,
+                                      long max, int& out) {
+  auto value = ParseInteger<long>(text);
+  if (!value) return Bad(option, "not a whole number: " + Quote(text));
+  if (*value < min || *value > max) {
+    return Bad(option, std::to_string(*value) + " is out of range (" + std::to_string(min) +
+                           " to " + std::to_string(max) + ")");
+  }
+  out = static_cast<int>(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string>& args) {
+  RunOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (arg.starts_with("--")) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        inlineValue = arg.substr(eq + 1);
+      }
+    }
+    auto flag = [&]() -> std::optional<OptionError> {
+      if (inlineValue) return Bad(name, "takes no value");
+      return std::nullopt;
+    };
+    std::string_view value;
+    auto takeValue = [&]() -> std::optional<OptionError> {
+      if (inlineValue) {
+        value = *inlineValue;
+        return std::nullopt;
+      }
+      if (i + 1 >= args.size()) return Bad(name, "missing value");
+      value = args[++i];
+      return std::nullopt;
+    };
+    auto text = [&](std::optional<std::string>& out) -> std::optional<OptionError> {
+      if (auto error = takeValue()) return error;
+      if (value.empty()) return Bad(name, "empty value");
+      out = std::string(value);
+      return std::nullopt;
+    };
+    std::optional<OptionError> error;
+    if (name == "--headless") {
+      error = flag();
+      options.headless = true;
+    } else if (name == "--help" || name == "-h") {
+      error = flag();
+      options.help = true;
+    } else if (name == "--version") {
+      error = flag();
+      options.version = true;
+    } else if (name == "--seed") {
+      if (!(error = takeValue())) {
+        auto seed = ParseInteger<uint64_t>(value);
+        if (!seed) error = Bad(name, "not a whole number from 0 to 18446744073709551615: " +
+                                         Quote(value));
+        options.seed = seed;
+      }
+    } else if (name == "--frames") {
+      if (!(error = takeValue())) {
+        error = ParseCount(name, value, 0, std::numeric_limits<int>::max(), options.frames);
+        options.framesGiven = true;
+      }
+    } else if (name == "--rows") {
+      if (!(error = takeValue())) error = ParseCount(name, value, 3, kMaxMazeSide, options.rows);
+    } else if (name == "--cols") {
+      if (!(error = takeValue())) error = ParseCount(name, value, 5, kMaxMazeSide, options.cols);
+    } else if (name == "--data-dir") {
+      error = text(options.dataDir);
+    } else if (name == "--log") {
+      error = text(options.logPath);
+    } else if (name == "--state") {
+      error = text(options.statePath);
+    } else if (name == "--script") {
+      error = text(options.scriptPath);
+    } else if (name == "--screenshot") {
+      error = text(options.screenshotPath);
+    } else if (name == "--autoplay") {
+      if (!inlineValue || *inlineValue == "shortest") {
+        options.autoplay = AutoplayMode::Shortest;
+      } else if (*inlineValue == "cross") {
+        options.autoplay = AutoplayMode::Cross;
+      } else {
+        error = Bad(name, "unknown mode " + Quote(*inlineValue) + " (use shortest or cross)");
+      }
+    } else if (name == "--set") {
+      if (!(error = takeValue())) {
+        const size_t eq = value.find('=');
+        if (eq == std::string_view::npos) {
+          error = Bad(name, "expected KEY=VALUE: " + Quote(value));
+        } else if (!IsValidSettingsKey(value.substr(0, eq))) {
+          error = Bad(name, "not a valid settings key: " + Quote(value.substr(0, eq)));
+        } else if (auto number = ParseInteger<int>(value.substr(eq + 1)); !number) {
+          error = Bad(name, "not a 32-bit whole number: " + Quote(value.substr(eq + 1)));
+        } else {
+          options.settings.emplace_back(std::string(value.substr(0, eq)), *number);
+        }
+      }
+    } else {
+      error = Bad(arg, "unknown option (see --help)");
+    }
+    if (error) return *error;
+  }
+  if (static_cast<long>(options.rows) * options.cols > kMaxMazeCells) {
+    return Bad("--rows/--cols", std::to_string(options.rows) + " x " +
+                                    std::to_string(options.cols) + " is too large (at most " +
+                                    std::to_string(kMaxMazeCells) + " cells)");
+  }
+  return options;
+}
+
+std::string UsageText() {
+  return R"(Usage: railflow [options]
+Railflow: draw a rail path from the start cell to the finish, lift your finger, and let the
+drill lay the track and the water run along it.
+
+With no options the game opens a window. Options:
+  --headless           run without a window, deterministically (frames of exactly 1/60 s)
+  --seed N             seed the random source (default: from the clock; the seed is logged)
+  --frames N           run N frames, then exit (headless default 600; window: run until closed)
+  --rows R --cols C    maze size (default 7 x 7; at least 3 rows and 5 columns)
+  --data-dir DIR       folder of the settings store (default: the user's data folder)
+  --log FILE|-         write every debug-log line to FILE ("-": standard output)
+  --state FILE|-       at exit, write the game state as one JSON object
+  --script FILE        scripted input, one event per line (see the README)
+  --autoplay[=MODE]    the built-in player: shortest (default) or cross (a path that loses)
+  --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
+  --screenshot FILE    window: save a PNG of the last frame (use with --frames)
+  --help, --version
+)";
+}
+
+std::string VersionText() { return "railflow 0.1.0"; }
+
+}  // namespace rf

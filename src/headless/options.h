@@ -1,0 +1,45 @@
+// The command line of railflow: parsed and checked before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace rf {
+
+enum class AutoplayMode { Off, Shortest, Cross };
+
+struct RunOptions {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  std::optional<uint64_t> seed;  // none: from the clock
+  int frames = 600;
+  bool framesGiven = false;
+  int rows = 7;
+  int cols = 7;
+  std::optional<std::string> dataDir;
+  std::optional<std::string> logPath;    // "-" is standard output
+  std::optional<std::string> statePath;  // "-" is standard output
+  std::optional<std::string> scriptPath;
+  AutoplayMode autoplay = AutoplayMode::Off;
+  std::vector<std::pair<std::string, int>> settings;  // --set KEY=VALUE, in order
+  std::optional<std::string> screenshotPath;          // window only
+};
+
+struct OptionError {
+  std::string message;  // one line: names the option and the reason
+};
+
+// Largest maze the game will build: every cell is a scene object.
+inline constexpr int kMaxMazeSide = 1001;
+inline constexpr long kMaxMazeCells = 250000;
+
+std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace rf

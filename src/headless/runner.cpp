@@ -1,0 +1,171 @@
+// The headless runner.
+#include "headless/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "game/game_manager.h"
+#include "game/game_session.h"
+#include "headless/autoplayer.h"
+#include "headless/cell_pointer.h"
+#include "headless/game_state.h"
+#include "platform/settings_store.h"
+#include "platform/touch_driver.h"
+
+namespace rf {
+namespace {
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+// An output named on the command line: a file or standard output.
+class Output {
+ public:
+  bool Open(const std::string& path) {
+    if (path == "-") {
+      stream_ = stdout;
+      return true;
+    }
+    file_ = std::fopen(path.c_str(), "wb");
+    stream_ = file_;
+    return file_ != nullptr;
+  }
+  void Write(const std::string& text) {
+    if (stream_ != nullptr) std::fwrite(text.data(), 1, text.size(), stream_);
+  }
+  bool Close() {
+    bool ok = true;
+    if (file_ != nullptr) ok = std::fclose(file_) == 0;
+    if (stream_ == stdout) ok = std::fflush(stdout) == 0;
+    file_ = stream_ = nullptr;
+    return ok;
+  }
+  ~Output() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::FILE* stream_ = nullptr;
+};
+
+void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) {
+  switch (e.action) {
+    case ScriptAction::Down:
+      touches.Down(TouchDriver::kPrimary, CellScreenPoint(scene, e.row, e.col));
+      break;
+    case ScriptAction::Move:
+      touches.Move(TouchDriver::kPrimary, CellScreenPoint(scene, e.row, e.col));
+      break;
+    case ScriptAction::Up:
+      touches.Up(TouchDriver::kPrimary);
+      break;
+    case ScriptAction::Cancel:
+      touches.Cancel(TouchDriver::kPrimary);
+      break;
+    case ScriptAction::SecondDown:
+      // The second finger rests near a corner of the screen, away from the board.
+      touches.Down(TouchDriver::kSecond, {scene.screenSize().x * 0.95f, scene.screenSize().y * 0.97f});
+      break;
+    case ScriptAction::SecondUp:
+      touches.Up(TouchDriver::kSecond);
+      break;
+    case ScriptAction::KeyDown:
+      touches.SetKey(Key::P, true);
+      break;
+    case ScriptAction::KeyUp:
+      touches.SetKey(Key::P, false);
+      break;
+    case ScriptAction::Pointer:
+      touches.Hover(e.point);
+      break;
+  }
+}
+
+}  // namespace
+
+uint64_t ChooseSeed(const RunOptions& options) {
+  if (options.seed) return *options.seed;
+  return static_cast<uint64_t>(
+      std::chrono::system_clock::now().time_since_epoch() / std::chrono::microseconds(1));
+}
+
+std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions& options) {
+  if (!options.scriptPath) return std::vector<ScriptEvent>{};
+  const std::string& path = *options.scriptPath;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      return ScriptError{"railflow: --script: '" + path + "' is larger than 16 MiB"};
+    }
+  }
+  if (in.bad()) return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+  return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
+}
+
+int RunHeadless(const RunOptions& options) {
+  auto loaded = LoadScript(options);
+  if (auto* error = std::get_if<ScriptError>(&loaded)) {
+    std::fprintf(stderr, "%s\n", error->message.c_str());
+    return 2;
+  }
+  const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
+
+  Output log;
+  Output state;
+  if (options.logPath && !log.Open(*options.logPath)) {
+    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options.logPath->c_str());
+    return 2;
+  }
+  if (options.statePath && !state.Open(*options.statePath)) {
+    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
+    return 2;
+  }
+
+  SessionOptions session;
+  session.seed = ChooseSeed(options);
+  session.rows = options.rows;
+  session.cols = options.cols;
+  session.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir)
+                                    : DefaultDataFolder();
+  session.presets = options.settings;
+  if (options.logPath) {
+    session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
+  }
+  GameSession game(session);
+  Scene& scene = game.scene();
+  TouchDriver touches(scene.input());
+  std::unique_ptr<Autoplayer> player;
+  if (options.autoplay != AutoplayMode::Off) player = std::make_unique<Autoplayer>(options.autoplay);
+  const long lastScriptFrame = script.empty() ? 0 : script.back().frame;
+
+  size_t nextEvent = 0;
+  for (long frame = 1; frame <= options.frames; ++frame) {
+    touches.BeginFrame();
+    while (nextEvent < script.size() && script[nextEvent].frame == frame) {
+      ApplyScriptEvent(script[nextEvent++], scene, touches);
+    }
+    // The script wins: the built-in player takes over only once the script is done.
+    if (player && frame > lastScriptFrame) player->BeforeFrame(scene, touches);
+    game.Step(kFrameTime);
+  }
+
+  if (options.statePath) state.Write(GameStateJson(scene, session.seed));
+  const bool logOk = log.Close();
+  const bool stateOk = state.Close();
+  if (!logOk || !stateOk) {
+    std::fprintf(stderr, "railflow: could not finish writing the %s\n", !logOk ? "log" : "state");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace rf

@@ -1,0 +1,111 @@
+// The level builder, its teardown and its debug view.
+#include "maze/map_generator.h"
+
+#include <array>
+#include <string_view>
+
+#include "rails/rails_placer.h"
+
+namespace rf {
+namespace {
+
+// The teardown removes these, in this order.
+constexpr std::array<std::string_view, 10> kLevelTags = {
+    "Generated Block", "Drill",  "Bonus",     "train",      "Generated Ground",
+    "Rail",            "Finish Pos", "Start Pos", "Wall Block", "PointMarker"};
+
+}  // namespace
+
+void MapGenerator::Awake() {
+  railsPlacer = scene().FindBehaviour<RailsPlacer>();
+  dataGenerator = std::make_unique<MazeDataGenerator>(scene().random(), scene().log());
+}
+
+void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
+  if (sizeRows % 2 == 0 && sizeCols % 2 == 0) {
+    scene().log().Write("Odd numbers work better for dungeon size.");
+  }
+  DisposeOldMaze();
+  // A rebuild reuses the current grid; one of another size (or none yet) cannot be reused.
+  const bool reusable = data.rows == sizeRows && data.cols == sizeCols;
+  if (form == MazeBuild::Fresh || !reusable) {
+    data = dataGenerator->FromDimensions(sizeRows, sizeCols);
+  }
+  DisplayLevel(sizeRows, sizeCols);
+}
+
+void MapGenerator::DisposeOldMaze() {
+  wallsPlaced.clear();
+  for (std::string_view tag : kLevelTags) {
+    for (const ObjectRef& object : scene().FindAllWithTag(tag)) scene().Remove(object);
+  }
+  scene().log().ClearConsole();
+}
+
+void MapGenerator::DisplayLevel(int rows, int cols) {
+  // Open the ring of corridors just inside the border.
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      if (i == 1 || i == rows - 2 || j == 1 || j == cols - 2) data.at(i, j) = 0;
+    }
+  }
+  const int finishColumn = scene().random().Range(1, cols - 2);
+  scene().log().Write(std::to_string(finishColumn));
+
+  RailsPlacer* placer = railsPlacer.Get();
+  bool finishPlaced = false;
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      if (i == 0 && j == 3) {
+        PlaceGridObj(Rails, "Start Pos", 0, 3);
+        if (placer != nullptr) placer->placedRails.push_back(MakeStartRecord());
+        continue;
+      }
+      if (!finishPlaced) {
+        // The finish piece is placed instead of the first cell walked, (0, 0).
+        auto finish = std::make_shared<PlacedRail>();
+        finish->height = finish->ClickX = static_cast<float>(rows - 1);
+        finish->width = finish->ClickZ = static_cast<float>(finishColumn);
+        if (placer != nullptr) placer->endRail = std::move(finish);
+        scene().log().Write("FINISH ");
+        PlaceGridObj(EndRail, "Finish Pos", rows - 1, finishColumn);
+      } else if (i > 0 && i < rows - 1 && j > 0 && j < cols - 1) {
+        if (data.at(i, j) == 0) {
+          PlaceGridObj(ground, "Generated Ground", i, j);
+        } else {
+          PlaceGridObj(block, "Generated Block", i, j);
+          auto record = std::make_shared<PlacedRail>();
+          record->ClickX = static_cast<float>(i);
+          record->ClickZ = static_cast<float>(j);
+          record->isBlock = true;
+          wallsPlaced.push_back(std::move(record));
+        }
+      } else {
+        PlaceGridObj(Wall, "Wall Block", i, j);
+      }
+      finishPlaced = true;
+    }
+  }
+}
+
+void MapGenerator::PlaceGridObj(TemplateRef obj, const std::string& name, int i, int b) {
+  ObjectRef placed =
+      scene().Instantiate(obj, {static_cast<float>(i), 0.0f, static_cast<float>(b)});
+  if (GameObject* object = placed.Get()) object->SetTag(name);
+}
+
+std::string MapGenerator::DebugText() const {
+  std::string text;
+  for (int r = data.rows - 1; r >= 0; --r) {
+    for (int c = 0; c < data.cols; ++c) text += data.at(r, c) == 0 ? "...." : "==";
+    text += "\n";
+  }
+  return text;
+}
+
+void MapGenerator::OnOverlay(Overlay& overlay) {
+  if (!showDebug) return;
+  overlay.Label({20.0f, 20.0f, 500.0f, 500.0f}, DebugText());
+}
+
+}  // namespace rf

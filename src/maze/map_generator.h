@@ -1,0 +1,49 @@
+// The level builder: turns a maze grid into the level's scene objects and rail records.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "maze/maze_data_generator.h"
+#include "maze/maze_grid.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "rails/placed_rail.h"
+
+namespace rf {
+
+class RailsPlacer;
+
+// Which form of build GenerateNewMaze runs.
+enum class MazeBuild { Fresh, Rebuild };
+
+class MapGenerator : public Behaviour {
+ public:
+  bool showDebug = false;  // draw the grid as text on the overlay
+  TemplateRef ground = nullptr;
+  TemplateRef block = nullptr;
+  TemplateRef Wall = nullptr;
+  TemplateRef Rails = nullptr;    // rail piece of the start cell
+  TemplateRef EndRail = nullptr;  // rail piece of the finish cell
+  Ref<RailsPlacer> railsPlacer;   // looked up at creation
+  // One record per block cell of the current level; emptied by the teardown.
+  RailChain wallsPlaced;
+  MazeGrid data;  // the current level's grid
+  std::unique_ptr<MazeDataGenerator> dataGenerator;
+
+  void Awake() override;
+  void OnOverlay(Overlay& overlay) override;
+
+  // Fresh: tear down, make a new grid, build. Rebuild: tear down, build again from `data`.
+  void GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form = MazeBuild::Fresh);
+  // Removes every object of the level by its tags.
+  void DisposeOldMaze();
+  // The debug view's text: the grid from the last row down to row 0.
+  std::string DebugText() const;
+
+ private:
+  void DisplayLevel(int rows, int cols);
+  void PlaceGridObj(TemplateRef obj, const std::string& name, int i, int b);
+};
+
+}  // namespace rf

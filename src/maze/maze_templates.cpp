@@ -1,0 +1,51 @@
+// Templates of the maze cells: ground, blocks, border walls, the start and the finish pieces.
+#include "game/scene_templates.h"
+#include "rails/rails_placer.h"
+
+namespace rf {
+
+void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
+  // Ground: a placeable cell whose top face is at height 0.5.
+  t.ground = scene.AddTemplate("Ground", [coin = t.coin](GameObject& root) {
+    root.AddBehaviour<Way>();
+    root.AddBoxCollider({}, {1.0f, 1.0f, 1.0f});
+    root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, palette::kGround};
+    if (coin != nullptr) root.scene().Instantiate(coin, root.transform().position() + Vec3{0, 1.0f, 0},
+                                                  Quat::Identity(), root.ref());
+  });
+  t.block = scene.AddTemplate("Block", [](GameObject& root) {
+    root.AddBoxCollider({0, 0.3f, 0}, {1.0f, 1.6f, 1.0f});
+    root.appearance = {Shape::Box, {0.96f, 1.6f, 0.96f}, {0, 0.3f, 0}, palette::kBlock};
+  });
+  t.wall = scene.AddTemplate("Wall", [](GameObject& root) {
+    root.AddBoxCollider({0, 0.2f, 0}, {1.0f, 1.4f, 1.0f});
+    root.appearance = {Shape::Box, {1.0f, 1.4f, 1.0f}, {0, 0.2f, 0}, palette::kWall};
+  });
+  // The start piece: a placeable cell (a touch that begins on it is harmless) with a buffer stop.
+  t.startPiece = scene.AddTemplate("StartRail", [](GameObject& root) {
+    root.AddBehaviour<Way>();
+    root.AddBoxCollider({}, {1.0f, 1.0f, 1.0f});
+    root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, {0.85f, 0.80f, 0.55f}};
+  });
+  // The finish piece stands over the border wall of its cell; the water mill turns beside it.
+  t.finishPiece = scene.AddTemplate("EndRail", [mill = t.waterMill, soft = t.softGround](
+                                                   GameObject& root) {
+    root.appearance = {Shape::Box, {1.02f, 1.5f, 1.02f}, {0, 0.25f, 0}, {0.2f, 0.45f, 0.85f}};
+    Scene& s = root.scene();
+    const Vec3 p = root.transform().position();
+    if (mill != nullptr) s.Instantiate(mill, p + Vec3{0.0f, 1.6f, 0.0f}, Quat::Identity(), root.ref());
+    if (soft != nullptr) s.Instantiate(soft, p + Vec3{2.0f, 0.5f, 0.0f}, Quat::Identity(), root.ref());
+  });
+}
+
+ObjectRef AddLook(GameObject& parent, Shape shape, Vec3 size, Vec3 offset, Color color,
+                  Quat rotation) {
+  ObjectRef child = parent.scene().CreateObject("look", parent.ref());
+  GameObject& object = *child.Get();
+  object.transform().localPosition = offset;
+  object.transform().localRotation = rotation;
+  object.appearance = {shape, size, {}, color};
+  return child;
+}
+
+}  // namespace rf

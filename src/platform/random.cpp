@@ -1,0 +1,52 @@
+// xoshiro256** seeded through splitmix64; floats and ranges mapped from the raw bits by hand
+// so that no standard library's distribution decides a maze.
+#include "platform/random.h"
+
+namespace rf {
+namespace {
+
+uint64_t SplitMix(uint64_t& x) {
+  uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+Random::Random(uint64_t seed) { Seed(seed); }
+
+void Random::Seed(uint64_t seed) {
+  seed_ = seed;
+  uint64_t x = seed;
+  for (uint64_t& word : state_) word = SplitMix(x);
+}
+
+uint64_t Random::NextBits() {
+  const uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
+  const uint64_t t = state_[1] << 17;
+  state_[2] ^= state_[0];
+  state_[3] ^= state_[1];
+  state_[1] ^= state_[2];
+  state_[0] ^= state_[3];
+  state_[2] ^= t;
+  state_[3] = RotateLeft(state_[3], 45);
+  return result;
+}
+
+float Random::Value() {
+  // 24 bits map exactly onto floats in [0, 1]; dividing by 2^24 - 1 makes 1 reachable.
+  const uint32_t bits = static_cast<uint32_t>(NextBits() >> 40);
+  return static_cast<float>(bits) / 16777215.0f;
+}
+
+int Random::Range(int min, int max) {
+  if (max <= min) return min;
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+  const uint64_t draw = ((NextBits() >> 32) * span) >> 32;
+  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(draw));
+}
+
+}  // namespace rf

@@ -1,0 +1,25 @@
+// The game's one shared random source: seedable, and the same sequence on every platform.
+#pragma once
+
+#include <cstdint>
+
+namespace rf {
+
+class Random {
+ public:
+  explicit Random(uint64_t seed = 1);
+
+  void Seed(uint64_t seed);
+  uint64_t seed() const { return seed_; }
+  // Uniform in [0, 1], both ends possible.
+  float Value();
+  // Uniform integer in [min, max); min when max <= min.
+  int Range(int min, int max);
+  uint64_t NextBits();
+
+ private:
+  uint64_t seed_ = 0;
+  uint64_t state_[4] = {};
+};
+
+}  // namespace rf

@@ -1,0 +1,73 @@
+// Platform services: the web-address opener and the local clients.
+#include "platform/services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <string_view>
+
+extern char** environ;
+
+namespace rf {
+
+bool IsOpenableWebAddress(const std::string& url) {
+  std::string_view rest;
+  const std::string_view text(url);
+  auto startsWith = [&](std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (startsWith("https://")) {
+    rest = text.substr(8);
+  } else if (startsWith("http://")) {
+    rest = text.substr(7);
+  } else {
+    return false;
+  }
+  if (rest.empty() || rest.front() == '/' || url.size() > 2048) return false;
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool DesktopUrlOpener::Open(const std::string& url) {
+  if (!IsOpenableWebAddress(url)) {
+    if (log_) log_("Refused to open address: not an http or https address");
+    return false;
+  }
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (log_) log_("Could not start the web-address opener");
+    return false;
+  }
+  // The opener forks its own browser and exits; reap it without blocking the frame for long.
+  int status = 0;
+  waitpid(child, &status, WNOHANG);
+  return true;
+}
+
+bool RecordingUrlOpener::Open(const std::string& url) {
+  if (!IsOpenableWebAddress(url)) {
+    if (log_) log_("Refused to open address: not an http or https address");
+    return false;
+  }
+  opened.push_back(url);
+  return true;
+}
+
+Services WithLocalDefaults(Services services) {
+  if (!services.settings) services.settings = std::make_shared<MemorySettingsStore>();
+  if (!services.urlOpener) services.urlOpener = std::make_shared<RecordingUrlOpener>();
+  if (!services.analytics) services.analytics = std::make_shared<LocalAnalyticsClient>();
+  if (!services.social) services.social = std::make_shared<LocalSocialClient>();
+  return services;
+}
+
+}  // namespace rf

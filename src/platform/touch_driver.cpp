@@ -1,0 +1,63 @@
+// Touch synthesis.
+#include "platform/touch_driver.h"
+
+#include <algorithm>
+
+namespace rf {
+
+void TouchDriver::BeginFrame() {
+  auto& touches = input_->touches;
+  std::erase_if(touches, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
+  });
+  for (Touch& t : touches) t.phase = TouchPhase::Stationary;
+}
+
+Touch* TouchDriver::Find(int finger) {
+  for (Touch& t : input_->touches) {
+    if (t.fingerId == finger) return &t;
+  }
+  return nullptr;
+}
+
+const Touch* TouchDriver::Find(int finger) const {
+  for (const Touch& t : input_->touches) {
+    if (t.fingerId == finger) return &t;
+  }
+  return nullptr;
+}
+
+bool TouchDriver::IsDown(int finger) const {
+  const Touch* t = Find(finger);
+  return t != nullptr && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Cancelled;
+}
+
+void TouchDriver::Down(int finger, Vec2 position) {
+  Touch* t = Find(finger);
+  if (t == nullptr) {
+    input_->touches.push_back({finger, position, TouchPhase::Began});
+  } else {
+    *t = {finger, position, TouchPhase::Began};
+  }
+  if (finger == kPrimary) input_->pointer = position;
+}
+
+void TouchDriver::Move(int finger, Vec2 position) {
+  Touch* t = Find(finger);
+  if (t == nullptr) return;
+  t->position = position;
+  if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+  if (finger == kPrimary) input_->pointer = position;
+}
+
+void TouchDriver::Up(int finger) {
+  if (Touch* t = Find(finger)) t->phase = TouchPhase::Ended;
+}
+
+void TouchDriver::Cancel(int finger) {
+  if (Touch* t = Find(finger)) t->phase = TouchPhase::Cancelled;
+}
+
+void TouchDriver::Hover(Vec2 position) { input_->pointer = position; }
+
+}  // namespace rf

@@ -1,0 +1,35 @@
+// Builds the frame's touches from finger events, the way a touch screen reports them: a touch
+// begins, moves or stays, and ends or is cancelled; ended touches are gone the next frame.
+#pragma once
+
+#include "platform/input.h"
+
+namespace rf {
+
+class TouchDriver {
+ public:
+  static constexpr int kPrimary = 0;
+  static constexpr int kSecond = 1;
+
+  explicit TouchDriver(InputState& input) : input_(&input) {}
+
+  // Call once before each frame's events: ended touches leave, the others become stationary.
+  void BeginFrame();
+
+  void Down(int finger, Vec2 position);
+  void Move(int finger, Vec2 position);
+  void Up(int finger);
+  void Cancel(int finger);
+  void SetKey(Key key, bool held) { input_->SetKey(key, held); }
+  // Moves the pointer with no touch (a mouse hovering).
+  void Hover(Vec2 position);
+
+  bool IsDown(int finger) const;
+
+ private:
+  Touch* Find(int finger);
+  const Touch* Find(int finger) const;
+  InputState* input_;
+};
+
+}  // namespace rf

@@ -1,0 +1,46 @@
+// Board framing for an orthographic camera.
+#include "scenery/board_camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rf {
+
+void BoardCamera::Frame() {
+  Camera* camera = gameObject().GetBehaviour<Camera>();
+  if (camera == nullptr) return;
+  const float length = static_cast<float>(std::max(rows, 1));
+  const float width = static_cast<float>(std::max(cols, 1));
+  // Tilt more on long boards so that every cell stays within reach of the pointer's ray.
+  const float needed = std::acos(std::min(1.0f, rayBudget / (length + 2.0f))) * 57.29578f;
+  const float pitch = std::max(minPitch, needed);
+  const Quat rotation = AngleAxis(90.0f, Vec3::Up()) * AngleAxis(pitch, Vec3::Right());
+  const Vec3 center{(length - 1.0f) * 0.5f, 0.5f, (width - 1.0f) * 0.5f};
+  const Vec3 forward = rotation * Vec3::Forward();
+  const Vec3 right = rotation * Vec3::Right();
+  const Vec3 up = rotation * Vec3::Up();
+
+  // Fit the board's corners (from the ground up to the wall tops) on the screen.
+  float halfWidth = 0.0f, halfHeight = 0.0f, nearest = 0.0f;
+  for (float x : {-0.5f, length - 0.5f}) {
+    for (float z : {-0.5f, width - 0.5f}) {
+      for (float y : {-0.5f, 1.5f}) {
+        const Vec3 d = Vec3{x, y, z} - center;
+        halfWidth = std::max(halfWidth, std::abs(Dot(d, right)));
+        halfHeight = std::max(halfHeight, std::abs(Dot(d, up)));
+        nearest = std::min(nearest, Dot(d, forward));
+      }
+    }
+  }
+  const Vec2 screen = scene().screenSize();
+  const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+  camera->orthographic = true;
+  camera->orthographicSize = std::max(halfHeight, halfWidth / aspect) * margin;
+  const float standOff = 4.0f - nearest;  // the nearest board point lies 4 units ahead
+  transform().SetRotation(rotation);
+  transform().SetPosition(center - forward * standOff);
+  camera->nearClip = 0.3f;
+  camera->farClip = standOff + length + width + 10.0f;
+}
+
+}  // namespace rf

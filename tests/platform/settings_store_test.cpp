@@ -1,0 +1,514 @@
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rf {
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::vector<std::pair<std::string, int>>;
+
+// A fresh folder per test, removed afterwards. `base` lets a test pick a faster file system.
+class TempFolder {
+ public:
+  explicit TempFolder(const fs::path& base = fs::temp_directory_path()) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    path_ = base / ("railflow_settings_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+struct LogLines {
+  std::vector<std::string> lines;
+  LogSink Sink() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (const auto& line : lines) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  std::string Joined() const {
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    return all;
+  }
+};
+
+SettingsMap ParseClean(const std::string& text) {
+  std::vector<std::string> problems;
+  const auto values = ParseSettings(text, &problems);
+  EXPECT_TRUE(values.has_value()) << text;
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+  return values.value_or(SettingsMap{});
+}
+
+const std::string kHeader = "railflow-settings 1\n";
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+TEST(ParseSettingsTest, KeepsValidLinesAndReportsEachProblemByLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<SettingsMap> values;
+    std::vector<std::string> problems;  // a part of each reported problem, in order
+  };
+  const std::vector<Case> cases = {
+      {"clean", kHeader + "Coins=3\nlevel_count=30\n", SettingsMap{{"Coins", 3}, {"level_count", 30}},
+       {}},
+      {"header only", kHeader, SettingsMap{}, {}},
+      {"int limits", kHeader + "hi=2147483647\nlo=-2147483648\n",
+       SettingsMap{{"hi", 2147483647}, {"lo", -2147483647 - 1}}, {}},
+      {"empty", "", SettingsMap{}, {"empty"}},
+      {"header lost", "Coins=3\nx=1\n", SettingsMap{{"Coins", 3}, {"x", 1}}, {"line 1:"}},
+      {"header damaged", "railflow-settingz 1\nCoins=3\n", SettingsMap{{"Coins", 3}}, {"line 1:"}},
+      {"newer version", "railflow-settings 2\nCoins=3\n", std::nullopt, {"version 2"}},
+      {"junk line", kHeader + "Coins=3\nthis is junk\nx=1\n", SettingsMap{{"Coins", 3}, {"x", 1}},
+       {"line 3:"}},
+      {"bad values", kHeader + "a=2147483648\nb=-2147483649\nc=12a\nd=\ne=+5\nf= 5\ng=5\n",
+       SettingsMap{{"g", 5}},
+       {"line 2: the value of a", "line 3:", "line 4:", "line 5:", "line 6:", "line 7:"}},
+      {"bad keys", kHeader + "=5\na b=1\nk\x01=2\nok=1\n", SettingsMap{{"ok", 1}},
+       {"line 2:", "line 3:", "line 4:"}},
+      {"cut off", kHeader + "Coins=3\nlevel_count=3", SettingsMap{{"Coins", 3}}, {"line 3: cut off"}},
+      {"duplicate", kHeader + "Coins=3\nCoins=4\n", SettingsMap{{"Coins", 4}}, {"line 3:"}},
+      {"crlf", "railflow-settings 1\r\nCoins=3\r\n", SettingsMap{}, {"line 1:", "line 2:"}},
+      {"nul byte", kHeader + std::string("Co\0ins=3\nx=1\n", 13), SettingsMap{{"x", 1}},
+       {"line 2:"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    EXPECT_EQ(ParseSettings(c.text, &problems), c.values) << c.name;
+    ASSERT_EQ(problems.size(), c.problems.size()) << c.name;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos)
+          << c.name << ": " << problems[i];
+    }
+  }
+}
+
+TEST(ParseSettingsTest, OversizedTextKeepsTheLinesWithinTheLimit) {
+  std::string text = kHeader;
+  SettingsMap within;
+  for (int i = 0; text.size() < kMaxSettingsFileBytes + 5000; ++i) {
+    const std::string key = "key_" + std::to_string(i);
+    text += key + "=" + std::to_string(i) + "\n";
+    if (text.size() <= kMaxSettingsFileBytes) within[key] = i;
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(ParseSettings(text, &problems), within);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems.front().find("larger than 65536"), std::string::npos) << problems.front();
+}
+
+TEST(ParseSettingsTest, SurvivesAnyBytesAndKeepsOnlyWhatItCanWriteBack) {
+  std::mt19937 rng(20240611);
+  const std::string valid = kHeader + "Coins=12\nlevel_count=30\nmusic_volume=-7\n";
+  int readable = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = text.empty() ? 0 : rng() % text.size();
+      switch (rng() % 5) {
+        case 0:
+          if (!text.empty()) text[at] = static_cast<char>(rng());
+          break;
+        case 1:
+          text.insert(at, 1, "=\n-0123456789\r\x80 "[rng() % 17]);
+          break;
+        case 2:
+          text.erase(at, rng() % 8);
+          break;
+        case 3:
+          text.insert(at, text.substr(at, rng() % 30));
+          break;
+        default:
+          text.resize(at);
+      }
+    }
+    if (round % 10 == 0) {  // sometimes plain noise
+      text.resize(rng() % 200);
+      for (char& ch : text) ch = static_cast<char>(rng());
+    }
+    std::vector<std::string> problems;
+    const auto values = ParseSettings(text, &problems);
+    EXPECT_LE(problems.size(), 21u);
+    if (!values) continue;
+    ++readable;
+    for (const auto& [key, value] : *values) EXPECT_TRUE(IsValidSettingsKey(key)) << key;
+    EXPECT_EQ(ParseClean(SerializeSettings(*values)), *values);
+  }
+  EXPECT_GT(readable, 3000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Both stores
+
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<SettingsStore>(const fs::path&, LogSink)> make;
+};
+const std::vector<StoreKind> kStoreKinds = {
+    {"memory", [](const fs::path&, LogSink log) {
+       return std::make_unique<MemorySettingsStore>(std::move(log));
+     }},
+    {"file", [](const fs::path& folder, LogSink log) {
+       return std::make_unique<FileSettingsStore>(folder, std::move(log));
+     }},
+};
+
+TEST(SettingsStoreTest, KeepsValuesWithDefaultsAndListsThemSortedByKey) {
+  for (const StoreKind& kind : kStoreKinds) {
+    TempFolder dir;
+    LogLines log;
+    auto store = kind.make(dir.path(), log.Sink());
+    EXPECT_FALSE(store->HasKey("Coins")) << kind.name;
+    EXPECT_EQ(store->GetInt("Coins", 7), 7) << kind.name;
+    store->SetInt("level_count", 30);
+    store->SetInt("Coins", -5);
+    store->SetInt("Coins", 12);
+    EXPECT_TRUE(store->HasKey("Coins")) << kind.name;
+    EXPECT_EQ(store->GetInt("Coins", 7), 12) << kind.name;
+    EXPECT_EQ(store->All(), (Entries{{"Coins", 12}, {"level_count", 30}})) << kind.name;
+    EXPECT_TRUE(log.lines.empty()) << kind.name << ": " << log.Joined();
+  }
+}
+
+TEST(SettingsStoreTest, RefusesKeysTheFileCannotHoldAndAcceptsAllOthers) {
+  struct Case {
+    std::string key;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"Coins", true},        {"level_count", true},       {"x", true},
+      {"!~", true},           {std::string(128, 'k'), true}, {std::string(129, 'k'), false},
+      {"", false},            {"a=b", false},              {"two words", false},
+      {"tab\there", false},   {"new\nline", false},        {"del\x7f", false},
+      {"caf\xc3\xa9", false}, {std::string("nul\0", 4), false},
+  };
+  for (const StoreKind& kind : kStoreKinds) {
+    TempFolder dir;
+    LogLines log;
+    auto store = kind.make(dir.path(), log.Sink());
+    int refused = 0;
+    for (const Case& c : cases) {
+      store->SetInt(c.key, 5);
+      EXPECT_EQ(store->HasKey(c.key), c.accepted) << kind.name << " " << c.key;
+      refused += c.accepted ? 0 : 1;
+    }
+    EXPECT_EQ(log.Count("settings: refusing key"), refused) << kind.name << "\n" << log.Joined();
+  }
+  // What the file store accepted, it also wrote back readably.
+  TempFolder dir;
+  { FileSettingsStore(dir.path(), {}).SetInt(std::string(128, 'k'), 9); }
+  EXPECT_EQ(FileSettingsStore(dir.path(), {}).GetInt(std::string(128, 'k')), 9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File store
+
+TEST(FileSettingsStoreTest, PersistsInTheDocumentedFormat) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "nested" / "railflow";  // created on demand
+  LogLines log;
+  {
+    FileSettingsStore store(folder, log.Sink());
+    store.SetInt("level_count", 30);
+    store.SetInt("Coins", 12);
+    store.SetInt("music_volume", -2147483647 - 1);
+  }
+  EXPECT_EQ(ReadFile(folder / "settings.txt"),
+            kHeader + "Coins=12\nlevel_count=30\nmusic_volume=-2147483648\n");
+  FileSettingsStore again(folder, log.Sink());
+  EXPECT_EQ(again.All(),
+            (Entries{{"Coins", 12}, {"level_count", 30}, {"music_volume", -2147483647 - 1}}));
+  EXPECT_TRUE(log.lines.empty()) << log.Joined();
+  EXPECT_FALSE(fs::exists(folder / "settings.txt.tmp"));
+  EXPECT_FALSE(fs::exists(folder / "settings.txt.bad"));
+}
+
+TEST(FileSettingsStoreTest, DamagedFileIsReadAsFarAsValidAndCopiedBeforeItIsReplaced) {
+  const std::string huge = kHeader + "Coins=3\n" + std::string(70000, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    Entries kept;  // what the store reads from it
+    bool copied;   // whether the first save keeps a copy
+    bool olderCopy = false;  // a copy from an earlier damage is already there
+  };
+  const std::vector<Case> cases = {
+      {"cut off", kHeader + "Coins=3\nlevel_cou", {{"Coins", 3}}, true},
+      {"junk line", kHeader + "Coins=3\n%%%\nlevel_count=9\n", {{"Coins", 3}, {"level_count", 9}},
+       true, true},
+      {"bad value", kHeader + "Coins=3\nlevel_count=9999999999\n", {{"Coins", 3}}, true},
+      {"oversized", huge, {{"Coins", 3}}, true},
+      {"newer version", "railflow-settings 7\nCoins=3\n", {}, true, true},
+      {"noise", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}, true},
+      {"empty", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "settings.txt";
+    const fs::path copy = dir.path() / (c.olderCopy ? "settings.txt.bad.2" : "settings.txt.bad");
+    WriteFile(file, c.text);
+    if (c.olderCopy) WriteFile(dir.path() / "settings.txt.bad", "older damage");
+    LogLines log;
+    FileSettingsStore store(dir.path(), log.Sink());
+    EXPECT_GE(log.Count("settings: " + file.string()), 1) << c.name << "\n" << log.Joined();
+    EXPECT_EQ(store.All(), c.kept) << c.name;
+
+    store.SetInt("Music", 1);
+    store.SetInt("Music", 2);  // the copy is taken once, not per save
+    Entries expected = c.kept;
+    expected.emplace_back("Music", 2);
+    std::sort(expected.begin(), expected.end());
+    const SettingsMap written = ParseClean(ReadFile(file));
+    EXPECT_EQ(Entries(written.begin(), written.end()), expected) << c.name;
+    if (c.copied) {
+      EXPECT_EQ(ReadFile(copy), c.text) << c.name;
+      EXPECT_EQ(log.Count("kept a copy"), 1) << c.name << "\n" << log.Joined();
+    } else {
+      EXPECT_FALSE(fs::exists(copy)) << c.name;
+    }
+    if (c.olderCopy) {
+      EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), "older damage");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / (c.olderCopy ? "settings.txt.bad.3" : "settings.txt.bad.2")))
+        << c.name;
+  }
+}
+
+TEST(FileSettingsStoreTest, UnusableFolderKeepsValuesWarnsOnceAndSavesWhenItCan) {
+  TempFolder dir;
+  const fs::path blocker = dir.path() / "blocker";  // a file where a folder should be
+  WriteFile(blocker, "");
+  const fs::path folder = blocker / "railflow";
+  LogLines log;
+  FileSettingsStore store(folder, log.Sink());
+  store.SetInt("Coins", 1);
+  store.SetInt("Coins", 2);
+  store.SetInt("level_count", 5);
+  EXPECT_EQ(store.All(), (Entries{{"Coins", 2}, {"level_count", 5}}));
+  EXPECT_EQ(log.Count("settings: cannot save"), 1) << log.Joined();
+
+  fs::remove(blocker);
+  store.SetInt("Music", 1);
+  EXPECT_EQ(ParseClean(ReadFile(folder / "settings.txt")),
+            (SettingsMap{{"Coins", 2}, {"Music", 1}, {"level_count", 5}}));
+  EXPECT_EQ(log.Count("settings: cannot save"), 1) << log.Joined();
+}
+
+TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
+  struct Step {
+    char store;  // 'A' or 'B', or 'F': the file is overwritten with `key`
+    bool set;    // SetInt, else GetInt must return `value`
+    std::string key;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    MergePolicy coins;
+    std::vector<Step> steps;
+    SettingsMap file;  // what the file holds at the end
+  };
+  const std::vector<Case> cases = {
+      {"counter: both earn one",
+       MergePolicy::Counter,
+       {{'A', true, "Coins", 4}, {'B', true, "Coins", 4}, {'A', false, "Coins", 5},
+        {'B', false, "Coins", 5}},
+       {{"Coins", 5}}},
+      {"counter: one spends, one earns",
+       MergePolicy::Counter,
+       {{'A', true, "Coins", 1}, {'B', true, "Coins", 8}, {'B', false, "Coins", 6}},
+       {{"Coins", 6}}},
+      {"counter: change from an older read",
+       MergePolicy::Counter,
+       {{'A', false, "Coins", 3}, {'B', true, "Coins", 10}, {'A', false, "Music", 0},
+        {'A', true, "Coins", 4}, {'A', false, "Coins", 11}},
+       {{"Coins", 11}}},
+      {"last writer wins",
+       MergePolicy::LastWriterWins,
+       {{'A', true, "Coins", 4}, {'B', true, "Coins", 7}, {'A', false, "Coins", 7},
+        {'B', false, "Coins", 7}},
+       {{"Coins", 7}}},
+      {"counter: a line lost to damage is not taken as zero",
+       MergePolicy::Counter,
+       {{'F', false, kHeader + "Coins=#\n", 0}, {'A', false, "Coins", 3}, {'A', true, "Coins", 4},
+        {'A', false, "Coins", 4}},
+       {{"Coins", 4}}},
+      {"other keys kept and seen",
+       MergePolicy::Counter,
+       {{'A', true, "Music", 1}, {'B', true, "Coins", 4}, {'B', false, "Music", 1},
+        {'A', false, "Coins", 4}},
+       {{"Coins", 4}, {"Music", 1}}},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    WriteFile(dir.path() / "settings.txt", kHeader + "Coins=3\n");
+    LogLines log;
+    FileSettingsStore a(dir.path(), log.Sink());
+    FileSettingsStore b(dir.path(), log.Sink());
+    a.SetMergePolicy("Coins", c.coins);
+    b.SetMergePolicy("Coins", c.coins);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      FileSettingsStore& store = s.store == 'A' ? a : b;
+      if (s.store == 'F') {
+        WriteFile(dir.path() / "settings.txt", s.key);
+      } else if (s.set) {
+        store.SetInt(s.key, s.value);
+      } else {
+        EXPECT_EQ(store.GetInt(s.key), s.value) << c.name << ", step " << i;
+      }
+    }
+    EXPECT_EQ(ParseClean(ReadFile(dir.path() / "settings.txt")), c.file) << c.name;
+    const bool damaged = c.steps.front().store == 'F';
+    EXPECT_EQ(log.Count("settings: "), damaged ? 3 : 0) << c.name << "\n" << log.Joined();
+  }
+}
+
+// Runs `body` in a child process; returns its pid. The child never returns into the test.
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
+  TempFolder dir;
+  constexpr int kEach = 100;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    children.push_back(Spawn([&, child] {
+      FileSettingsStore store(dir.path(), {});
+      store.SetMergePolicy("Coins", MergePolicy::Counter);
+      char start;
+      if (::read(go[0], &start, 1) != 1) return 2;
+      const std::string mine = "child_" + std::to_string(child);
+      for (int i = 1; i <= kEach; ++i) {
+        store.SetInt("Coins", store.GetInt("Coins") + 1);
+        store.SetInt(mine, i);
+      }
+      return store.GetInt(mine) == kEach ? 0 : 1;
+    }));
+    ASSERT_GT(children.back(), 0);
+  }
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);  // both start together
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  EXPECT_EQ(ParseClean(ReadFile(dir.path() / "settings.txt")),
+            (SettingsMap{{"Coins", 2 * kEach}, {"child_0", kEach}, {"child_1", kEach}}));
+}
+
+TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+  // On tmpfs a save costs microseconds, so the kills land inside its steps rather than in fsync.
+  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  TempFolder dir(base);
+  const fs::path file = dir.path() / "settings.txt";
+  SettingsMap content;  // a realistic store: a few kilobytes
+  for (int i = 0; i < 150; ++i) content["pad_" + std::to_string(i)] = i * 7919;
+  content["Round"] = 0;
+  content["Step"] = 0;
+  WriteFile(file, SerializeSettings(content));
+  std::string old = ReadFile(file);
+
+  std::mt19937 rng(7);
+  int keptOld = 0, tookNew = 0;
+  for (int round = 1; round <= 200; ++round) {
+    const pid_t pid = Spawn([&] {
+      FileSettingsStore store(dir.path(), {});
+      store.SetInt("Round", round);
+      for (int step = 1;; ++step) store.SetInt("Step", step);
+      return 0;
+    });
+    ASSERT_GT(pid, 0);
+    ::usleep(round % 4 == 0 ? rng() % 300 : rng() % 4000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+
+    const std::string now = ReadFile(file);
+    std::vector<std::string> problems;
+    const auto values = ParseSettings(now, &problems);
+    ASSERT_TRUE(values && problems.empty())
+        << "round " << round << ": " << (problems.empty() ? "" : problems.front());
+    if (now == old) {
+      ++keptOld;
+      continue;
+    }
+    ++tookNew;
+    ASSERT_EQ(values->size(), content.size()) << "round " << round;
+    content["Round"] = round;
+    content["Step"] = values->count("Step") ? values->at("Step") : -1;
+    ASSERT_EQ(*values, content) << "round " << round;
+    old = now;
+  }
+  EXPECT_GT(keptOld, 0);
+  EXPECT_GT(tookNew, 50);
+}
+
+TEST(DataFolderTest, PrefersXdgDataHomeThenHomeThenTheWorkingFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"/data", "/home/ann", "/data/railflow"},
+      {nullptr, "/home/ann", "/home/ann/.local/share/railflow"},
+      {"", "/home/ann", "/home/ann/.local/share/railflow"},
+      {"relative/data", "/home/ann", "/home/ann/.local/share/railflow"},
+      {nullptr, nullptr, "./railflow-data"},
+      {"", "", "./railflow-data"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DataFolderFrom(c.xdg, c.home), c.expected)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace rf
