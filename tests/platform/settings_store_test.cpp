@@ -457,10 +457,12 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   std::mt19937 rng(7);
   int keptOld = 0, tookNew = 0;
   for (int round = 1; round <= 200; ++round) {
+    // Saves of varying length: a longer save cut short must not leave its tail behind.
+    const int roundValue = round % 2 ? round : round * 1000000;
     const pid_t pid = Spawn([&] {
       FileSettingsStore store(dir.path(), {});
-      store.SetInt("Round", round);
-      for (int step = 1;; ++step) store.SetInt("Step", step);
+      store.SetInt("Round", roundValue);
+      for (int step = 1;; ++step) store.SetInt("Step", step % 2 ? step : step * 1000000);
       return 0;
     });
     ASSERT_GT(pid, 0);
@@ -481,7 +483,7 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     }
     ++tookNew;
     ASSERT_EQ(values->size(), content.size()) << "round " << round;
-    content["Round"] = round;
+    content["Round"] = roundValue;
     content["Step"] = values->count("Step") ? values->at("Step") : -1;
     ASSERT_EQ(*values, content) << "round " << round;
     old = now;

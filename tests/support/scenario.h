@@ -1,0 +1,52 @@
+// A whole game scene for tests: step it frame by frame, drive a finger over cells, fix the maze.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/game_manager.h"
+#include "game/game_session.h"
+#include "headless/autoplayer.h"
+#include "maze/map_generator.h"
+#include "platform/touch_driver.h"
+#include "rails/rails_placer.h"
+
+namespace rf::testing {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+class Scenario {
+ public:
+  explicit Scenario(uint64_t seed = 7, int rows = 7, int cols = 7);
+
+  Scene& scene() { return session_.scene(); }
+  GameManager& game();
+  RailsPlacer& placer();
+  MapGenerator& builder();
+  TouchDriver& touches() { return touches_; }
+
+  // Runs frames of 1/60 s; input events given since the last step are seen in the first one.
+  void Step(int frames = 1);
+  void Down(Cell cell);
+  void Move(Cell cell);
+  void Up();
+  // Touches the first cell, moves over the others (each held `framesPerCell` frames so that a
+  // physics step samples it) and lifts the finger.
+  void Draw(const std::vector<Cell>& cells, int framesPerCell = 3);
+  // Replaces the level with one built from `rows` ('#' block, anything else open; the border
+  // is always wall) whose finish is in `finishColumn`, with a fresh drill, train and chain.
+  void UseMaze(const std::vector<std::string>& rows, int finishColumn);
+
+  // Cells of the chain, in order.
+  std::vector<Cell> ChainCells();
+  // Counts of lines equal to `line` in the kept log.
+  int LogCount(const std::string& line) const;
+
+ private:
+  GameSession session_;
+  TouchDriver touches_;
+  bool framePending_ = false;
+};
+
+}  // namespace rf::testing
