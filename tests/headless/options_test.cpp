@@ -1,0 +1,69 @@
+// The command line: good values parse, bad ones get one clear line naming the option.
+#include <gtest/gtest.h>
+
+#include "headless/options.h"
+
+namespace rf {
+namespace {
+
+std::variant<RunOptions, OptionError> Parse(std::initializer_list<const char*> args) {
+  return ParseOptions(std::vector<std::string>(args.begin(), args.end()));
+}
+
+TEST(Options, GoodValuesParse) {
+  auto parsed = Parse({"--headless", "--seed", "42", "--frames=10", "--rows", "9", "--cols", "11",
+                       "--log", "-", "--state", "out.json", "--autoplay=cross", "--data-dir", "d"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
+  const RunOptions& o = std::get<RunOptions>(parsed);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.frames, 10);
+  EXPECT_EQ(o.rows, 9);
+  EXPECT_EQ(o.cols, 11);
+  EXPECT_EQ(o.logPath, "-");
+  EXPECT_EQ(o.statePath, "out.json");
+  EXPECT_EQ(o.autoplay, AutoplayMode::Cross);
+  EXPECT_EQ(o.dataDir, "d");
+  EXPECT_EQ(std::get<RunOptions>(Parse({"--autoplay"})).autoplay, AutoplayMode::Shortest);
+  EXPECT_EQ(std::get<RunOptions>(Parse({})).frames, 600);
+}
+
+TEST(Options, BadValuesNameTheOptionAndTheReason) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* expected;  // a part of the message
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"--seed"}, "--seed: missing value"},
+      {{"--seed", "abc"}, "--seed: not a whole number"},
+      {{"--seed", "-1"}, "--seed: not a whole number"},
+      {{"--seed", "99999999999999999999999"}, "--seed: not a whole number"},
+      {{"--frames", "-5"}, "--frames: -5 is out of range"},
+      {{"--frames", "1e3"}, "--frames: not a whole number"},
+      {{"--frames", "99999999999"}, "--frames: 99999999999 is out of range"},
+      {{"--rows", "2"}, "--rows: 2 is out of range"},
+      {{"--cols", "4"}, "--cols: 4 is out of range"},
+      {{"--cols", ""}, "--cols: not a whole number"},
+      {{"--rows", "1001", "--cols", "1001"}, "too large"},
+      {{"--log"}, "--log: missing value"},
+      {{"--state="}, "--state: empty value"},
+      {{"--autoplay=fast"}, "--autoplay: unknown mode"},
+      {{"--headless=yes"}, "--headless: takes no value"},
+      {{"--set", "Coins"}, "--set: expected KEY=VALUE"},
+      {{"--set", "Coins=x"}, "--set: not a 32-bit whole number"},
+      {{"--set", "Coins=4294967296"}, "--set: not a 32-bit whole number"},
+      {{"--set", "=5"}, "--set: not a valid settings key"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseOptions(std::vector<std::string>(c.args.begin(), c.args.end()));
+    ASSERT_TRUE(std::holds_alternative<OptionError>(parsed)) << c.expected;
+    const std::string& message = std::get<OptionError>(parsed).message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(message.rfind("railflow: ", 0), 0u) << message;
+  }
+}
+
+}  // namespace
+}  // namespace rf
