@@ -1,0 +1,145 @@
+// What the game costs: frames, whole levels, builds, ray casts, finds and level events.
+#include <benchmark/benchmark.h>
+
+#include "headless/autoplayer.h"
+#include "platform/camera.h"
+#include "support/scenario.h"
+
+namespace rf::testing {
+namespace {
+
+std::vector<std::string> OpenMaze(int rows, int cols) {
+  std::vector<std::string> maze(static_cast<size_t>(rows),
+                                std::string(static_cast<size_t>(cols), '.'));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (r == 0 || c == 0 || r == rows - 1 || c == cols - 1)
+        maze[r][c] = '#';
+    }
+  }
+  return maze;
+}
+
+// Lays a serpentine chain of `length` cells through the open interior, as the placer would.
+void LayChain(Scenario& s, int length) {
+  RailsPlacer& placer = s.placer();
+  const int rows = s.game().length, cols = s.game().height;
+  std::vector<Cell> cells = {{1, 3}};
+  int row = 1, col = 3, dir = 1;
+  while (static_cast<int>(cells.size()) < length) {
+    const int next = col + dir;
+    if (next < 1 || next > cols - 2) {
+      if (row + 1 > rows - 3)
+        break;
+      ++row;
+      dir = -dir;
+    } else {
+      col = next;
+    }
+    cells.push_back({row, col});
+  }
+  for (const Cell& c : cells) {
+    GameObject probe(s.scene(), {}, "probe");
+    RaycastHit hit;
+    hit.point = {static_cast<float>(c.row), 0.5f, static_cast<float>(c.col)};
+    for (const ObjectRef& ground : s.scene().FindAllWithTag("Generated Ground")) {
+      const Vec3 p = ground->transform().position();
+      if (p.x == hit.point.x && p.z == hit.point.z) {
+        placer.CheckPlacament(*ground.Get(), hit);
+        break;
+      }
+    }
+  }
+}
+
+void BM_SteadyFrame(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int chain = static_cast<int>(state.range(1));
+  Scenario s(7, size, size);
+  s.UseMaze(OpenMaze(size, size), 1);
+  if (chain > 0)
+    LayChain(s, chain);
+  s.Step(120);
+  for (auto _ : state)
+    s.Step();
+  state.counters["chain"] = static_cast<double>(s.placer().placedRails.size());
+  state.counters["objects"] = static_cast<double>(s.scene().liveObjectCount());
+}
+BENCHMARK(BM_SteadyFrame)->Args({7, 0})->Args({101, 2000})->Unit(benchmark::kMicrosecond);
+
+// A whole 7 x 7 level by the built-in player, from the first touch to the next maze.
+void BM_WholeLevel(benchmark::State& state) {
+  Scenario s(7);
+  Autoplayer player(AutoplayMode::Shortest, 2);
+  s.Step();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const int won = s.game().levelsWon + s.game().levelsLost;
+    const void* finish = s.placer().endRail.get();
+    // Play until the level has ended and the next maze is built.
+    for (int i = 0; i < 3000; ++i) {
+      s.touches().BeginFrame();
+      player.BeforeFrame(s.scene(), s.touches());
+      s.scene().Step(kFrame);
+      ++frames;
+      if (s.game().levelsWon + s.game().levelsLost > won && s.placer().endRail.get() != finish &&
+          s.placer().placedRails.size() == 2) {
+        break;
+      }
+    }
+  }
+  state.counters["frames/level"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WholeLevel)->Unit(benchmark::kMillisecond);
+
+// A fresh build with the teardown of the level before it.
+void BM_Build(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Scenario s(7, size, size);
+  s.Step();
+  for (auto _ : state) {
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();  // the old level's memory goes at the end of the frame
+  }
+  state.counters["objects"] = static_cast<double>(s.scene().liveObjectCount());
+}
+BENCHMARK(BM_Build)->Arg(7)->Arg(51)->Arg(101)->Arg(201)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerRaycast(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Scenario s(7, size, size);
+  s.Step();
+  const Ray ray = s.scene().mainCamera()->ScreenPointToRay({360, 640}, s.scene().screenSize());
+  RaycastHit hit;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s.scene().Raycast(ray, 50.0f, hit));
+}
+BENCHMARK(BM_PointerRaycast)->Arg(7)->Arg(101)->Unit(benchmark::kMicrosecond);
+
+void BM_FindWithTag(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Scenario s(7, size, size);
+  s.Step();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s.scene().FindWithTag("Drill"));
+}
+BENCHMARK(BM_FindWithTag)->Arg(7)->Arg(101);
+
+void BM_RaiseEvent(benchmark::State& state) {
+  Scene scene;
+  GameEvent event;
+  int calls = 0;
+  std::vector<ObjectRef> owners;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    owners.push_back(scene.CreateObject("listener"));
+    event.AddListener(owners.back(), [&calls] { ++calls; });
+  }
+  for (auto _ : state)
+    event.Invoke();
+  benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_RaiseEvent)->Arg(1)->Arg(1000);
+
+}  // namespace
+}  // namespace rf::testing
