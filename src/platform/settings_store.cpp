@@ -30,7 +30,9 @@ constexpr std::size_t kMaxListedProblems = 20;
 constexpr int kMaxBackups = 1000;
 constexpr auto kLockWait = std::chrono::seconds(1);
 
-std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+std::string ErrnoText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
 
 // Damaged files can hold anything; keep log lines short and printable.
 std::string Quoted(std::string_view text) {
@@ -52,11 +54,13 @@ std::string Quoted(std::string_view text) {
 }
 
 std::optional<int> ParseValue(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty())
+    return std::nullopt;
   int value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ec != std::errc() || ptr != end)
+    return std::nullopt;
   return value;
 }
 
@@ -71,7 +75,8 @@ class Fd {  // closes on scope exit
   Fd& operator=(Fd&&) = delete;
   ~Fd() { reset(); }
   void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
     fd_ = fd;
   }
   int get() const { return fd_; }
@@ -85,7 +90,8 @@ bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -93,20 +99,26 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-bool CloseChecked(Fd& fd) { return ::close(fd.release()) == 0; }
+bool CloseChecked(Fd& fd) {
+  return ::close(fd.release()) == 0;
+}
 
 bool CopyFile(const std::filesystem::path& from, int toFd) {
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
+  if (in.get() < 0)
+    return false;
   char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
-    if (n == 0) return ::fsync(toFd) == 0;
-    if (!WriteAll(toFd, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
+    if (n == 0)
+      return ::fsync(toFd) == 0;
+    if (!WriteAll(toFd, std::string_view(buffer, static_cast<std::size_t>(n))))
+      return false;
   }
 }
 
@@ -116,7 +128,8 @@ bool CopyFile(const std::filesystem::path& from, int toFd) {
 // Format
 
 bool IsValidSettingsKey(std::string_view key) {
-  if (key.empty() || key.size() > kMaxSettingsKeyLength) return false;
+  if (key.empty() || key.size() > kMaxSettingsKeyLength)
+    return false;
   return std::all_of(key.begin(), key.end(), [](char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return c >= 0x21 && c <= 0x7E && c != '=';
@@ -127,7 +140,8 @@ std::optional<SettingsMap> ParseSettings(std::string_view text,
                                          std::vector<std::string>* problems) {
   std::size_t problemCount = 0;
   auto problem = [&](std::string line) {
-    if (problems != nullptr && problemCount < kMaxListedProblems) problems->push_back(line);
+    if (problems != nullptr && problemCount < kMaxListedProblems)
+      problems->push_back(line);
     ++problemCount;
   };
   auto finish = [&](std::optional<SettingsMap> result) {
@@ -162,7 +176,8 @@ std::optional<SettingsMap> ParseSettings(std::string_view text,
     text.remove_prefix(newline + 1);
 
     if (lineNumber == 1) {
-      if (line == kSettingsHeader) continue;
+      if (line == kSettingsHeader)
+        continue;
       if (line.substr(0, kHeaderStart.size()) == kHeaderStart) {
         const std::string_view version = line.substr(kHeaderStart.size());
         const auto number = ParseValue(version);
@@ -179,17 +194,19 @@ std::optional<SettingsMap> ParseSettings(std::string_view text,
     const std::size_t eq = line.find('=');
     const std::string_view key = line.substr(0, eq);
     if (eq == std::string_view::npos || !IsValidSettingsKey(key)) {
-      if (lineNumber != 1) problem(at() + "not a key=value line: " + Quoted(line));
+      if (lineNumber != 1)
+        problem(at() + "not a key=value line: " + Quoted(line));
       continue;
     }
     const auto value = ParseValue(line.substr(eq + 1));
     if (!value) {
-      problem(at() + "the value of " + std::string(key) + " is not a 32-bit integer: " +
-              Quoted(line.substr(eq + 1)));
+      problem(at() + "the value of " + std::string(key) +
+              " is not a 32-bit integer: " + Quoted(line.substr(eq + 1)));
       continue;
     }
     const auto [it, inserted] = values.insert_or_assign(std::string(key), *value);
-    if (!inserted) problem(at() + std::string(key) + " appears again; the later value is kept");
+    if (!inserted)
+      problem(at() + std::string(key) + " appears again; the later value is kept");
   }
   return finish(values);
 }
@@ -232,7 +249,9 @@ std::filesystem::path DefaultDataFolder() {
 
 MemorySettingsStore::MemorySettingsStore(LogSink log) : log_(std::move(log)) {}
 
-bool MemorySettingsStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool MemorySettingsStore::HasKey(const std::string& key) const {
+  return values_.count(key) > 0;
+}
 
 int MemorySettingsStore::GetInt(const std::string& key, int defaultValue) const {
   const auto it = values_.find(key);
@@ -242,7 +261,8 @@ int MemorySettingsStore::GetInt(const std::string& key, int defaultValue) const 
 void MemorySettingsStore::SetInt(const std::string& key, int value) {
   try {
     if (!IsValidSettingsKey(key)) {
-      if (log_) log_("settings: refusing key " + Quoted(key) + ": a settings file cannot hold it");
+      if (log_)
+        log_("settings: refusing key " + Quoted(key) + ": a settings file cannot hold it");
       return;
     }
     values_[key] = value;
@@ -301,11 +321,13 @@ RawFile ReadRaw(const std::filesystem::path& file) {
   while (got < raw.text.size()) {
     const ssize_t n = ::read(fd.get(), raw.text.data() + got, raw.text.size() - got);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       raw.error = errno;
       return raw;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     got += static_cast<std::size_t>(n);
   }
   raw.text.resize(got);
@@ -343,13 +365,15 @@ FileSettingsStore::FileIdentity FileSettingsStore::IdentityOf(const struct stat&
 }
 
 void FileSettingsStore::HoldFile(int fd, const FileIdentity& id) const {
-  if (heldFd_ >= 0) ::close(heldFd_);
+  if (heldFd_ >= 0)
+    ::close(heldFd_);
   heldFd_ = fd;
   fileId_ = id;
 }
 
 FileSettingsStore::~FileSettingsStore() {
-  if (heldFd_ >= 0) ::close(heldFd_);
+  if (heldFd_ >= 0)
+    ::close(heldFd_);
 }
 
 // Makes the folder's entries (a rename, a new link) durable. Runs after the change is made, so a
@@ -357,7 +381,8 @@ FileSettingsStore::~FileSettingsStore() {
 void FileSettingsStore::SyncFolder() {
   Fd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Some file systems cannot sync a folder; nothing can be done about that.
-  if (dir.get() >= 0 && (::fsync(dir.get()) == 0 || errno == EINVAL || errno == ENOTSUP)) return;
+  if (dir.get() >= 0 && (::fsync(dir.get()) == 0 || errno == EINVAL || errno == ENOTSUP))
+    return;
   if (!syncWarned_) {
     Log("settings: cannot sync folder " + folder_.string() + ": " + ErrnoText(errno) +
         "; the last save may not survive a power cut");
@@ -366,7 +391,8 @@ void FileSettingsStore::SyncFolder() {
 }
 
 void FileSettingsStore::Log(const std::string& line) const {
-  if (!log_) return;
+  if (!log_)
+    return;
   try {
     log_(line);
   } catch (...) {
@@ -385,7 +411,8 @@ bool FileSettingsStore::ReadDisk(DiskFile& out) const {
   loggedId_ = out.id;
   if (raw.error != 0) {
     out.status = DiskFile::Status::Unreadable;
-    if (firstLook) Log("settings: cannot read " + file_.string() + ": " + ErrnoText(raw.error));
+    if (firstLook)
+      Log("settings: cannot read " + file_.string() + ": " + ErrnoText(raw.error));
     return false;
   }
   out.status = DiskFile::Status::Read;
@@ -395,14 +422,16 @@ bool FileSettingsStore::ReadDisk(DiskFile& out) const {
   const std::optional<SettingsMap> parsed = ParseSettings(raw.text, &problems);
   out.damaged = !raw.text.empty() && !problems.empty();
   if (firstLook) {
-    for (const std::string& p : problems) Log("settings: " + file_.string() + ": " + p);
+    for (const std::string& p : problems)
+      Log("settings: " + file_.string() + ": " + p);
     if (out.damaged && !(out.id == backedUpId_)) {
       Log("settings: " + file_.string() + " is kept as a " + kBackupName +
           " copy before it is next saved");
     }
   }
   if (parsed) {
-    for (const auto& [key, value] : *parsed) disk_[key] = value;
+    for (const auto& [key, value] : *parsed)
+      disk_[key] = value;
   }
   return true;
 }
@@ -411,7 +440,8 @@ void FileSettingsStore::RefreshIfChanged() const {
   struct stat info {};
   const FileIdentity now = ::stat(file_.c_str(), &info) == 0 ? IdentityOf(info) : FileIdentity{};
   // A vanished file changes nothing we know; it is written again on the next save.
-  if (!now.exists || now == fileId_) return;
+  if (!now.exists || now == fileId_)
+    return;
   DiskFile disk;
   ReadDisk(disk);
 }
@@ -420,7 +450,8 @@ std::optional<int> FileSettingsStore::View(const std::string& key) const {
   const auto known = disk_.find(key);
   const auto pending = pending_.find(key);
   if (pending == pending_.end()) {
-    if (known == disk_.end()) return std::nullopt;
+    if (known == disk_.end())
+      return std::nullopt;
     return known->second;
   }
   const Pending& p = pending->second;
@@ -443,7 +474,8 @@ int FileSettingsStore::GetInt(const std::string& key, int defaultValue) const {
   try {
     RefreshIfChanged();
     const int value = View(key).value_or(defaultValue);
-    if (IsValidSettingsKey(key)) seen_[key] = value;
+    if (IsValidSettingsKey(key))
+      seen_[key] = value;
     return value;
   } catch (...) {
     return defaultValue;
@@ -454,8 +486,10 @@ std::vector<std::pair<std::string, int>> FileSettingsStore::All() const {
   try {
     RefreshIfChanged();
     SettingsMap all;
-    for (const auto& [key, value] : disk_) all[key] = value;
-    for (const auto& [key, pending] : pending_) all[key] = pending.value;
+    for (const auto& [key, value] : disk_)
+      all[key] = value;
+    for (const auto& [key, pending] : pending_)
+      all[key] = pending.value;
     for (auto& [key, value] : all) {
       value = View(key).value_or(0);
       seen_[key] = value;
@@ -503,7 +537,8 @@ void FileSettingsStore::SetInt(const std::string& key, int value) {
 void FileSettingsStore::Save() {
   std::string error;
   if (TrySave(error)) {
-    if (saveWarned_) Log("settings: saving to " + file_.string() + " works again");
+    if (saveWarned_)
+      Log("settings: saving to " + file_.string() + " works again");
     saveWarned_ = false;
     return;
   }
@@ -546,7 +581,8 @@ bool FileSettingsStore::TrySave(std::string& error) {
     return false;
   }
   if (disk.damaged && !(disk.id == backedUpId_)) {
-    if (!BackUpDamagedFile(error)) return false;
+    if (!BackUpDamagedFile(error))
+      return false;
     backedUpId_ = disk.id;
   }
 
@@ -564,7 +600,8 @@ bool FileSettingsStore::TrySave(std::string& error) {
     error = "the settings would be larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes";
     return false;
   }
-  if (!WriteAtomically(text, error)) return false;
+  if (!WriteAtomically(text, error))
+    return false;
   disk_ = std::move(merged);
   pending_.clear();
   return true;
@@ -573,14 +610,19 @@ bool FileSettingsStore::TrySave(std::string& error) {
 bool FileSettingsStore::BackUpDamagedFile(std::string& error) {
   for (int n = 1; n <= kMaxBackups; ++n) {
     std::string name = kBackupName;
-    if (n > 1) name += "." + std::to_string(n);
+    if (n > 1) {
+      name += '.';
+      name += std::to_string(n);
+    }
     const std::filesystem::path backup = folder_ / name;
     // A hard link costs nothing and is atomic; a copy serves file systems without links.
     if (::link(file_.c_str(), backup.c_str()) != 0) {
-      if (errno == EEXIST) continue;
+      if (errno == EEXIST)
+        continue;
       Fd out(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
       if (out.get() < 0) {
-        if (errno == EEXIST) continue;
+        if (errno == EEXIST)
+          continue;
         error = "cannot keep a copy of the damaged file: " + ErrnoText(errno);
         return false;
       }

@@ -148,8 +148,8 @@ class FileSettingsStore final : public SettingsStore {
   // The file last read stays open, so a file replacing it cannot reuse its inode number and
   // look unchanged.
   mutable int heldFd_ = -1;
-  mutable FileIdentity loggedId_;   // the file version whose problems were logged
-  FileIdentity backedUpId_;         // the damaged file version already copied
+  mutable FileIdentity loggedId_;  // the file version whose problems were logged
+  FileIdentity backedUpId_;        // the damaged file version already copied
   bool saveWarned_ = false;
   bool syncWarned_ = false;
 };

@@ -1,14 +1,18 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -57,12 +61,14 @@ struct LogLines {
   }
   int Count(const std::string& part) const {
     int n = 0;
-    for (const auto& line : lines) n += line.find(part) != std::string::npos ? 1 : 0;
+    for (const auto& line : lines)
+      n += line.find(part) != std::string::npos ? 1 : 0;
     return n;
   }
   std::string Joined() const {
     std::string all;
-    for (const auto& line : lines) all += line + "\n";
+    for (const auto& line : lines)
+      all += line + "\n";
     return all;
   }
 };
@@ -88,26 +94,40 @@ TEST(ParseSettingsTest, KeepsValidLinesAndReportsEachProblemByLine) {
     std::vector<std::string> problems;  // a part of each reported problem, in order
   };
   const std::vector<Case> cases = {
-      {"clean", kHeader + "Coins=3\nlevel_count=30\n", SettingsMap{{"Coins", 3}, {"level_count", 30}},
+      {"clean",
+       kHeader + "Coins=3\nlevel_count=30\n",
+       SettingsMap{{"Coins", 3}, {"level_count", 30}},
        {}},
       {"header only", kHeader, SettingsMap{}, {}},
-      {"int limits", kHeader + "hi=2147483647\nlo=-2147483648\n",
-       SettingsMap{{"hi", 2147483647}, {"lo", -2147483647 - 1}}, {}},
+      {"int limits",
+       kHeader + "hi=2147483647\nlo=-2147483648\n",
+       SettingsMap{{"hi", 2147483647}, {"lo", -2147483647 - 1}},
+       {}},
       {"empty", "", SettingsMap{}, {"empty"}},
       {"header lost", "Coins=3\nx=1\n", SettingsMap{{"Coins", 3}, {"x", 1}}, {"line 1:"}},
       {"header damaged", "railflow-settingz 1\nCoins=3\n", SettingsMap{{"Coins", 3}}, {"line 1:"}},
       {"newer version", "railflow-settings 2\nCoins=3\n", std::nullopt, {"version 2"}},
-      {"junk line", kHeader + "Coins=3\nthis is junk\nx=1\n", SettingsMap{{"Coins", 3}, {"x", 1}},
+      {"junk line",
+       kHeader + "Coins=3\nthis is junk\nx=1\n",
+       SettingsMap{{"Coins", 3}, {"x", 1}},
        {"line 3:"}},
-      {"bad values", kHeader + "a=2147483648\nb=-2147483649\nc=12a\nd=\ne=+5\nf= 5\ng=5\n",
+      {"bad values",
+       kHeader + "a=2147483648\nb=-2147483649\nc=12a\nd=\ne=+5\nf= 5\ng=5\n",
        SettingsMap{{"g", 5}},
        {"line 2: the value of a", "line 3:", "line 4:", "line 5:", "line 6:", "line 7:"}},
-      {"bad keys", kHeader + "=5\na b=1\nk\x01=2\nok=1\n", SettingsMap{{"ok", 1}},
+      {"bad keys",
+       kHeader + "=5\na b=1\nk\x01=2\nok=1\n",
+       SettingsMap{{"ok", 1}},
        {"line 2:", "line 3:", "line 4:"}},
-      {"cut off", kHeader + "Coins=3\nlevel_count=3", SettingsMap{{"Coins", 3}}, {"line 3: cut off"}},
+      {"cut off",
+       kHeader + "Coins=3\nlevel_count=3",
+       SettingsMap{{"Coins", 3}},
+       {"line 3: cut off"}},
       {"duplicate", kHeader + "Coins=3\nCoins=4\n", SettingsMap{{"Coins", 4}}, {"line 3:"}},
       {"crlf", "railflow-settings 1\r\nCoins=3\r\n", SettingsMap{}, {"line 1:", "line 2:"}},
-      {"nul byte", kHeader + std::string("Co\0ins=3\nx=1\n", 13), SettingsMap{{"x", 1}},
+      {"nul byte",
+       kHeader + std::string("Co\0ins=3\nx=1\n", 13),
+       SettingsMap{{"x", 1}},
        {"line 2:"}},
   };
   for (const Case& c : cases) {
@@ -127,7 +147,8 @@ TEST(ParseSettingsTest, OversizedTextKeepsTheLinesWithinTheLimit) {
   for (int i = 0; text.size() < kMaxSettingsFileBytes + 5000; ++i) {
     const std::string key = "key_" + std::to_string(i);
     text += key + "=" + std::to_string(i) + "\n";
-    if (text.size() <= kMaxSettingsFileBytes) within[key] = i;
+    if (text.size() <= kMaxSettingsFileBytes)
+      within[key] = i;
   }
   std::vector<std::string> problems;
   EXPECT_EQ(ParseSettings(text, &problems), within);
@@ -146,7 +167,8 @@ TEST(ParseSettingsTest, SurvivesAnyBytesAndKeepsOnlyWhatItCanWriteBack) {
       const std::size_t at = text.empty() ? 0 : rng() % text.size();
       switch (rng() % 5) {
         case 0:
-          if (!text.empty()) text[at] = static_cast<char>(rng());
+          if (!text.empty())
+            text[at] = static_cast<char>(rng());
           break;
         case 1:
           text.insert(at, 1, "=\n-0123456789\r\x80 "[rng() % 17]);
@@ -163,14 +185,17 @@ TEST(ParseSettingsTest, SurvivesAnyBytesAndKeepsOnlyWhatItCanWriteBack) {
     }
     if (round % 10 == 0) {  // sometimes plain noise
       text.resize(rng() % 200);
-      for (char& ch : text) ch = static_cast<char>(rng());
+      for (char& ch : text)
+        ch = static_cast<char>(rng());
     }
     std::vector<std::string> problems;
     const auto values = ParseSettings(text, &problems);
     EXPECT_LE(problems.size(), 21u);
-    if (!values) continue;
+    if (!values)
+      continue;
     ++readable;
-    for (const auto& [key, value] : *values) EXPECT_TRUE(IsValidSettingsKey(key)) << key;
+    for (const auto& [key, value] : *values)
+      EXPECT_TRUE(IsValidSettingsKey(key)) << key;
     EXPECT_EQ(ParseClean(SerializeSettings(*values)), *values);
   }
   EXPECT_GT(readable, 3000);
@@ -184,10 +209,10 @@ struct StoreKind {
   std::function<std::unique_ptr<SettingsStore>(const fs::path&, LogSink)> make;
 };
 const std::vector<StoreKind> kStoreKinds = {
-    {"memory", [](const fs::path&, LogSink log) {
-       return std::make_unique<MemorySettingsStore>(std::move(log));
-     }},
-    {"file", [](const fs::path& folder, LogSink log) {
+    {"memory", [](const fs::path&,
+                  LogSink log) { return std::make_unique<MemorySettingsStore>(std::move(log)); }},
+    {"file",
+     [](const fs::path& folder, LogSink log) {
        return std::make_unique<FileSettingsStore>(folder, std::move(log));
      }},
 };
@@ -215,11 +240,20 @@ TEST(SettingsStoreTest, RefusesKeysTheFileCannotHoldAndAcceptsAllOthers) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"Coins", true},        {"level_count", true},       {"x", true},
-      {"!~", true},           {std::string(128, 'k'), true}, {std::string(129, 'k'), false},
-      {"", false},            {"a=b", false},              {"two words", false},
-      {"tab\there", false},   {"new\nline", false},        {"del\x7f", false},
-      {"caf\xc3\xa9", false}, {std::string("nul\0", 4), false},
+      {"Coins", true},
+      {"level_count", true},
+      {"x", true},
+      {"!~", true},
+      {std::string(128, 'k'), true},
+      {std::string(129, 'k'), false},
+      {"", false},
+      {"a=b", false},
+      {"two words", false},
+      {"tab\there", false},
+      {"new\nline", false},
+      {"del\x7f", false},
+      {"caf\xc3\xa9", false},
+      {std::string("nul\0", 4), false},
   };
   for (const StoreKind& kind : kStoreKinds) {
     TempFolder dir;
@@ -267,14 +301,17 @@ TEST(FileSettingsStoreTest, DamagedFileIsReadAsFarAsValidAndCopiedBeforeItIsRepl
   struct Case {
     const char* name;
     std::string text;
-    Entries kept;  // what the store reads from it
-    bool copied;   // whether the first save keeps a copy
+    Entries kept;            // what the store reads from it
+    bool copied;             // whether the first save keeps a copy
     bool olderCopy = false;  // a copy from an earlier damage is already there
   };
   const std::vector<Case> cases = {
       {"cut off", kHeader + "Coins=3\nlevel_cou", {{"Coins", 3}}, true},
-      {"junk line", kHeader + "Coins=3\n%%%\nlevel_count=9\n", {{"Coins", 3}, {"level_count", 9}},
-       true, true},
+      {"junk line",
+       kHeader + "Coins=3\n%%%\nlevel_count=9\n",
+       {{"Coins", 3}, {"level_count", 9}},
+       true,
+       true},
       {"bad value", kHeader + "Coins=3\nlevel_count=9999999999\n", {{"Coins", 3}}, true},
       {"oversized", huge, {{"Coins", 3}}, true},
       {"newer version", "railflow-settings 7\nCoins=3\n", {}, true, true},
@@ -286,7 +323,8 @@ TEST(FileSettingsStoreTest, DamagedFileIsReadAsFarAsValidAndCopiedBeforeItIsRepl
     const fs::path file = dir.path() / "settings.txt";
     const fs::path copy = dir.path() / (c.olderCopy ? "settings.txt.bad.2" : "settings.txt.bad");
     WriteFile(file, c.text);
-    if (c.olderCopy) WriteFile(dir.path() / "settings.txt.bad", "older damage");
+    if (c.olderCopy)
+      WriteFile(dir.path() / "settings.txt.bad", "older damage");
     LogLines log;
     FileSettingsStore store(dir.path(), log.Sink());
     EXPECT_GE(log.Count("settings: " + file.string()), 1) << c.name << "\n" << log.Joined();
@@ -308,7 +346,8 @@ TEST(FileSettingsStoreTest, DamagedFileIsReadAsFarAsValidAndCopiedBeforeItIsRepl
     if (c.olderCopy) {
       EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), "older damage");
     }
-    EXPECT_FALSE(fs::exists(dir.path() / (c.olderCopy ? "settings.txt.bad.3" : "settings.txt.bad.2")))
+    EXPECT_FALSE(
+        fs::exists(dir.path() / (c.olderCopy ? "settings.txt.bad.3" : "settings.txt.bad.2")))
         << c.name;
   }
 }
@@ -349,7 +388,9 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
   const std::vector<Case> cases = {
       {"counter: both earn one",
        MergePolicy::Counter,
-       {{'A', true, "Coins", 4}, {'B', true, "Coins", 4}, {'A', false, "Coins", 5},
+       {{'A', true, "Coins", 4},
+        {'B', true, "Coins", 4},
+        {'A', false, "Coins", 5},
         {'B', false, "Coins", 5}},
        {{"Coins", 5}}},
       {"counter: one spends, one earns",
@@ -358,22 +399,31 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
        {{"Coins", 6}}},
       {"counter: change from an older read",
        MergePolicy::Counter,
-       {{'A', false, "Coins", 3}, {'B', true, "Coins", 10}, {'A', false, "Music", 0},
-        {'A', true, "Coins", 4}, {'A', false, "Coins", 11}},
+       {{'A', false, "Coins", 3},
+        {'B', true, "Coins", 10},
+        {'A', false, "Music", 0},
+        {'A', true, "Coins", 4},
+        {'A', false, "Coins", 11}},
        {{"Coins", 11}}},
       {"last writer wins",
        MergePolicy::LastWriterWins,
-       {{'A', true, "Coins", 4}, {'B', true, "Coins", 7}, {'A', false, "Coins", 7},
+       {{'A', true, "Coins", 4},
+        {'B', true, "Coins", 7},
+        {'A', false, "Coins", 7},
         {'B', false, "Coins", 7}},
        {{"Coins", 7}}},
       {"counter: a line lost to damage is not taken as zero",
        MergePolicy::Counter,
-       {{'F', false, kHeader + "Coins=#\n", 0}, {'A', false, "Coins", 3}, {'A', true, "Coins", 4},
+       {{'F', false, kHeader + "Coins=#\n", 0},
+        {'A', false, "Coins", 3},
+        {'A', true, "Coins", 4},
         {'A', false, "Coins", 4}},
        {{"Coins", 4}}},
       {"other keys kept and seen",
        MergePolicy::Counter,
-       {{'A', true, "Music", 1}, {'B', true, "Coins", 4}, {'B', false, "Music", 1},
+       {{'A', true, "Music", 1},
+        {'B', true, "Coins", 4},
+        {'B', false, "Music", 1},
         {'A', false, "Coins", 4}},
        {{"Coins", 4}, {"Music", 1}}},
   };
@@ -405,7 +455,8 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
 // Runs `body` in a child process; returns its pid. The child never returns into the test.
 pid_t Spawn(const std::function<int()>& body) {
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
+  if (pid == 0)
+    ::_exit(body());
   return pid;
 }
 
@@ -420,7 +471,8 @@ TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
       FileSettingsStore store(dir.path(), {});
       store.SetMergePolicy("Coins", MergePolicy::Counter);
       char start;
-      if (::read(go[0], &start, 1) != 1) return 2;
+      if (::read(go[0], &start, 1) != 1)
+        return 2;
       const std::string mine = "child_" + std::to_string(child);
       for (int i = 1; i <= kEach; ++i) {
         store.SetInt("Coins", store.GetInt("Coins") + 1);
@@ -428,68 +480,103 @@ TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
       }
       return store.GetInt(mine) == kEach ? 0 : 1;
     }));
-    ASSERT_GT(children.back(), 0);
   }
-  ASSERT_EQ(::write(go[1], "gg", 2), 2);  // both start together
+  // Both start together; a child whose partner failed to fork still ends.
+  EXPECT_EQ(::write(go[1], "gg", 2), 2);
+  ::close(go[0]);
+  ::close(go[1]);
   for (const pid_t pid : children) {
+    ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  ::close(go[0]);
-  ::close(go[1]);
   EXPECT_EQ(ParseClean(ReadFile(dir.path() / "settings.txt")),
             (SettingsMap{{"Coins", 2 * kEach}, {"child_0", kEach}, {"child_1", kEach}}));
 }
 
 TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   // On tmpfs a save costs microseconds, so the kills land inside its steps rather than in fsync.
-  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path base =
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   TempFolder dir(base);
   const fs::path file = dir.path() / "settings.txt";
   SettingsMap content;  // a realistic store: a few kilobytes
-  for (int i = 0; i < 150; ++i) content["pad_" + std::to_string(i)] = i * 7919;
+  for (int i = 0; i < 150; ++i)
+    content["pad_" + std::to_string(i)] = i * 7919;
   content["Round"] = 0;
   content["Step"] = 0;
   WriteFile(file, SerializeSettings(content));
-  std::string old = ReadFile(file);
 
+  // Kills are spread over the first few saves of each child, whatever a save costs here
+  // (sanitizers, a loaded machine): the parent keeps a running average of its own saves.
+  double saveMicros = 0;
+  auto timedSave = [&](FileSettingsStore& store) {
+    const auto start = std::chrono::steady_clock::now();
+    store.SetInt("Step", 0);
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    saveMicros = saveMicros == 0 ? took.count() : 0.75 * saveMicros + 0.25 * took.count();
+  };
+  {
+    FileSettingsStore store(dir.path(), {});
+    for (int i = 0; i < 5; ++i)
+      timedSave(store);
+  }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   std::mt19937 rng(7);
-  int keptOld = 0, tookNew = 0;
-  for (int round = 1; round <= 200; ++round) {
-    // Saves of varying length: a longer save cut short must not leave its tail behind.
+  int rounds = 0, tookNew = 0;
+  // At least 150 kills, up to 250 while the test stays short (sanitizer builds are slower).
+  const auto softEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  for (int round = 1; round <= 250 && (round <= 150 || std::chrono::steady_clock::now() < softEnd);
+       ++round) {
+    ++rounds;
+    // Saves of varying length, all longer than the parent's Step=0 below: a longer save cut
+    // short must not leave its tail behind.
     const int roundValue = round % 2 ? round : round * 1000000;
     const pid_t pid = Spawn([&] {
       FileSettingsStore store(dir.path(), {});
+      if (::write(ready[1], "r", 1) != 1)
+        return 1;
       store.SetInt("Round", roundValue);
-      for (int step = 1;; ++step) store.SetInt("Step", step % 2 ? step : step * 1000000);
-      return 0;
+      for (int step = 1;; ++step)
+        store.SetInt("Step", step % 2 ? 10 + step : step * 1000000);
     });
     ASSERT_GT(pid, 0);
-    ::usleep(round % 4 == 0 ? rng() % 300 : rng() % 4000);
+    pollfd started{ready[0], POLLIN, 0};
+    char byte;
+    if (::poll(&started, 1, 10000) != 1 || ::read(ready[0], &byte, 1) != 1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      FAIL() << "round " << round << ": the child did not start";
+    }
+    ::usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(4 * saveMicros + 1)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
 
-    const std::string now = ReadFile(file);
-    std::vector<std::string> problems;
-    const auto values = ParseSettings(now, &problems);
-    ASSERT_TRUE(values && problems.empty())
-        << "round " << round << ": " << (problems.empty() ? "" : problems.front());
-    if (now == old) {
-      ++keptOld;
-      continue;
+    // The next game start reads the file without a complaint, as the old or a new content.
+    LogLines log;
+    FileSettingsStore store(dir.path(), log.Sink());
+    ASSERT_TRUE(log.lines.empty()) << "round " << round << "\n" << log.Joined();
+    const auto all = store.All();
+    const SettingsMap now(all.begin(), all.end());
+    if (now != content) {  // else the kill came before the first save was done
+      ++tookNew;
+      content["Round"] = roundValue;
+      content["Step"] = now.count("Step") ? now.at("Step") : -1;
+      ASSERT_EQ(now, content) << "round " << round;
     }
-    ++tookNew;
-    ASSERT_EQ(values->size(), content.size()) << "round " << round;
-    content["Round"] = roundValue;
-    content["Step"] = values->count("Step") ? values->at("Step") : -1;
-    ASSERT_EQ(*values, content) << "round " << round;
-    old = now;
+    // And its first save is not spoiled by what a cut-short save left behind.
+    timedSave(store);
+    content["Step"] = 0;
+    ASSERT_EQ(ParseClean(ReadFile(file)), content) << "round " << round;
+    ASSERT_TRUE(log.lines.empty()) << "round " << round << "\n" << log.Joined();
   }
-  EXPECT_GT(keptOld, 0);
-  EXPECT_GT(tookNew, 50);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_GT(tookNew, rounds / 4);  // the children did save before they were killed
 }
 
 TEST(DataFolderTest, PrefersXdgDataHomeThenHomeThenTheWorkingFolder) {
