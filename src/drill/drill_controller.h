@@ -7,16 +7,19 @@
 
 namespace rf {
 
+class RailsPlacer;
+struct PlacedRail;
+
 class DrillController : public Behaviour {
  public:
-  float speed = 2.0f;  // scene value: units per second on straight stretches
-  Vec3 pos;            // the current target point
-  Vec3 temp;           // centre of the cell being crossed, at the drill's height
+  float speed = 2.0f;                 // scene value: units per second on straight stretches
+  Vec3 pos;                           // the current target point
+  Vec3 temp;                          // centre of the cell being crossed, at the drill's height
   TemplateRef ForwardRail = nullptr;  // scene value
   TemplateRef TurnRail = nullptr;     // scene value
-  int count = 0;       // chain index of the entry whose aim point is (or was last) the target
+  int count = 0;  // chain index of the entry whose aim point is (or was last) the target
   bool isTurn = false;
-  bool stop = false;     // the final stretch has begun; never cleared
+  bool stop = false;      // the final stretch has begun; never cleared
   bool fingerUp = false;  // the last single touch has ended
 
   void Start() override;
@@ -48,7 +51,19 @@ class DrillController : public Behaviour {
   float turnProgress() const { return turnCounter; }
 
  private:
-  int spawnedCounter = 0;  // chain index of the entry that receives the next rail piece
+  // True when the drill may move this tick; keeps `fingerUp` up to date.
+  bool InputGateOpen();
+  // At an aim point: removes its marker, then heads into the finish or on to the next entry.
+  void Arrive();
+  void MoveFrom(Vec3 from);
+  RailsPlacer* Placer() const;
+  // Entry `index` of the rail chain, or null when there is no such entry.
+  PlacedRail* Entry(int index) const;
+  void LayStraightPiece(Vec3 lookTarget);
+  void LayTurnPiece(float angle, Vec3 at);
+  void StorePiece(ObjectRef piece);
+
+  int spawnedCounter = 0;    // chain index of the entry that receives the next rail piece
   float turnCounter = 0.0f;  // curve parameter of the current stretch
   Vec3 PoisitionBeforeTurn;  // where the current stretch began
 };

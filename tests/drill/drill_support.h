@@ -1,0 +1,64 @@
+// Shared helpers of the drill tests: the drill of a scenario, stepping until something holds,
+// and what kind of rail piece an object is.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "drill/drill_controller.h"
+#include "support/scenario.h"
+
+namespace rf::testing {
+
+// A 7 x 7 maze with no inner blocks.
+inline const std::vector<std::string> kOpenMaze(7, std::string(7, '.'));
+
+inline DrillController& TheDrill(Scenario& s) {
+  GameObject* object = s.scene().FindWithTag("Drill").Get();
+  if (object == nullptr)
+    throw std::runtime_error("no drill in the scene");
+  return *object->GetBehaviour<DrillController>();
+}
+
+// Steps frame by frame until `done` holds; the number of frames stepped, or -1 after `limit`.
+template <class Done>
+int StepUntil(Scenario& s, Done done, int limit = 900) {
+  for (int frame = 1; frame <= limit; ++frame) {
+    s.Step();
+    if (done())
+      return frame;
+  }
+  return -1;
+}
+
+inline PlacedRail& EntryAt(Scenario& s, size_t index) {
+  return *s.placer().placedRails.at(index);
+}
+
+// The chain index of the first entry for a cell, or -1.
+inline int IndexOf(Scenario& s, Cell cell) {
+  const RailChain& chain = s.placer().placedRails;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (chain[i]->ClickX == static_cast<float>(cell.row) &&
+        chain[i]->ClickZ == static_cast<float>(cell.col)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// The object (itself or a child) that shows `shape`, or null.
+inline GameObject* FindLook(GameObject& object, Shape shape) {
+  if (object.appearance.shape == shape)
+    return &object;
+  for (const ObjectRef& child : object.children()) {
+    if (GameObject* c = child.Get()) {
+      if (GameObject* found = FindLook(*c, shape))
+        return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace rf::testing
