@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Installs what the web build and its browser test need, and is quick when all is there:
+#  - Debian packages: emscripten (compiler), chromium (browser test), dpkg-dev (unpacks sources),
+#    libglm-dev (headers shared with the native build);
+#  - the sources of Dear ImGui and SDL2 from Debian's source packages, fetched with a private
+#    apt configuration (the machine's own apt lists stay as they are) into the deps folder;
+#  - the test's node packages (web/package.json, web/package-lock.json) with npm ci.
+# The deps folder is build/web-deps, or $RAILFLOW_WEB_DEPS.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+deps=${RAILFLOW_WEB_DEPS:-$root/build/web-deps}
+mkdir -p "$deps"
+deps=$(cd "$deps" && pwd)
+
+say() { echo "web setup: $*"; }
+
+# --- Debian packages -----------------------------------------------------------------------------
+packages=(emscripten chromium dpkg-dev libglm-dev python3 xz-utils ca-certificates)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    say "missing Debian packages. Run:"
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    exit 1
+  fi
+fi
+
+# --- Dear ImGui and SDL2 sources -----------------------------------------------------------------
+# Unpacked as $deps/src/<package>-<version>, reached through the links $deps/imgui and $deps/sdl2.
+have_sources() {
+  [ -f "$deps/imgui/imgui.cpp" ] && [ -f "$deps/imgui/backends/imgui_impl_sdl.cpp" ] &&
+    [ -f "$deps/sdl2/src/SDL.c" ] && [ -f "$deps/sdl2/include/SDL.h" ]
+}
+
+if ! have_sources; then
+  apt_dir=$deps/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+  # deb-src lines for the machine's own Debian release, from its own apt sources (either format).
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [ -z "$codename" ]; then
+    say "cannot tell the Debian release (no VERSION_CODENAME in /etc/os-release)"
+    exit 1
+  fi
+  python3 - "$codename" > "$apt_dir/sources.list" <<'PY'
+import glob, re, sys
+
+codename = sys.argv[1]
+lines = set()
+
+def add(options, uri, components):
+    opts = " [" + " ".join(options) + "]" if options else ""
+    lines.add(f"deb-src{opts} {uri} {codename} {' '.join(components)}")
+
+# One-line format: deb [options] uri suite components...
+for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+    try:
+        text = open(path, encoding="utf-8").read()
+    except OSError:
+        continue
+    for raw in text.splitlines():
+        line = raw.split("#", 1)[0].strip()
+        m = re.match(r"^deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s+(.+)$", line)
+        if not m or m.group(3) != codename:
+            continue
+        options = m.group(1).strip()[1:-1].split() if m.group(1) else []
+        add(options, m.group(2), m.group(4).split())
+
+# deb822 format: stanzas of "Field: value" lines.
+for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+    try:
+        text = open(path, encoding="utf-8").read()
+    except OSError:
+        continue
+    for stanza in re.split(r"\n\s*\n", text):
+        fields, key = {}, None
+        for raw in stanza.splitlines():
+            if raw.startswith("#"):
+                continue
+            if raw[:1] in (" ", "\t") and key:
+                fields[key] += " " + raw.strip()
+                continue
+            if ":" in raw:
+                key, value = raw.split(":", 1)
+                key = key.strip().lower()
+                fields[key] = value.strip()
+        if "deb" not in fields.get("types", "").split():
+            continue
+        if fields.get("enabled", "yes").lower() == "no":
+            continue
+        if codename not in fields.get("suites", "").split():
+            continue
+        options = []
+        if "signed-by" in fields and not fields["signed-by"].startswith("-----"):
+            options.append("signed-by=" + fields["signed-by"].split()[0])
+        for uri in fields.get("uris", "").split():
+            add(options, uri, fields.get("components", "main").split())
+
+if not lines:
+    sys.exit(f"no apt source for Debian {codename} found in /etc/apt")
+print("\n".join(sorted(lines)))
+PY
+  apt_opts=(
+    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=/dev/null"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache::Archives=$apt_dir/archives"
+    -o "Dir::Cache::pkgcache="
+    -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=$(id -un)"
+    -o "Acquire::Languages=none"
+  )
+  say "fetching the Dear ImGui and SDL2 sources (private apt lists in $apt_dir)"
+  apt-get "${apt_opts[@]}" -qq update
+  rm -rf "$deps/src.new"
+  mkdir -p "$deps/src.new"
+  (cd "$deps/src.new" && apt-get "${apt_opts[@]}" -qq source imgui libsdl2 >/dev/null 2>"$deps/src.new/source.log") || {
+    cat "$deps/src.new/source.log" >&2
+    say "apt-get source failed"
+    exit 1
+  }
+  rm -rf "$deps/src"
+  mv "$deps/src.new" "$deps/src"
+  imgui_dir=$(find "$deps/src" -mindepth 2 -maxdepth 2 -name imgui.cpp -printf '%h\n' | head -1)
+  sdl_dir=$(find "$deps/src" -mindepth 3 -maxdepth 3 -path '*/src/SDL.c' -printf '%h\n' | head -1)
+  if [ -z "$imgui_dir" ] || [ -z "$sdl_dir" ]; then
+    say "the unpacked sources lack imgui.cpp or src/SDL.c (see $deps/src)"
+    exit 1
+  fi
+  ln -sfn "$imgui_dir" "$deps/imgui"
+  ln -sfn "$(dirname "$sdl_dir")" "$deps/sdl2"
+  have_sources || { say "the unpacked sources are incomplete (see $deps/src)"; exit 1; }
+  say "sources: $(basename "$(readlink "$deps/imgui")"), $(basename "$(readlink "$deps/sdl2")")"
+fi
+
+# --- node packages for the browser test ----------------------------------------------------------
+if [ ! -f web/node_modules/playwright-core/package.json ] ||
+   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  say "installing the test's node packages (npm ci in web/)"
+  (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
+
+exit 0

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Tests the web build:
+#  1. the headless game compiled to WebAssembly and run under node: the built-in player wins, and
+#     the state equals the native game's for the same seed (RAILFLOW_NATIVE names the native
+#     railflow; else an up-to-date one from build/debug is used when there is one);
+#  2. the game page in headless Chromium on a phone-sized touch screen: a finger draws the path
+#     to the finish and the level is won (once the window front end exists).
+# Installs what is missing first (scripts/web/setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+
+bash scripts/web/setup.sh
+
+echo "== web: headless game under node"
+bash scripts/web/build.sh --probe >/dev/null
+native=${RAILFLOW_NATIVE:-}
+if [ -z "$native" ]; then
+  candidate=$(find build/debug -name railflow -type f -perm -u+x 2>/dev/null | head -1 || true)
+  if [ -n "$candidate" ] && [ -z "$(find src -type f -newer "$candidate" | head -1)" ]; then
+    native=$candidate
+  elif [ -n "$candidate" ]; then
+    echo "($candidate is older than the sources: not comparing with the native game)"
+  fi
+fi
+[ -z "$native" ] || native=$(readlink -f "$native")
+node web/tests/headless.mjs "$root/build/web-probe/railflow.js" ${native:+"$native"}
+
+if [ -f src/frontend/CMakeLists.txt ]; then
+  echo "== web: the game page in Chromium, played by touch"
+  bash scripts/web/build.sh >/dev/null
+  node web/tests/touch.spec.mjs "$root/build/web/dist"
+else
+  echo "(no window front end yet: the game page is not tested)"
+fi

@@ -1,0 +1,90 @@
+// The headless game compiled to WebAssembly, run under node: the built-in player wins levels,
+// and the state it ends in is byte for byte the native game's for the same seed and frames.
+//
+//   node web/tests/headless.mjs WASM_JS [NATIVE_RAILFLOW]
+//
+// Prints one line per check and closes with "web headless: N passed, N failed".
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const [wasmJs, nativeBin] = process.argv.slice(2);
+if (!wasmJs) {
+  console.error('usage: node web/tests/headless.mjs WASM_JS [NATIVE_RAILFLOW]');
+  process.exit(2);
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+
+// Runs one game and returns the state file's text, or null with the reason logged.
+function run(command, args, label) {
+  const dir = mkdtempSync(join(tmpdir(), 'railflow-web-'));
+  try {
+    const state = join(dir, 'state.json');
+    const result = spawnSync(command, [...args, '--data-dir', join(dir, 'data'), '--state', state], {
+      encoding: 'utf8',
+      timeout: 120000,
+    });
+    if (result.status !== 0) {
+      console.log(`${label}: exit ${result.status} ${result.signal ?? ''}\n${result.stderr}`);
+      return null;
+    }
+    return readFileSync(state, 'utf8');
+  } catch (error) {
+    console.log(`${label}: ${error.message}`);
+    return null;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const node = process.execPath;
+// Old emscripten loaders take node's fetch for a browser's and cannot load the .wasm file.
+const wasmRun = (args) => run(node, ['--no-experimental-fetch', wasmJs, ...args], 'wasm');
+
+for (const seed of [7, 42, 2024]) {
+  const args = ['--headless', '--autoplay', '--frames', '1800', '--seed', String(seed)];
+  const text = wasmRun(args);
+  let state = null;
+  try {
+    state = text === null ? null : JSON.parse(text);
+  } catch (error) {
+    check(`seed ${seed}: wasm state is JSON`, false, error.message);
+    continue;
+  }
+  check(`seed ${seed}: the wasm game runs and writes its state`, state !== null);
+  if (state === null) continue;
+  check(`seed ${seed}: the built-in player wins in the wasm game`, state.levels_won >= 1,
+        `levels_won ${state.levels_won}, levels_lost ${state.levels_lost}`);
+  if (nativeBin) {
+    const native = run(nativeBin, args, 'native');
+    check(`seed ${seed}: the wasm state equals the native state`, native !== null && native === text,
+          native === null ? 'native run failed' : native === text ? '' : 'states differ');
+  }
+}
+
+{
+  const args = ['--headless', '--autoplay=cross', '--frames', '1800', '--seed', '1'];
+  const text = wasmRun(args);
+  const state = text === null ? null : JSON.parse(text);
+  check('a crossing path loses in the wasm game', state !== null && state.levels_lost >= 1,
+        state === null ? 'no state' : `levels_lost ${state.levels_lost}`);
+}
+
+{
+  const result = spawnSync(node, ['--no-experimental-fetch', wasmJs, '--frames', 'x'], {
+    encoding: 'utf8',
+  });
+  check('a bad option exits with status 2 in the wasm game', result.status === 2,
+        `status ${result.status}`);
+}
+
+console.log(`web headless: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
