@@ -103,6 +103,52 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
       return crossing;
     }
   }
+  // No loop hangs off the shortest path: look for one anywhere. Walk to a junction, round a loop
+  // back onto it, then on to the goal, never stepping straight back onto the cell just left.
+  const auto deadEnd = [&](Cell c) { return InnerBlocksAround(builder, c) > 2; };
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int col = 0; col < grid.cols; ++col) {
+      const Cell at{row, col};
+      if (at == start || at == goal || !IsOpen(grid, at, start)) continue;
+      const std::vector<Cell> prefix = Search(
+          grid, start, start, [&](Cell c) { return c == at; },
+          [&](Cell c) { return !(c == goal); });
+      if (prefix.size() < 2) continue;
+      const Cell cameFrom = prefix[prefix.size() - 2];
+      for (Cell m : Neighbours(at)) {
+        if (m == cameFrom || m == goal || m == start) continue;
+        if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || deadEnd(m)) continue;
+        const std::vector<Cell> loop = Search(
+            grid, start, m,
+            [&](Cell c) {
+              return !(c == m) && std::abs(c.row - at.row) + std::abs(c.col - at.col) == 1;
+            },
+            [&](Cell c) { return !(c == at) && !(c == goal) && !(c == start) && !deadEnd(c); });
+        if (loop.size() < 2) continue;
+        const Cell back = loop.back();
+        const std::vector<Cell> suffix = Search(
+            grid, start, at, [&](Cell c) { return c == goal; },
+            [&](Cell c) { return !(c == back); });
+        if (suffix.empty()) continue;
+        std::vector<Cell> crossing = prefix;
+        crossing.insert(crossing.end(), loop.begin(), loop.end());
+        crossing.insert(crossing.end(), suffix.begin(), suffix.end());
+        return crossing;
+      }
+    }
+  }
+  // No loop avoids the goal, so the track cannot cross itself: drive the drill into a dead end
+  // instead, which loses the level too.
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int col = 0; col < grid.cols; ++col) {
+      const Cell at{row, col};
+      if (at == start || at == goal || !IsOpen(grid, at, start) || !deadEnd(at)) continue;
+      std::vector<Cell> intoDeadEnd = Search(
+          grid, start, start, [&](Cell c) { return c == at; },
+          [&](Cell c) { return !(c == goal); });
+      if (intoDeadEnd.size() >= 2) return intoDeadEnd;
+    }
+  }
   return path;
 }
 

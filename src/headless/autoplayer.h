@@ -21,8 +21,9 @@ struct Cell {
 
 // A shortest path through open cells from the start cell to `goal` (empty when there is none).
 std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal);
-// The shortest path with one loop that brings the chain back onto a cell it crossed, so the
-// water loses; the plain shortest path when the maze has no room for a loop.
+// A path with one loop that brings the chain back onto a cell it crossed, so the water loses;
+// when no loop avoids the goal, a path into a dead end, so the drill loses; the plain shortest
+// path when the maze has neither.
 std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal);
 
 class Autoplayer {

@@ -8,10 +8,12 @@
 
 namespace rf {
 
+class RailsPlacer;
+
 class WaterController : public Behaviour {
  public:
-  int speed = 0;  // units per second; 0 on the first frame, 3 after StartTrain
-  Vec3 pos;       // the current target point
+  int speed = 0;                // units per second; 0 on the first frame, 3 after StartTrain
+  Vec3 pos;                     // the current target point
   TemplateRef water = nullptr;  // scene value: a water piece
   int count = 0;
   float turnCounter = 0.0f;
@@ -40,6 +42,14 @@ class WaterController : public Behaviour {
   static Vec3 GetFirstDerivate(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
     return BezierCurves::GetFirstDerivate(p0, p1, p2, p3, t);
   }
+
+ private:
+  // The arrival step, with the water's position at the start of the tick.
+  void Arrive(Vec3 position);
+  // The movement step: along the curve of a turn, or straight toward `pos`.
+  void Move(Vec3 position);
+  // The rails placer of the level, holder of the rail chain; null when the level has none.
+  RailsPlacer* Placer() const;
 };
 
 }  // namespace rf
