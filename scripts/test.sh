@@ -14,3 +14,11 @@ for preset in debug asan; do
   echo "== $preset: tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The web build (emscripten, and the page played by touch in headless Chromium): always in CI,
+# which installs what it needs; elsewhere only once installed with bash scripts/web/setup.sh.
+if [ -n "${CI:-}" ] || { command -v emcc >/dev/null && command -v chromium >/dev/null; }; then
+  bash scripts/web/test.sh
+else
+  echo "(web tests skipped: bash scripts/web/setup.sh installs what they need)"
+fi

@@ -7,7 +7,7 @@
 #
 # Run scripts/web/setup.sh first (scripts/web/serve.sh and test.sh do). RAILFLOW_WEB_DEPS names
 # the deps folder (default build/web-deps); RAILFLOW_WEB_BUILD_TYPE the CMake build type
-# (default Release).
+# (default Release); RAILFLOW_WEB_EXTRA_CXX_FLAGS adds compiler flags.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -82,7 +82,7 @@ fi
 jobs=$(nproc)
 # Shared-code workarounds for libc++ 13 and clang 14 (web/compat: <coroutine>, floating-point
 # std::from_chars); clang warns about typeid(*pointer) where gcc does not.
-cxx_flags="-isystem $root/web/compat -Wno-error=potentially-evaluated-expression"
+cxx_flags="-isystem $root/web/compat -Wno-error=potentially-evaluated-expression"${RAILFLOW_WEB_EXTRA_CXX_FLAGS:+ $RAILFLOW_WEB_EXTRA_CXX_FLAGS}
 
 if [ "$mode" = probe ]; then
   out=$root/build/web-probe

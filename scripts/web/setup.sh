@@ -5,8 +5,15 @@
 #  - the sources of Dear ImGui and SDL2 from Debian's source packages, fetched with a private
 #    apt configuration (the machine's own apt lists stay as they are) into the deps folder;
 #  - the test's node packages (web/package.json, web/package-lock.json) with npm ci.
-# The deps folder is build/web-deps, or $RAILFLOW_WEB_DEPS.
+# The deps folder is build/web-deps, or $RAILFLOW_WEB_DEPS. With --no-browser, only what building
+# the page needs (no chromium, no node packages).
 set -euo pipefail
+browser=1
+case "${1:-}" in
+  --no-browser) browser=0 ;;
+  "") ;;
+  *) echo "usage: $0 [--no-browser]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/../.."
 root=$PWD
 deps=${RAILFLOW_WEB_DEPS:-$root/build/web-deps}
@@ -16,7 +23,8 @@ deps=$(cd "$deps" && pwd)
 say() { echo "web setup: $*"; }
 
 # --- Debian packages -----------------------------------------------------------------------------
-packages=(emscripten chromium dpkg-dev libglm-dev python3 xz-utils ca-certificates)
+packages=(emscripten dpkg-dev libglm-dev fonts-dejavu-core python3 xz-utils ca-certificates)
+[ "$browser" -eq 0 ] || packages+=(chromium)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -144,8 +152,8 @@ PY
 fi
 
 # --- node packages for the browser test ----------------------------------------------------------
-if [ ! -f web/node_modules/playwright-core/package.json ] ||
-   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+if [ "$browser" -eq 1 ] && { [ ! -f web/node_modules/playwright-core/package.json ] ||
+   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; }; then
   say "installing the test's node packages (npm ci in web/)"
   (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi

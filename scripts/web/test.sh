@@ -16,7 +16,9 @@ echo "== web: headless game under node"
 bash scripts/web/build.sh --probe >/dev/null
 native=${RAILFLOW_NATIVE:-}
 if [ -z "$native" ]; then
-  candidate=$(find build/debug -name railflow -type f -perm -u+x 2>/dev/null | head -1 || true)
+  # The newest railflow of the debug build (the window build runs --headless too).
+  candidate=$(find build/debug -name railflow -type f -perm -u+x -printf '%T@ %p\n' 2>/dev/null |
+                sort -nr | head -1 | cut -d' ' -f2- || true)
   if [ -n "$candidate" ] && [ -z "$(find src -type f -newer "$candidate" | head -1)" ]; then
     native=$candidate
   elif [ -n "$candidate" ]; then
@@ -26,10 +28,14 @@ fi
 [ -z "$native" ] || native=$(readlink -f "$native")
 node web/tests/headless.mjs "$root/build/web-probe/railflow.js" ${native:+"$native"}
 
-if [ -f src/frontend/CMakeLists.txt ]; then
+if [ ! -f src/frontend/CMakeLists.txt ]; then
+  echo "(no window front end yet: the game page is not tested)"
+elif ! grep -q "web/frontend.cmake" src/frontend/CMakeLists.txt ||
+     ! grep -q "__EMSCRIPTEN__" src/frontend/gl.h; then
+  echo "(the window front end has no web branch yet (src/frontend/CMakeLists.txt, src/frontend/gl.h):"
+  echo " the game page is not built or tested)"
+else
   echo "== web: the game page in Chromium, played by touch"
   bash scripts/web/build.sh >/dev/null
   node web/tests/touch.spec.mjs "$root/build/web/dist"
-else
-  echo "(no window front end yet: the game page is not tested)"
 fi

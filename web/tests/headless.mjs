@@ -3,7 +3,7 @@
 //
 //   node web/tests/headless.mjs WASM_JS [NATIVE_RAILFLOW]
 //
-// Prints one line per check and closes with "web headless: N passed, N failed".
+// Prints one line per check and closes with "wasm: N passed, N failed".
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -86,5 +86,5 @@ for (const seed of [7, 42, 2024]) {
         `status ${result.status}`);
 }
 
-console.log(`web headless: ${passed} passed, ${failed} failed`);
+console.log(`wasm: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

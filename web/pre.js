@@ -1,0 +1,195 @@
+// The page's side of the game (runs before the compiled game starts):
+//  - the command line from the address's query: ?seed=7&rows=9&cols=9&autoplay=cross&set=Coins=5
+//    (also frames, log; other keys are ignored);
+//  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
+//    files are copied from the browser's local storage at start and back after every save;
+//    a save made by the game in another tab is put in place so that this game merges it;
+//  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
+//    window.railflow.state() / window.railflow.cellPoints();
+//  - loading and error messages in #status.
+
+(function () {
+  'use strict';
+  var DATA_DIR = '/railflow';
+  var STORE_PREFIX = 'railflow/';
+  var SKIPPED = /^(settings\.lock|.*\.tmp|.*\.incoming)$/;
+  var statusElement = document.getElementById('status');
+  var lastErrors = [];
+
+  function setStatus(text) {
+    if (statusElement) statusElement.textContent = text || '';
+  }
+
+  // The command line.
+  var args = [];
+  var query = new URLSearchParams(window.location.search);
+  var withValue = { seed: 1, rows: 1, cols: 1, frames: 1, set: 1, log: 1 };
+  var joined = { autoplay: 1 };  // --autoplay[=MODE]
+  query.forEach(function (value, key) {
+    if (withValue[key]) {
+      args.push('--' + key, value);
+    } else if (joined[key]) {
+      args.push(value ? '--' + key + '=' + value : '--' + key);
+    }
+  });
+  if (!query.has('data-dir')) args.push('--data-dir', DATA_DIR);
+
+  // Files as strings of byte values (local storage holds strings; damaged files may hold any
+  // bytes).
+  function bytesToString(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 8192) {
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+    }
+    return parts.join('');
+  }
+  function stringToBytes(text) {
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
+    return bytes;
+  }
+
+  var store = null;
+  try {
+    store = window.localStorage;
+    store.setItem(STORE_PREFIX + '.probe', '1');
+    store.removeItem(STORE_PREFIX + '.probe');
+  } catch (error) {
+    store = null;
+    console.warn('railflow: no local storage (' + error + '): settings last until the page closes');
+  }
+
+  var mirrored = {};  // file name -> text last copied to or from local storage
+  var seen = {};      // file name -> identity of the version last looked at
+
+  function validName(name) {
+    return /^[A-Za-z0-9._-]+$/.test(name) && !SKIPPED.test(name) && name !== '.' && name !== '..';
+  }
+
+  function loadFolder() {
+    FS.mkdirTree(DATA_DIR);
+    if (!store) return;
+    for (var i = 0; i < store.length; i++) {
+      var key = store.key(i);
+      if (!key || key.indexOf(STORE_PREFIX) !== 0) continue;
+      var name = key.slice(STORE_PREFIX.length);
+      if (!validName(name)) continue;
+      var text = store.getItem(key);
+      if (text === null) continue;
+      FS.writeFile(DATA_DIR + '/' + name, stringToBytes(text));
+      mirrored[name] = text;
+    }
+  }
+
+  // Copies every file of the folder that changed to local storage. Cheap when nothing changed.
+  function syncFolder() {
+    if (!store || typeof FS === 'undefined') return;
+    var names;
+    try {
+      names = FS.readdir(DATA_DIR);
+    } catch (error) {
+      return;
+    }
+    for (var i = 0; i < names.length; i++) {
+      var name = names[i];
+      if (!validName(name)) continue;
+      var path = DATA_DIR + '/' + name;
+      var stat;
+      try {
+        stat = FS.stat(path);
+      } catch (error) {
+        continue;
+      }
+      if (!FS.isFile(stat.mode)) continue;
+      var id = stat.ino + ':' + stat.size + ':' + new Date(stat.mtime).getTime();
+      if (seen[name] === id) continue;
+      seen[name] = id;
+      var text = bytesToString(FS.readFile(path));
+      if (mirrored[name] === text) continue;
+      try {
+        store.setItem(STORE_PREFIX + name, text);
+        mirrored[name] = text;
+      } catch (error) {
+        console.warn('railflow: cannot keep ' + name + ' in local storage: ' + error);
+      }
+    }
+  }
+  Module.railflowSyncFiles = syncFolder;
+
+  // Another tab's game saved: put its file in place the way a save does (a new file renamed
+  // over the old one), so that this game's store sees a new file, re-reads it and merges.
+  window.addEventListener('storage', function (event) {
+    if (!event.key || event.key !== STORE_PREFIX + 'settings.txt' || event.newValue === null) return;
+    if (typeof FS === 'undefined' || mirrored['settings.txt'] === event.newValue) return;
+    try {
+      var incoming = DATA_DIR + '/settings.txt.incoming';
+      FS.writeFile(incoming, stringToBytes(event.newValue));
+      FS.rename(incoming, DATA_DIR + '/settings.txt');
+      mirrored['settings.txt'] = event.newValue;
+    } catch (error) {
+      console.warn('railflow: cannot take the settings saved in another tab: ' + error);
+    }
+  });
+  window.addEventListener('pagehide', syncFolder);
+  document.addEventListener('visibilitychange', syncFolder);
+
+  function readState() {
+    if (!Module._railflow_state_json) return null;
+    var pointer = Module._railflow_state_json();
+    return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
+  }
+  function readCellPoints() {
+    if (!Module._railflow_cell_points) return null;
+    var pointer = Module._railflow_cell_points();
+    return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
+  }
+
+  Module.arguments = (Module.arguments || []).concat(args);
+  Module.canvas = document.getElementById('canvas');
+  Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  Module.canvas.addEventListener('webglcontextlost', function (event) {
+    event.preventDefault();
+    setStatus('The graphics context was lost: reload the page.');
+  });
+  Module.print = function (text) { console.log(text); };
+  Module.printErr = function (text) {
+    console.error(text);
+    lastErrors.push(text);
+    if (lastErrors.length > 5) lastErrors.shift();
+  };
+  Module.setStatus = function (text) {
+    // emscripten reports downloads as "Downloading data... (done/total)".
+    var m = /\((\d+(\.\d+)?)\/(\d+)\)/.exec(text || '');
+    if (m) {
+      setStatus('Loading Railflow… ' + Math.round((100 * Number(m[1])) / Number(m[3])) + '%');
+    } else if (text) {
+      setStatus('Loading Railflow…');
+    }
+  };
+  Module.preRun = (Module.preRun || []).concat([loadFolder]);
+  Module.onRuntimeInitialized = function () {
+    setStatus('');
+    window.railflow = { state: readState, cellPoints: readCellPoints, syncSettings: syncFolder };
+    var refresh = function () {
+      try {
+        window.railflowState = readState();
+      } catch (error) {
+        console.warn('railflow: state: ' + error);
+      }
+    };
+    refresh();
+    setInterval(refresh, 500);
+  };
+  Module.onExit = function (status) {
+    syncFolder();
+    if (status !== 0) setStatus('Railflow stopped.\n' + lastErrors.join('\n'));
+  };
+  Module.onAbort = function (what) {
+    setStatus('Railflow stopped: ' + what + '\n' + lastErrors.join('\n'));
+  };
+
+  var probe = document.createElement('canvas');
+  if (!probe.getContext('webgl2')) {
+    setStatus('Railflow needs WebGL 2, which this browser does not offer.');
+  }
+})();

@@ -1,0 +1,29 @@
+// The browser's side of the platform services for the game page.
+#pragma once
+
+#include <string>
+
+#include "platform/services.h"
+
+namespace rf {
+
+// Opens http and https addresses in a new browser tab (window.open); refuses anything else, as
+// the desktop opener does.
+class WebUrlOpener final : public UrlOpener {
+ public:
+  explicit WebUrlOpener(LogSink log) : log_(std::move(log)) {}
+  bool Open(const std::string& url) override;
+
+ private:
+  LogSink log_;
+};
+
+// Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
+// the folder); cheap when nothing changed, so it runs every frame.
+void SyncSettingsToBrowser();
+
+// The folder of the game's settings in the page's in-memory file system (web/pre.js fills it
+// from local storage before the game starts).
+inline constexpr const char* kWebDataFolder = "/railflow";
+
+}  // namespace rf

@@ -1,0 +1,267 @@
+// The game page in headless Chromium on a phone-sized touch screen, played by a finger:
+//  - the page loads, the canvas fills it and the board is drawn (WebGL 2);
+//  - a finger put on the start cell and dragged cell by cell along a shortest path to the cell
+//    in front of the finish, then lifted, wins the level ("Level 2", levels_won >= 1);
+//  - the coins collected are kept in the browser's local storage and are there after a reload;
+//  - turned to landscape, the canvas follows the page's new size;
+//  - the link button's address (if the page has one) opens in a new tab.
+// Screenshots go to the output folder (default build/web/test-results).
+//
+//   node web/tests/touch.spec.mjs DIST_FOLDER [--out FOLDER]
+//
+// Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
+// Closes with "browser: N passed, N failed".
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startServer } from '../serve.mjs';
+
+const args = process.argv.slice(2);
+const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
+const outAt = args.indexOf('--out');
+if (!dist || !existsSync(join(dist, 'railflow.html'))) {
+  console.error('usage: node web/tests/touch.spec.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
+  process.exit(2);
+}
+const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
+mkdirSync(out, { recursive: true });
+
+function findChromium() {
+  if (process.env.RAILFLOW_CHROMIUM) return process.env.RAILFLOW_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (set RAILFLOW_CHROMIUM)');
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Polls `probe` in the page until it returns a truthy value or the time runs out.
+async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(probe, arg);
+    if (value) return value;
+    if (Date.now() > until) return null;
+    await sleep(stepMs);
+  }
+}
+
+const state = (page) => page.evaluate(() => (window.railflow ? window.railflow.state() : null));
+const cellPoints = (page) =>
+  page.evaluate(() => (window.railflow ? window.railflow.cellPoints() : null));
+
+// A shortest path through open cells, as the game's rules have it: the start cell, then inner
+// cells (not on the border) that hold no block, four-connected.
+function shortestPath(grid, start, goal) {
+  const rows = grid.length;
+  const cols = grid[0].length;
+  const key = (c) => c[0] * cols + c[1];
+  const open = (c) =>
+    (c[0] === start[0] && c[1] === start[1]) ||
+    (c[0] > 0 && c[1] > 0 && c[0] < rows - 1 && c[1] < cols - 1 && grid[c[0]][c[1]] === 0);
+  const previous = new Map([[key(start), null]]);
+  const queue = [start];
+  while (queue.length > 0) {
+    const c = queue.shift();
+    if (c[0] === goal[0] && c[1] === goal[1]) {
+      const path = [];
+      for (let at = c; at; at = previous.get(key(at))) path.unshift(at);
+      return path;
+    }
+    for (const [dr, dc] of [[1, 0], [0, 1], [-1, 0], [0, -1]]) {
+      const n = [c[0] + dr, c[1] + dc];
+      if (n[0] < 0 || n[1] < 0 || n[0] >= rows || n[1] >= cols || !open(n)) continue;
+      if (previous.has(key(n))) continue;
+      previous.set(key(n), c);
+      queue.push(n);
+    }
+  }
+  return [];
+}
+
+const chromiumPath = findChromium();
+const server = await startServer(dist);
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: [
+    '--disable-gpu',
+    '--enable-unsafe-swiftshader',  // WebGL 2 in software when there is no GPU
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+  ],
+});
+let exitCode = 1;
+try {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 2,
+    hasTouch: true,
+    isMobile: true,
+  });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !/favicon/.test(message.text())) {
+      problems.push(`console error: ${message.text()}`);
+    }
+  });
+  await page.route('**/favicon.ico', (route) => route.fulfill({ status: 204, body: '' }));
+
+  const seed = 7;
+  await page.goto(`${server.url}railflow.html?seed=${seed}`);
+  const started = await waitFor(page, () => {
+    const s = window.railflow && window.railflow.state();
+    return s && s.maze && s.maze.grid && s.maze.grid.length > 0 && s.frame > 10 ? s.frame : 0;
+  }, null, 60000, 250);
+  if (!check('the page starts the game', started !== null, problems.join('; '))) {
+    throw new Error('the game did not start');
+  }
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height };
+  });
+  check('the canvas fills the portrait page at the screen\'s pixel density',
+        canvas.cssWidth === 390 && canvas.cssHeight === 844 && canvas.width === 780 &&
+        canvas.height === 1688, JSON.stringify(canvas));
+  check('the page uses WebGL 2', await page.evaluate(() => typeof WebGL2RenderingContext !== 'undefined'));
+
+  const before = await state(page);
+  const grid = before.maze.grid;
+  const finish = before.maze.finish;
+  const start = [0, 3];
+  const goal = [finish[0] - 1, finish[1]];
+  const path = shortestPath(grid, start, goal);
+  check('a path from the start to the cell in front of the finish exists', path.length >= 2,
+        `finish ${JSON.stringify(finish)}, path ${JSON.stringify(path)}`);
+  await page.screenshot({ path: join(out, 'portrait-start.png') });
+
+  // The finger: real touch events through the browser's input pipeline.
+  const cdp = await context.newCDPSession(page);
+  const pointAt = async (cell) => {
+    const points = await cellPoints(page);
+    const [x, y] = points.points[cell[0]][cell[1]];
+    return { x, y };
+  };
+  const touch = (type, p) =>
+    cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+    });
+  const lastChainCell = () =>
+    page.evaluate(() => {
+      const s = window.railflow.state();
+      const chain = s.chain || [];
+      return chain.length ? chain[chain.length - 1].cell : null;
+    });
+
+  let at = await pointAt(path[0]);
+  await touch('touchStart', at);
+  await sleep(150);
+  let followed = 0;
+  for (let i = 1; i < path.length; i++) {
+    const to = await pointAt(path[i]);
+    // A few moves per cell, as a finger slides.
+    for (let step = 1; step <= 4; step++) {
+      const t = step / 4;
+      await touch('touchMove', { x: at.x + (to.x - at.x) * t, y: at.y + (to.y - at.y) * t });
+      await sleep(20);
+    }
+    at = to;
+    const reached = await waitFor(page, (cell) => {
+      const s = window.railflow.state();
+      const chain = s.chain || [];
+      const last = chain.length ? chain[chain.length - 1].cell : null;
+      return last && last[0] === cell[0] && last[1] === cell[1];
+    }, path[i], 3000, 30);
+    if (reached) followed++;
+  }
+  check('the rail chain follows the finger cell by cell', followed === path.length - 1,
+        `${followed} of ${path.length - 1} cells, last chain cell ${JSON.stringify(await lastChainCell())}`);
+  await page.screenshot({ path: join(out, 'portrait-drawn.png') });
+  await touch('touchEnd', null);
+
+  const won = await waitFor(page, () => {
+    const s = window.railflow.state();
+    return s && (s.levels_won >= 1 || s.level_text === 'Level 2') ? s : null;
+  }, null, 90000, 250);
+  check('lifting the finger lets the drill and the water run, and the level is won', won !== null,
+        won ? `levels_won ${won.levels_won}, level text "${won.level_text}"` : JSON.stringify(
+          await page.evaluate(() => {
+            const s = window.railflow.state();
+            return { levels_won: s.levels_won, levels_lost: s.levels_lost, level: s.level_text, frame: s.frame };
+          })));
+  await page.screenshot({ path: join(out, 'portrait-won.png') });
+  const exposed = await page.evaluate(() => window.railflowState);
+  check('window.railflowState carries the level text and the levels won',
+        exposed && typeof exposed.level_text === 'string' && typeof exposed.levels_won === 'number');
+
+  // The coins are kept: in local storage now, and in the game after a reload.
+  const nextLevel = await waitFor(page, () => {
+    const s = window.railflow.state();
+    return s && s.level_text === 'Level 2' ? s : null;
+  }, null, 30000, 250);
+  const coins = (nextLevel || (await state(page))).coins;
+  await page.evaluate(() => window.railflow.syncSettings());
+  const stored = await page.evaluate(() => window.localStorage.getItem('railflow/settings.txt'));
+  check('the settings are saved in local storage', stored !== null &&
+        stored.startsWith('railflow-settings 1\n') && (coins === 0 || stored.includes(`Coins=${coins}\n`)),
+        `coins ${coins}, stored ${JSON.stringify(stored)}`);
+  await page.reload();
+  const reloaded = await waitFor(page, () => {
+    const s = window.railflow && window.railflow.state();
+    return s && s.frame > 5 ? s : null;
+  }, null, 60000, 250);
+  check('after a reload the game has the coins it had', reloaded !== null && reloaded.coins === coins,
+        `before ${coins}, after ${reloaded ? reloaded.coins : 'no state'}`);
+
+  // Landscape: the canvas and the game follow the page's size.
+  await page.setViewportSize({ width: 844, height: 390 });
+  const turned = await waitFor(page, () => {
+    const p = window.railflow.cellPoints();
+    const c = document.getElementById('canvas');
+    return p && p.window[0] === 844 && p.window[1] === 390 && c.width === 1688 && c.height === 780
+      ? p : null;
+  }, null, 10000, 100);
+  check('turned to landscape, the canvas and the game take the new size', turned !== null,
+        JSON.stringify(await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          return { canvas: [c.width, c.height], game: window.railflow.cellPoints().window };
+        })));
+  if (turned) {
+    const inside = turned.points.flat().every(([x, y]) => x >= 0 && y >= 0 && x <= 844 && y <= 390);
+    check('in landscape the whole board is on the screen', inside);
+  }
+  await sleep(500);
+  await page.screenshot({ path: join(out, 'landscape.png') });
+
+  check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
+  exitCode = failed === 0 ? 0 : 1;
+} catch (error) {
+  check('the browser test ran to the end', false, error.stack || String(error));
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`screenshots: ${out}`);
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? exitCode : 1);
