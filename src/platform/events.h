@@ -53,8 +53,12 @@ class LevelEvent {
   void Invoke(Args... args) {
     ++raised_;
     ++raising_;
-    Call(bound_, bound_.size(), args...);
-    Call(runtime_, runtimeSizeAtRaise(), args...);
+    // Both lengths are taken before any listener runs: a scene-bound listener that adds a
+    // run-time one must not have it called by this raise.
+    const size_t boundCount = bound_.size();
+    const size_t runtimeCount = runtime_.size();
+    Call(bound_, boundCount, args...);
+    Call(runtime_, runtimeCount, args...);
     --raising_;
     Compact();
   }
@@ -90,8 +94,6 @@ class LevelEvent {
     for (const Listener& l : list) n += Gone(l) ? 0 : 1;
     return n;
   }
-
-  size_t runtimeSizeAtRaise() const { return runtime_.size(); }
 
   // Calls the first `count` listeners of the list as it stood when the raise began. A listener
   // dropped meanwhile is still called (the raise works on the old list), unless its owner has

@@ -44,10 +44,11 @@ bool ApproxEqual(Vec3 a, Vec3 b) { return SqrLength(a - b) < 1e-10f; }
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
   const Vec3 delta = target - current;
   const float sqrDistance = SqrLength(delta);
-  if (sqrDistance == 0.0f || (maxDelta >= 0.0f && sqrDistance <= maxDelta * maxDelta)) {
-    return target;
-  }
+  if (sqrDistance == 0.0f) return target;
+  // Compare the distance itself, not its square: a step of exactly Distance(current, target)
+  // must land on the target, and squaring that step again can round below sqrDistance.
   const float distance = std::sqrt(sqrDistance);
+  if (maxDelta >= 0.0f && distance <= maxDelta) return target;
   return current + delta / distance * maxDelta;
 }
 

@@ -36,17 +36,24 @@ uint64_t Random::NextBits() {
   return result;
 }
 
-float Random::Value() {
+float Random::ValueFromBits(uint64_t bits) {
   // 24 bits map exactly onto floats in [0, 1]; dividing by 2^24 - 1 makes 1 reachable.
-  const uint32_t bits = static_cast<uint32_t>(NextBits() >> 40);
-  return static_cast<float>(bits) / 16777215.0f;
+  const uint32_t top = static_cast<uint32_t>(bits >> 40);
+  return static_cast<float>(top) / 16777215.0f;
 }
+
+int Random::RangeFromBits(uint64_t bits, int min, int max) {
+  if (max <= min) return min;
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+  const uint64_t draw = ((bits >> 32) * span) >> 32;
+  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(draw));
+}
+
+float Random::Value() { return ValueFromBits(NextBits()); }
 
 int Random::Range(int min, int max) {
   if (max <= min) return min;
-  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
-  const uint64_t draw = ((NextBits() >> 32) * span) >> 32;
-  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(draw));
+  return RangeFromBits(NextBits(), min, max);
 }
 
 }  // namespace rf

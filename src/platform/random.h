@@ -17,6 +17,10 @@ class Random {
   int Range(int min, int max);
   uint64_t NextBits();
 
+  // The mappings from 64 raw bits that Value and Range use.
+  static float ValueFromBits(uint64_t bits);
+  static int RangeFromBits(uint64_t bits, int min, int max);
+
  private:
   uint64_t seed_ = 0;
   uint64_t state_[4] = {};

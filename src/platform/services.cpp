@@ -28,11 +28,19 @@ bool IsOpenableWebAddress(const std::string& url) {
   } else {
     return false;
   }
-  if (rest.empty() || rest.front() == '/' || url.size() > 2048) return false;
+  if (url.size() > 2048) return false;
   for (unsigned char c : url) {
     if (c <= 0x20 || c == 0x7f) return false;
   }
-  return true;
+  // The host sits between any "user@" and any ":port", and must not be empty.
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    return close != std::string_view::npos && close > 1;
+  }
+  host = host.substr(0, host.find(':'));
+  return !host.empty();
 }
 
 bool DesktopUrlOpener::Open(const std::string& url) {

@@ -1,0 +1,416 @@
+// Physics queries: ray casts (nearest hit, limits, what is left out, bodies), trigger entry and
+// stay, and the camera's screen rays.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/engine_probe.h"
+#include "platform/scene.h"
+
+namespace rf::enginetest {
+namespace {
+
+bool Near(Vec3 a, Vec3 b, float tolerance = 1e-4f) {
+  return Distance(a, b) < tolerance;
+}
+
+ObjectRef MakeBox(Scene& scene, const std::string& name, Vec3 position, Vec3 size = {1, 1, 1},
+                  ObjectRef parent = {}) {
+  const ObjectRef o = scene.CreateObject(name, parent);
+  o->transform().SetPosition(position);
+  o->AddBoxCollider({}, size);
+  return o;
+}
+
+const Ray kAlongZ{{0, 0, 0}, {0, 0, 1}};
+
+TEST(PhysicsRaycast, TheNearestHitWins) {
+  Scene scene;
+  MakeBox(scene, "far", {0, 0, 15});
+  const ObjectRef near = MakeBox(scene, "near", {0, 0, 5});
+  MakeBox(scene, "middle", {0, 0, 10});
+  MakeBox(scene, "aside", {3, 0, 2});
+  RaycastHit hit;
+  ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+  EXPECT_EQ(hit.object, near);
+  EXPECT_EQ(hit.collider, near->colliders()[0].get());
+  EXPECT_FLOAT_EQ(hit.distance, 4.5f);
+  EXPECT_TRUE(Near(hit.point, {0, 0, 4.5f}));
+  // Nothing the other way.
+  EXPECT_FALSE(scene.Raycast({{0, 0, 0}, {0, 0, -1}}, 100.0f, hit));
+}
+
+TEST(PhysicsRaycast, MaximumDistanceIsRespected) {
+  Scene scene;
+  MakeBox(scene, "box", {0, 0, 5});
+  const std::pair<float, bool> cases[] = {{4.4f, false}, {4.6f, true}, {1000.0f, true}, {0, false}};
+  for (auto [maxDistance, hits] : cases) {
+    SCOPED_TRACE(maxDistance);
+    RaycastHit hit;
+    EXPECT_EQ(scene.Raycast(kAlongZ, maxDistance, hit), hits);
+  }
+}
+
+TEST(PhysicsRaycast, LeftOutHiddenAndRemovedCollidersAreSkipped) {
+  enum class Change { None, NotInRaycasts, Hidden, ParentHidden, Removed, Trigger };
+  struct Case {
+    Change change;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Change::None, "near"},      {Change::NotInRaycasts, "middle"},
+      {Change::Hidden, "middle"},  {Change::ParentHidden, "middle"},
+      {Change::Removed, "middle"}, {Change::Trigger, "near"},  // triggers are hit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    Scene scene;
+    const ObjectRef holder = scene.CreateObject("holder");
+    const ObjectRef near = MakeBox(scene, "near", {0, 0, 5}, {1, 1, 1}, holder);
+    MakeBox(scene, "middle", {0, 0, 10});
+    switch (c.change) {
+      case Change::None:
+        break;
+      case Change::NotInRaycasts:
+        near->colliders()[0]->inRaycasts = false;
+        break;
+      case Change::Hidden:
+        near->SetActive(false);
+        break;
+      case Change::ParentHidden:
+        holder->SetActive(false);
+        break;
+      case Change::Removed:
+        scene.Remove(near);
+        break;  // at once, not at the end of the frame
+      case Change::Trigger:
+        near->colliders()[0]->isTrigger = true;
+        break;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+    EXPECT_EQ(hit.object->name(), c.expected);
+  }
+}
+
+TEST(PhysicsRaycast, ShapesRotationAndScaleSetTheDistance) {
+  struct Case {
+    const char* name;
+    float expected;
+  };
+  const Case cases[] = {
+      {"sphere", 8.0f}, {"scaled sphere", 6.0f}, {"turned long box", 9.5f}, {"scaled box", 9.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    const ObjectRef o = scene.CreateObject(c.name);
+    o->transform().localPosition = {0, 0, 10};
+    const std::string name = c.name;
+    if (name == "sphere")
+      o->AddSphereCollider({}, 2.0f);
+    if (name == "scaled sphere") {
+      o->AddSphereCollider({}, 2.0f);
+      o->transform().localScale = {2, 2, 2};
+    }
+    if (name == "turned long box") {
+      o->AddBoxCollider({}, {1, 1, 4});
+      o->transform().localRotation = AngleAxis(90, Vec3::Up());
+    }
+    if (name == "scaled box") {
+      o->AddBoxCollider({}, {1, 1, 1});
+      o->transform().localScale = {2, 2, 2};
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+    EXPECT_NEAR(hit.distance, c.expected, 1e-4f);
+  }
+}
+
+TEST(PhysicsRaycast, AHitOnABodysChildNamesTheBody) {
+  Scene scene;
+  const ObjectRef train = scene.CreateObject("train");
+  train->hasBody = true;
+  const ObjectRef car = scene.CreateObject("car", train);
+  const ObjectRef wheel = MakeBox(scene, "wheel", {0, 0, 5}, {1, 1, 1}, car);
+  const ObjectRef loose = MakeBox(scene, "loose", {0, 0, 5}, {1, 1, 1}, scene.CreateObject("pile"));
+  loose->SetActive(false);
+  RaycastHit hit;
+  ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+  EXPECT_EQ(hit.object, train);
+  EXPECT_EQ(hit.collider, wheel->colliders()[0].get());
+  // The nearest body up the chain.
+  car->hasBody = true;
+  ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+  EXPECT_EQ(hit.object, car);
+  // No body: the collider's own object.
+  wheel->SetActive(false);
+  loose->SetActive(true);
+  ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+  EXPECT_EQ(hit.object, loose);
+}
+
+// A trigger and another collider, each on its own object with a probe.
+struct Pair {
+  Probe* trigger = nullptr;
+  Probe* other = nullptr;
+};
+
+Pair MakePair(Scene& scene, HookLog& log, bool triggerBody, bool otherBody, bool otherIsTrigger,
+              Vec3 otherAt = {0.5f, 0, 0}) {
+  Pair pair;
+  pair.trigger = &AddProbe(scene, &log, "coin");
+  pair.trigger->gameObject().AddBoxCollider({}, {1, 1, 1}, true);
+  pair.trigger->gameObject().hasBody = triggerBody;
+  pair.other = &AddProbe(scene, &log, "train");
+  pair.other->gameObject().AddBoxCollider({}, {1, 1, 1}, otherIsTrigger);
+  pair.other->gameObject().hasBody = otherBody;
+  pair.other->transform().SetPosition(otherAt);
+  return pair;
+}
+
+TEST(PhysicsTrigger, EntryOnceThenStayOnEveryStepAfterTheFixedHooks) {
+  Scene scene;
+  HookLog log;
+  const Pair pair = MakePair(scene, log, false, true, false);
+  log.clear();
+  scene.Step(0.02f);  // one fixed step
+  EXPECT_EQ(log,
+            (HookLog{"coin.Start", "train.Start", "coin.Fixed", "train.Fixed", "coin.Enter(train)",
+                     "coin.Stay(train)", "train.Enter(coin)", "train.Stay(coin)", "coin.Update",
+                     "train.Update", "coin.Late", "train.Late", "coin.Overlay", "train.Overlay"}));
+  log.clear();
+  scene.Step(0.05f);  // two more
+  EXPECT_EQ(Only(log, "coin.Stay").size(), 2u);
+  EXPECT_EQ(Only(log, "train.Stay").size(), 2u);
+  EXPECT_TRUE(Only(log, "coin.Enter").empty());
+
+  // Apart: nothing. Back: a new entry.
+  pair.other->transform().SetPosition({5, 0, 0});
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_TRUE(Only(log, "coin.Enter").empty());
+  EXPECT_TRUE(Only(log, "coin.Stay").empty());
+  pair.other->transform().SetPosition({0, 0.5f, 0});
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_EQ(Only(log, "coin.Enter"), (HookLog{"coin.Enter(train)"}));
+}
+
+TEST(PhysicsTrigger, APairNeedsABodyOnOneSide) {
+  struct Case {
+    bool triggerBody, otherBody, otherIsTrigger;
+    bool reported;
+  };
+  const Case cases[] = {
+      {false, false, false, false}, {false, true, false, true}, {true, false, false, true},
+      {false, false, true, false},  {false, true, true, true},  {true, true, true, true},
+      {true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "trigger body " << c.triggerBody << ", other body "
+                                      << c.otherBody << ", other trigger " << c.otherIsTrigger);
+    Scene scene;
+    HookLog log;
+    MakePair(scene, log, c.triggerBody, c.otherBody, c.otherIsTrigger);
+    for (int i = 0; i < 3; ++i)
+      scene.Step(0.02f);
+    const size_t entries = c.reported ? 1 : 0, stays = c.reported ? 3 : 0;
+    // Once per step on each side, even when both sides are triggers.
+    EXPECT_EQ(Only(log, "coin.Enter").size(), entries);
+    EXPECT_EQ(Only(log, "coin.Stay").size(), stays);
+    EXPECT_EQ(Only(log, "train.Enter").size(), entries);
+    EXPECT_EQ(Only(log, "train.Stay").size(), stays);
+  }
+}
+
+TEST(PhysicsTrigger, CollidersOfOneBodyDoNotTouchEachOther) {
+  Scene scene;
+  HookLog log;
+  Probe& train = AddProbe(scene, &log, "train");
+  train.gameObject().hasBody = true;
+  Probe& sensor = AddProbe(scene, &log, "sensor", train.objectRef());
+  sensor.gameObject().AddBoxCollider({}, {1, 1, 1}, true);
+  Probe& hull = AddProbe(scene, &log, "hull", train.objectRef());
+  hull.gameObject().AddBoxCollider({}, {1, 1, 1});
+  for (int i = 0; i < 3; ++i)
+    scene.Step(0.02f);
+  EXPECT_TRUE(Only(log, "sensor.Enter").empty());
+  EXPECT_TRUE(Only(log, "sensor.Stay").empty());
+}
+
+TEST(PhysicsTrigger, CoinsEnteredInTheSameStepAllGetTheirEntry) {
+  enum class Then { Nothing, CoinRemovesItself, FirstCoinRemovesSecond, TrainRemovesItself };
+  struct Case {
+    Then then;
+    HookLog coinEntries;
+    size_t trainEntries;
+  };
+  const Case cases[] = {
+      {Then::Nothing, {"coin1.Enter(train)", "coin2.Enter(train)"}, 2},
+      // A coin that leaves in its own callback is out of the physics at once: the train never
+      // touches it.
+      {Then::CoinRemovesItself, {"coin1.Enter(train)", "coin2.Enter(train)"}, 0},
+      {Then::FirstCoinRemovesSecond, {"coin1.Enter(train)"}, 1},
+      {Then::TrainRemovesItself, {"coin1.Enter(train)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.then));
+    Scene scene;
+    HookLog log;
+    Probe& coin1 = AddProbe(scene, &log, "coin1");
+    Probe& coin2 = AddProbe(scene, &log, "coin2");
+    coin1.gameObject().AddBoxCollider({}, {1, 1, 1}, true);
+    coin2.gameObject().AddBoxCollider({}, {1, 1, 1}, true);
+    coin2.transform().SetPosition({2, 0, 0});
+    Probe& train = AddProbe(scene, &log, "train");
+    train.gameObject().hasBody = true;
+    train.gameObject().AddBoxCollider({}, {4, 1, 1});
+    train.transform().SetPosition({1, 0, 10});
+    const ObjectRef coin2Ref = coin2.objectRef();
+    for (Probe* coin : {&coin1, &coin2}) {
+      coin->react = [&, coin2Ref](Probe& self, const std::string& hook) {
+        if (hook.rfind("Enter", 0) != 0)
+          return;
+        if (c.then == Then::CoinRemovesItself)
+          self.scene().Remove(self.objectRef());
+        if (c.then == Then::FirstCoinRemovesSecond)
+          self.scene().Remove(coin2Ref);
+      };
+    }
+    train.react = [&](Probe& self, const std::string& hook) {
+      if (hook.rfind("Enter", 0) == 0 && c.then == Then::TrainRemovesItself)
+        self.scene().Remove(self.objectRef());
+    };
+    scene.Step(0.02f);                         // apart
+    train.transform().SetPosition({1, 0, 0});  // over both coins at once
+    log.clear();
+    scene.Step(0.02f);
+    HookLog coinEntries = Only(log, "coin1.Enter");
+    for (const std::string& line : Only(log, "coin2.Enter"))
+      coinEntries.push_back(line);
+    EXPECT_EQ(coinEntries, c.coinEntries);
+    EXPECT_EQ(Only(log, "train.Enter").size(), c.trainEntries);
+    // A removed object hears nothing more, in this step or later ones.
+    const char* removed = c.then == Then::CoinRemovesItself    ? "coin1."
+                          : c.then == Then::TrainRemovesItself ? "train."
+                                                               : nullptr;
+    if (removed != nullptr) {
+      EXPECT_TRUE(Only(log, std::string(removed) + "Stay").empty());
+      log.clear();
+      scene.Step(0.02f);
+      EXPECT_TRUE(Only(log, removed).empty());
+    }
+  }
+}
+
+TEST(PhysicsTrigger, HiddenTriggersAreOutOfThePass) {
+  Scene scene;
+  HookLog log;
+  const Pair pair = MakePair(scene, log, false, true, false);
+  pair.trigger->gameObject().SetActive(false);
+  for (int i = 0; i < 3; ++i)
+    scene.Step(0.02f);
+  EXPECT_TRUE(Only(log, "coin.Enter").empty());
+  EXPECT_TRUE(Only(log, "train.Enter").empty());
+  pair.trigger->gameObject().SetActive(true);
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_EQ(Only(log, "coin.Enter"), (HookLog{"coin.Enter(train)"}));
+  EXPECT_EQ(Only(log, "train.Enter"), (HookLog{"train.Enter(coin)"}));
+}
+
+TEST(PhysicsTrigger, SpheresAndBoxesOverlapByShape) {
+  struct Case {
+    const char* name;
+    Vec3 otherAt;
+    bool touching;
+  };
+  // A sphere of radius 0.5 at the origin against a unit box.
+  const Case cases[] = {{"face to face", {0.9f, 0, 0}, true},
+                        {"apart", {1.1f, 0, 0}, false},
+                        {"box corner past the sphere", {0.9f, 0.9f, 0}, false},
+                        {"box corner inside", {0.8f, 0.8f, 0}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    HookLog log;
+    Probe& coin = AddProbe(scene, &log, "coin");
+    coin.gameObject().AddSphereCollider({}, 0.5f, true);
+    Probe& train = AddProbe(scene, &log, "train");
+    train.gameObject().hasBody = true;
+    train.gameObject().AddBoxCollider({}, {1, 1, 1});
+    train.transform().SetPosition(c.otherAt);
+    scene.Step(0.02f);
+    EXPECT_EQ(Only(log, "coin.Enter").size(), c.touching ? 1u : 0u);
+  }
+}
+
+// The board camera: orthographic, above the board, looking straight down with +z at the top.
+struct CameraRig {
+  Scene scene;
+  Camera* camera = nullptr;
+  explicit CameraRig(bool orthographic) {
+    const ObjectRef o = scene.CreateObject("camera");
+    o->transform().localPosition = {0, 10, 0};
+    o->transform().localRotation = LookRotation(-Vec3::Up(), Vec3::Forward());
+    camera = &o->AddBehaviour<Camera>();
+    camera->orthographic = orthographic;
+    scene.SetMainCamera(camera);
+  }
+};
+
+TEST(PhysicsCamera, OrthographicScreenRaysLandWhereExpected) {
+  CameraRig rig(true);
+  const Vec2 screen{720, 1280};
+  EXPECT_EQ(rig.scene.mainCamera(), rig.camera);
+  struct Case {
+    Vec2 point;
+    Vec3 origin;
+  };
+  // Half height 5; half width 5 * 720 / 1280; the near plane 0.3 below the camera.
+  const Case cases[] = {{{360, 640}, {0, 9.7f, 0}},
+                        {{0, 0}, {-2.8125f, 9.7f, 5}},  // top left: -x, far side of the board
+                        {{720, 0}, {2.8125f, 9.7f, 5}},
+                        {{0, 1280}, {-2.8125f, 9.7f, -5}},
+                        {{720, 1280}, {2.8125f, 9.7f, -5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.point.x << "," << c.point.y);
+    const Ray ray = rig.camera->ScreenPointToRay(c.point, screen);
+    EXPECT_TRUE(Near(ray.origin, c.origin)) << ToString(ray.origin);
+    EXPECT_TRUE(Near(ray.direction, -Vec3::Up()));
+  }
+}
+
+TEST(PhysicsCamera, ScreenPointsRoundTripThroughTheWorld) {
+  const Vec2 screen{720, 1280};
+  const Vec2 points[] = {{360, 640}, {0, 0}, {720, 0}, {0, 1280}, {720, 1280}, {100, 900}};
+  for (bool orthographic : {true, false}) {
+    CameraRig rig(orthographic);
+    for (Vec2 p : points) {
+      SCOPED_TRACE(::testing::Message()
+                   << (orthographic ? "ortho " : "perspective ") << p.x << "," << p.y);
+      const Ray ray = rig.camera->ScreenPointToRay(p, screen);
+      EXPECT_NEAR(Length(ray.direction), 1.0f, 1e-5f);
+      const Vec3 world = ray.origin + ray.direction * 7.0f;
+      const Vec3 back = rig.camera->WorldToScreenPoint(world, screen);
+      EXPECT_NEAR(back.x, p.x, 1e-2f);
+      EXPECT_NEAR(back.y, p.y, 1e-2f);
+      EXPECT_GT(back.z, 0.3f);  // depth along the view, past the near plane
+    }
+  }
+}
+
+TEST(PhysicsCamera, AScreenRayHitsTheBoardUnderThePoint) {
+  CameraRig rig(true);
+  MakeBox(rig.scene, "board", {0, -0.5f, 0}, {20, 1, 20});
+  const Ray ray = rig.camera->ScreenPointToRay({0, 0}, {720, 1280});
+  RaycastHit hit;
+  ASSERT_TRUE(rig.scene.Raycast(ray, 100.0f, hit));
+  EXPECT_TRUE(Near(hit.point, {-2.8125f, 0, 5})) << ToString(hit.point);
+  EXPECT_NEAR(hit.distance, 9.7f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace rf::enginetest

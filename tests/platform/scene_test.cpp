@@ -1,0 +1,518 @@
+// The scene: the order of a frame's hooks, creation, fixed steps, handles, removal, finds and
+// hidden objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine_probe.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace rf::enginetest {
+namespace {
+
+bool Near(Vec3 a, Vec3 b) {
+  return Distance(a, b) < 1e-4f;
+}
+
+// A scene value read back in the creation hook.
+class Tuned : public Behaviour {
+ public:
+  int speed = 0;
+  int speedInAwake = -1;
+  int awakeCalls = 0;
+  bool sawMarked = false;
+  bool sawChildTuned = false;
+  void Awake() override {
+    ++awakeCalls;
+    speedInAwake = speed;
+    sawMarked = scene().FindWithTag("marked").IsLive();
+    sawChildTuned = !gameObject().children().empty() &&
+                    gameObject().children()[0]->GetBehaviour<Tuned>() != nullptr;
+  }
+};
+
+class FixedCounter : public Behaviour {
+ public:
+  int fixedCalls = 0;
+  float fixedDelta = 0.0f;
+  float frameDelta = 0.0f;
+  void FixedUpdate() override {
+    ++fixedCalls;
+    fixedDelta = scene().time().deltaTime;
+  }
+  void Update() override { frameDelta = scene().time().deltaTime; }
+};
+
+class Single : public Behaviour {
+ public:
+  void Awake() override { scene().SetInstance(this); }
+};
+
+TEST(SceneFrame, HooksRunInFrameOrder) {
+  Scene scene;
+  HookLog log;
+  scene.Load([&](Scene& s) {
+    Probe& a = AddProbe(s, &log, "a");
+    AddProbe(s, &log, "b");
+    a.react = [&](Probe& self, const std::string& hook) {
+      if (hook == "Start")
+        self.StartRoutine(Ticker(&log, "a.Routine", 0.0f));
+    };
+  });
+  EXPECT_EQ(log, (HookLog{"a.Awake", "b.Awake"}));
+
+  log.clear();
+  scene.Step(0.05f);  // owes two fixed steps
+  EXPECT_EQ(log, (HookLog{"a.Start", "b.Start", "a.Fixed", "b.Fixed", "a.Fixed", "b.Fixed",
+                          "a.Update", "b.Update", "a.Late", "b.Late", "a.Overlay", "b.Overlay"}));
+
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_EQ(log, (HookLog{"a.Fixed", "b.Fixed", "a.Update", "b.Update", "a.Routine", "a.Late",
+                          "b.Late", "a.Overlay", "b.Overlay"}));
+}
+
+TEST(SceneFrame, LoadRunsEveryAwakeAfterTheWholeContentExists) {
+  Scene scene;
+  Tuned* early = nullptr;
+  scene.Load([&](Scene& s) {
+    early = &s.CreateObject("early").Get()->AddBehaviour<Tuned>();
+    EXPECT_EQ(early->awakeCalls, 0);  // not while the content is being assembled
+    early->speed = 3;                 // a scene value, set after the behaviour is added
+    s.CreateObject("late").Get()->SetTag("marked");
+  });
+  EXPECT_EQ(early->awakeCalls, 1);
+  EXPECT_EQ(early->speedInAwake, 3);
+  EXPECT_TRUE(early->sawMarked);
+}
+
+TEST(SceneFrame, InstantiateAwakesTheWholeTemplateAfterItsBuild) {
+  Scene scene;
+  TemplateRef train = scene.AddTemplate("train", [](GameObject& root) {
+    root.AddBehaviour<Tuned>().speed = 7;
+    GameObject& wheel = *root.scene().CreateObject("wheel", root.ref()).Get();
+    wheel.AddBehaviour<Tuned>().speed = 9;
+    wheel.SetTag("marked");
+  });
+  EXPECT_EQ(scene.FindTemplate("train"), train);
+  EXPECT_EQ(scene.FindTemplate("nothing"), nullptr);
+
+  const ObjectRef made = scene.Instantiate(train, {1, 2, 3}, AngleAxis(90, Vec3::Up()));
+  ASSERT_TRUE(made.IsLive());
+  EXPECT_EQ(made->name(), "train");
+  Tuned* root = made->GetBehaviour<Tuned>();
+  Tuned* wheel = made->children().at(0)->GetBehaviour<Tuned>();
+  // Every creation hook ran before Instantiate returned, once, seeing the template's values and
+  // the whole object.
+  EXPECT_EQ(root->awakeCalls, 1);
+  EXPECT_EQ(root->speedInAwake, 7);
+  EXPECT_TRUE(root->sawMarked);
+  EXPECT_TRUE(root->sawChildTuned);
+  EXPECT_EQ(wheel->awakeCalls, 1);
+  EXPECT_EQ(wheel->speedInAwake, 9);
+  EXPECT_EQ(made->transform().position(), (Vec3{1, 2, 3}));
+  EXPECT_EQ(wheel->transform().position(), (Vec3{1, 2, 3}));
+}
+
+TEST(SceneFrame, InstantiateUnderAParentTakesAWorldPose) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  parent->transform().localPosition = {10, 0, 0};
+  parent->transform().localRotation = AngleAxis(90, Vec3::Up());
+  const ObjectRef child = scene.Instantiate(nullptr, {10, 0, 5}, Quat::Identity(), parent);
+  EXPECT_EQ(child->parent(), parent);
+  EXPECT_TRUE(Near(child->transform().position(), {10, 0, 5}));
+  EXPECT_NEAR(Angle(child->transform().rotation(), Quat::Identity()), 0.0f, 1e-3f);
+}
+
+TEST(SceneFrame, ObjectsCreatedDuringAFrameStartNextFrame) {
+  for (const char* spawnHook : {"Fixed", "Update", "Late"}) {
+    SCOPED_TRACE(spawnHook);
+    Scene scene;
+    HookLog log;
+    TemplateRef spawned =
+        scene.AddTemplate("n", [&](GameObject& o) { o.AddBehaviour<Probe>(&log, "n"); });
+    scene.Load([&](Scene& s) {
+      AddProbe(s, &log, "a").react = [&, spawned, done = false](Probe& self,
+                                                                const std::string& hook) mutable {
+        if (hook != spawnHook || done)
+          return;
+        done = true;
+        self.scene().Instantiate(spawned, {});
+      };
+    });
+    scene.Step(0.04f);  // two fixed steps
+    // Created with its creation hook at once; no other hook in the frame it was made in.
+    EXPECT_EQ(Only(log, "n."), (HookLog{"n.Awake"}));
+    log.clear();
+    scene.Step(0.04f);
+    EXPECT_EQ(Only(log, "n."),
+              (HookLog{"n.Start", "n.Fixed", "n.Fixed", "n.Update", "n.Late", "n.Overlay"}));
+    EXPECT_EQ(log.front(), "n.Start");  // before any fixed step of the frame
+  }
+}
+
+TEST(SceneFrame, FixedStepsFollowGameTime) {
+  Scene scene;
+  FixedCounter* counter = nullptr;
+  scene.Load([&](Scene& s) { counter = &s.CreateObject("c").Get()->AddBehaviour<FixedCounter>(); });
+  // 60 frames a second against 50 steps a second: five steps in every six frames.
+  std::vector<int> perFrame;
+  for (int frame = 0; frame < 600; ++frame) {
+    const int before = counter->fixedCalls;
+    scene.Step(kFrame);
+    perFrame.push_back(counter->fixedCalls - before);
+    ASSERT_LE(perFrame.back(), 1);
+  }
+  for (size_t first = 0; first + 6 <= perFrame.size(); ++first) {
+    int inWindow = 0;
+    for (size_t i = first; i < first + 6; ++i)
+      inWindow += perFrame[i];
+    ASSERT_EQ(inWindow, 5) << "frames " << first << " to " << first + 5;
+  }
+  EXPECT_EQ(counter->fixedCalls, 500);
+  EXPECT_EQ(scene.time().fixedStepCount, 500);
+  EXPECT_EQ(counter->fixedDelta, 0.02f);   // the fixed step inside fixed hooks
+  EXPECT_EQ(counter->frameDelta, kFrame);  // the frame's own time in frame hooks
+  EXPECT_EQ(scene.time().frameCount, 600);
+}
+
+TEST(SceneFrame, AHugeFrameRunsAtMostFiveFixedSteps) {
+  Scene scene;
+  FixedCounter* counter = nullptr;
+  scene.Load([&](Scene& s) { counter = &s.CreateObject("c").Get()->AddBehaviour<FixedCounter>(); });
+  scene.Step(kFrame);
+  const int before = counter->fixedCalls;
+  scene.Step(10.0f);
+  EXPECT_EQ(counter->fixedCalls - before, 5);
+  // The time it could not catch up on is dropped, not owed to the frames after.
+  for (int frame = 0; frame < 3; ++frame) {
+    const int start = counter->fixedCalls;
+    scene.Step(kFrame);
+    EXPECT_LE(counter->fixedCalls - start, 2);
+  }
+}
+
+TEST(SceneHidden, HiddenObjectsGetNoHooksAndStartWhenShown) {
+  Scene scene;
+  HookLog log;
+  ObjectRef parent;
+  scene.Load([&](Scene& s) {
+    Probe& p = AddProbe(s, &log, "p");
+    parent = p.objectRef();
+    AddProbe(s, &log, "c", parent);
+    AddProbe(s, &log, "other");
+  });
+  parent->SetActive(false);
+  log.clear();
+  scene.Step(0.05f);
+  EXPECT_TRUE(Only(log, "p.").empty());
+  EXPECT_TRUE(Only(log, "c.").empty());  // a hidden parent hides its children
+  EXPECT_FALSE(Only(log, "other.").empty());
+
+  parent->SetActive(true);
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_EQ(Only(log, "p."), (HookLog{"p.Start", "p.Fixed", "p.Update", "p.Late", "p.Overlay"}));
+  EXPECT_EQ(Only(log, "c."), (HookLog{"c.Start", "c.Fixed", "c.Update", "c.Late", "c.Overlay"}));
+
+  // Hiding the child alone.
+  GameObject& child = *parent->children().at(0).Get();
+  child.SetActive(false);
+  EXPECT_TRUE(child.activeInHierarchy() == false && parent->activeInHierarchy());
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_TRUE(Only(log, "c.").empty());
+  EXPECT_FALSE(Only(log, "p.").empty());
+}
+
+TEST(SceneFinds, TagFindsSkipRemovedAndOnlyTheSingleFindSkipsHidden) {
+  Scene scene;
+  const ObjectRef hidden = scene.CreateObject("hidden");
+  const ObjectRef shown = scene.CreateObject("shown");
+  const ObjectRef underHidden = scene.CreateObject("under", hidden);
+  for (ObjectRef o : {hidden, shown, underHidden})
+    o->SetTag("coin");
+  hidden->SetActive(false);
+
+  EXPECT_EQ(scene.FindWithTag("coin"), shown);
+  EXPECT_EQ(scene.FindAllWithTag("coin"), (std::vector<ObjectRef>{hidden, shown, underHidden}));
+  EXPECT_EQ(scene.CountWithTag("coin"), 3u);
+  EXPECT_FALSE(scene.FindWithTag("nothing").IsLive());
+  EXPECT_TRUE(scene.FindAllWithTag("nothing").empty());
+
+  shown->SetActive(false);
+  EXPECT_FALSE(scene.FindWithTag("coin").IsLive());
+  EXPECT_EQ(scene.FindAllWithTag("coin").size(), 3u);
+
+  // Changing a tag moves the object between finds.
+  shown->SetTag("gem");
+  shown->SetActive(true);
+  EXPECT_EQ(scene.FindWithTag("gem"), shown);
+  EXPECT_EQ(scene.CountWithTag("coin"), 2u);
+}
+
+TEST(SceneHandles, RemovedObjectsLeaveEveryFindAtOnce) {
+  Scene scene;
+  HookLog log;
+  Probe& probe = AddProbe(scene, &log, "p");
+  const ObjectRef object = probe.objectRef();
+  object->SetTag("coin");
+  const Ref<Probe> handle(&probe);
+  ASSERT_EQ(scene.FindBehaviour<Probe>(), &probe);
+
+  scene.Remove(object);
+  // Still inside the same frame: no Step has run.
+  EXPECT_FALSE(object.IsLive());
+  EXPECT_EQ(object.Get(), nullptr);
+  EXPECT_EQ(scene.Get(object.id()), nullptr);
+  EXPECT_FALSE(handle.IsLive());
+  EXPECT_FALSE(scene.FindWithTag("coin").IsLive());
+  EXPECT_TRUE(scene.FindAllWithTag("coin").empty());
+  EXPECT_EQ(scene.CountWithTag("coin"), 0u);
+  EXPECT_EQ(scene.FindBehaviour<Probe>(), nullptr);
+  EXPECT_TRUE(scene.FindBehaviours<Probe>().empty());
+  EXPECT_EQ(scene.liveObjectCount(), 0u);
+
+  // Removing again, or removing nothing, is harmless.
+  scene.Remove(object);
+  scene.Remove(ObjectRef{});
+  Scene other;
+  const ObjectRef elsewhere = other.CreateObject("elsewhere");
+  scene.Remove(elsewhere);  // a handle of another scene is not this scene's to remove
+  EXPECT_TRUE(elsewhere.IsLive());
+  scene.Step(kFrame);
+  EXPECT_EQ(scene.pendingReleaseCount(), 0u);
+}
+
+TEST(SceneHandles, AReusedSlotIsNotReachedThroughTheOldHandle) {
+  Scene scene;
+  const ObjectRef first = scene.CreateObject("first");
+  scene.Remove(first);
+  scene.Step(kFrame);  // the slot is freed at the end of the frame
+  const ObjectRef second = scene.CreateObject("second");
+  ASSERT_EQ(second.id().index, first.id().index) << "the freed slot should be reused";
+  EXPECT_NE(second.id().generation, first.id().generation);
+  EXPECT_FALSE(first.IsLive());
+  EXPECT_EQ(first.Get(), nullptr);
+  EXPECT_FALSE(first == second);
+  scene.Remove(first);  // the stale handle must not remove the new object
+  EXPECT_TRUE(second.IsLive());
+  EXPECT_EQ(second->name(), "second");
+}
+
+TEST(SceneHandles, MemoryIsReleasedOnlyAtTheEndOfTheFrame) {
+  Scene scene;
+  HookLog log;
+  bool victimGone = false;
+  Probe* victim = nullptr;
+  bool stillReadable = false;
+  scene.Load([&](Scene& s) {
+    AddProbe(s, &log, "killer").react = [&](Probe& self, const std::string& hook) {
+      if (hook != "Update")
+        return;
+      self.scene().Remove(victim->objectRef());
+      // The pointer taken before the removal still works for the rest of the frame.
+      stillReadable = !victimGone && victim->name() == "victim" && victim->gameObject().removed();
+    };
+    victim = &AddProbe(s, &log, "victim");
+    victim->destroyed = &victimGone;
+    AddProbe(s, &log, "witness").react = [&](Probe&, const std::string& hook) {
+      if (hook == "Late") {
+        EXPECT_FALSE(victimGone);
+      }
+    };
+  });
+  scene.Step(kFrame);
+  EXPECT_TRUE(stillReadable);
+  EXPECT_TRUE(victimGone);  // the frame is over
+  // Its hooks stopped at once: no Update after the removal, nothing later in the frame.
+  EXPECT_EQ(Only(log, "victim."), (HookLog{"victim.Awake", "victim.Start"}));
+  EXPECT_FALSE(Only(log, "witness.Late").empty());
+}
+
+TEST(SceneHandles, RemovingAParentRemovesItsChildren) {
+  Scene scene;
+  HookLog log;
+  bool childGone = false, grandchildGone = false, keptGone = false;
+  Probe& root = AddProbe(scene, &log, "root");
+  Probe& child = AddProbe(scene, &log, "child", root.objectRef());
+  Probe& grandchild = AddProbe(scene, &log, "grandchild", child.objectRef());
+  Probe& kept = AddProbe(scene, &log, "kept");
+  child.destroyed = &childGone;
+  grandchild.destroyed = &grandchildGone;
+  kept.destroyed = &keptGone;
+  const ObjectRef childRef = child.objectRef(), grandchildRef = grandchild.objectRef();
+
+  scene.Remove(root.objectRef());
+  EXPECT_FALSE(childRef.IsLive());
+  EXPECT_FALSE(grandchildRef.IsLive());
+  EXPECT_EQ(scene.liveObjectCount(), 1u);
+  EXPECT_FALSE(childGone);
+  log.clear();
+  scene.Step(kFrame);
+  EXPECT_TRUE(childGone);
+  EXPECT_TRUE(grandchildGone);
+  EXPECT_FALSE(keptGone);
+  EXPECT_TRUE(Only(log, "child.").empty());
+  EXPECT_TRUE(Only(log, "grandchild.").empty());
+}
+
+TEST(SceneHandles, RemovingAChildLeavesTheParentsList) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  const ObjectRef a = scene.CreateObject("a", parent);
+  const ObjectRef b = scene.CreateObject("b", parent);
+  a->AddBehaviour<Single>();
+  scene.Remove(a);
+  EXPECT_TRUE(parent.IsLive());
+  EXPECT_TRUE(b.IsLive());
+  EXPECT_EQ(parent->GetBehaviourInChildren<Single>(), nullptr);  // not through a removed child
+  scene.Step(kFrame);
+  EXPECT_EQ(parent->children(), (std::vector<ObjectRef>{b}));
+}
+
+TEST(SceneHandles, InstanceIsClearedWhenItsObjectIsRemoved) {
+  Scene scene;
+  EXPECT_EQ(scene.Instance<Single>(), nullptr);
+  const ObjectRef object = scene.CreateObject("single");
+  Single& single = object->AddBehaviour<Single>();
+  EXPECT_EQ(scene.Instance<Single>(), &single);
+  scene.Remove(object);
+  EXPECT_EQ(scene.Instance<Single>(), nullptr);  // at once, not at the end of the frame
+  scene.Step(kFrame);
+  // A new one takes its place; a fresh scene starts with none.
+  Single& next = scene.CreateObject("next")->AddBehaviour<Single>();
+  EXPECT_EQ(scene.Instance<Single>(), &next);
+  Scene fresh;
+  EXPECT_EQ(fresh.Instance<Single>(), nullptr);
+}
+
+TEST(SceneFrame, TheOverlayIsDrawnAfreshEachFrame) {
+  Scene scene;
+  class Drawer : public Behaviour {
+   public:
+    void OnOverlay(Overlay& overlay) override { overlay.Label({0, 0, 10, 10}, "hello"); }
+  };
+  const ObjectRef drawer = scene.CreateObject("drawer");
+  drawer->AddBehaviour<Drawer>();
+  scene.Step(kFrame);
+  ASSERT_EQ(scene.overlay().labels().size(), 1u);
+  EXPECT_EQ(scene.overlay().labels()[0].text, "hello");
+  scene.Remove(drawer);
+  scene.Step(kFrame);
+  EXPECT_TRUE(scene.overlay().labels().empty());  // each frame draws afresh
+}
+
+TEST(SceneTransform, LocalAxesFollowTheRotation) {
+  Scene scene;
+  Transform& t = scene.CreateObject("o")->transform();
+  t.localRotation = AngleAxis(90, Vec3::Up());
+  EXPECT_TRUE(Near(t.forward(), Vec3::Right()));
+  EXPECT_TRUE(Near(t.right(), -Vec3::Forward()));
+  EXPECT_TRUE(Near(t.up(), Vec3::Up()));
+  t.localRotation = AngleAxis(90, Vec3::Right());
+  EXPECT_TRUE(Near(t.forward(), -Vec3::Up()));
+  EXPECT_TRUE(Near(t.up(), Vec3::Forward()));
+}
+
+TEST(SceneTransform, RotateLocalTurnsAboutTheObjectsOwnAxis) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  parent->transform().localRotation = AngleAxis(-90, Vec3::Forward());
+  for (ObjectRef holder : {ObjectRef{}, parent}) {
+    SCOPED_TRACE(holder.IsLive() ? "under a rolled parent" : "at the root");
+    Transform& t = scene.CreateObject("o", holder)->transform();
+    t.SetRotation(AngleAxis(90, Vec3::Up()));  // facing +x, right axis -z
+    const Vec3 rightBefore = t.right();
+    t.RotateLocal(Vec3::Right(), 90);
+    // Pitching about its own right axis: the right axis stays, forward tips down.
+    EXPECT_TRUE(Near(t.right(), rightBefore));
+    EXPECT_TRUE(Near(t.forward(), -Vec3::Up())) << ToString(t.forward());
+    EXPECT_TRUE(Near(t.up(), Vec3::Right())) << ToString(t.up());
+  }
+}
+
+TEST(SceneTransform, RotateWorldTurnsAboutTheWorldAxis) {
+  Scene scene;
+  Transform& t = scene.CreateObject("o")->transform();
+  t.localRotation = AngleAxis(90, Vec3::Right());  // looking down
+  t.RotateWorld(Vec3::Up(), 90);
+  EXPECT_TRUE(Near(t.forward(), -Vec3::Up()));
+  EXPECT_TRUE(Near(t.up(), Vec3::Right()));
+}
+
+TEST(SceneTransform, ChildrenComposeWithTheirParent) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  Transform& p = parent->transform();
+  p.localPosition = {1, 2, 3};
+  p.localRotation = AngleAxis(90, Vec3::Up());
+  p.localScale = {2, 2, 2};
+  Transform& c = scene.CreateObject("child", parent)->transform();
+  c.localPosition = {1, 0, 0};
+  c.localRotation = AngleAxis(90, Vec3::Up());
+  EXPECT_TRUE(Near(c.position(), {1, 2, 1})) << ToString(c.position());
+  EXPECT_TRUE(Near(c.forward(), -Vec3::Forward()));
+  EXPECT_TRUE(Near(c.lossyScale(), {2, 2, 2}));
+  EXPECT_TRUE(Near(p.TransformPoint({0, 0, 1}), {3, 2, 3}));
+  EXPECT_TRUE(Near(p.InverseTransformDirection(Vec3::Right()), Vec3::Forward()));
+  EXPECT_TRUE(Near(p.InverseTransformVector({0, 0, -4}), {2, 0, 0}));
+
+  // Setting a world pose on a child writes the matching local one.
+  c.SetPosition({5, 2, 3});
+  EXPECT_TRUE(Near(c.localPosition, {0, 0, 2})) << ToString(c.localPosition);
+  c.SetRotation(Quat::Identity());
+  EXPECT_TRUE(Near(c.forward(), Vec3::Forward()));
+  // Moving the parent carries the child.
+  p.localPosition = {0, 0, 0};
+  EXPECT_TRUE(Near(c.position(), {4, 0, 0}));
+  c.LookAt({4, 0, 10});
+  EXPECT_TRUE(Near(c.forward(), Vec3::Forward()));
+}
+
+TEST(SceneTransform, SetParentKeepsTheWorldPoseOrTheLocalOne) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  parent->transform().localPosition = {10, 0, 0};
+  parent->transform().localRotation = AngleAxis(90, Vec3::Up());
+  const Vec3 position{5, 1, 2};
+  const Quat rotation = AngleAxis(30, Vec3::Up()) * AngleAxis(10, Vec3::Right());
+
+  const ObjectRef kept = scene.CreateObject("kept");
+  kept->transform().localPosition = position;
+  kept->transform().localRotation = rotation;
+  kept->SetParent(parent);
+  EXPECT_EQ(kept->parent(), parent);
+  EXPECT_EQ(parent->children().back(), kept);
+  EXPECT_TRUE(Near(kept->transform().position(), position));
+  EXPECT_NEAR(Angle(kept->transform().rotation(), rotation), 0.0f, 1e-3f);
+  EXPECT_FALSE(Near(kept->transform().localPosition, position));
+
+  kept->SetParent({});  // back to the root, still where it was
+  EXPECT_TRUE(parent->children().empty());
+  EXPECT_TRUE(Near(kept->transform().position(), position));
+  EXPECT_NEAR(Angle(kept->transform().rotation(), rotation), 0.0f, 1e-3f);
+
+  kept->SetParent(parent, false);  // the local pose stays, so it moves with the parent's
+  EXPECT_TRUE(Near(kept->transform().localPosition, position));
+  EXPECT_TRUE(Near(kept->transform().position(), {12, 1, -5}))
+      << ToString(kept->transform().position());
+}
+
+TEST(SceneTransform, ReparentingUnderAHiddenObjectHidesIt) {
+  Scene scene;
+  const ObjectRef hidden = scene.CreateObject("hidden");
+  hidden->SetActive(false);
+  const ObjectRef o = scene.CreateObject("o");
+  o->SetParent(hidden);
+  EXPECT_TRUE(o->activeSelf());
+  EXPECT_FALSE(o->activeInHierarchy());
+  o->SetParent({});
+  EXPECT_TRUE(o->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace rf::enginetest

@@ -1,0 +1,99 @@
+// Touch phases as the frame sees them: began, moved, stationary, ended, cancelled, and the pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine_probe.h"
+#include "platform/scene.h"
+#include "platform/touch_driver.h"
+
+namespace rf::enginetest {
+namespace {
+
+// What a frame hook reads: "finger:phase" for every touch, or "none".
+class TouchReader : public Behaviour {
+ public:
+  std::vector<std::string> frames;
+  void Update() override {
+    static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    std::string seen;
+    for (const Touch& t : scene().input().touches) {
+      if (!seen.empty())
+        seen += " ";
+      seen += std::to_string(t.fingerId) + ":" + kNames[static_cast<int>(t.phase)];
+    }
+    frames.push_back(seen.empty() ? "none" : seen);
+  }
+};
+
+struct TouchRig {
+  Scene scene;
+  TouchDriver driver{scene.input()};
+  TouchReader* reader = &scene.CreateObject("reader")->AddBehaviour<TouchReader>();
+  // One frame: the events since the last frame were given between BeginFrame and Step.
+  void Frame() {
+    scene.Step(kFrame);
+    driver.BeginFrame();
+  }
+};
+
+TEST(TouchPhases, AFingerGoesThroughItsPhasesFrameByFrame) {
+  TouchRig rig;
+  rig.Frame();  // the reader starts
+  rig.reader->frames.clear();
+  rig.driver.Down(TouchDriver::kPrimary, {10, 20});
+  rig.Frame();
+  rig.Frame();  // held still
+  rig.driver.Move(TouchDriver::kPrimary, {30, 40});
+  rig.Frame();
+  rig.Frame();
+  rig.driver.Up(TouchDriver::kPrimary);
+  rig.Frame();
+  rig.Frame();  // gone the frame after it ended
+  EXPECT_EQ(rig.reader->frames, (std::vector<std::string>{"0:began", "0:stationary", "0:moved",
+                                                          "0:stationary", "0:ended", "none"}));
+  // The pointer stays where the finger lifted.
+  EXPECT_EQ(rig.scene.input().pointer, (Vec2{30, 40}));
+  EXPECT_FALSE(rig.driver.IsDown(TouchDriver::kPrimary));
+}
+
+TEST(TouchPhases, EventsWithinOneFrameCombine) {
+  TouchRig rig;
+  rig.Frame();
+  rig.reader->frames.clear();
+  rig.driver.Down(TouchDriver::kPrimary, {1, 1});
+  rig.driver.Move(TouchDriver::kPrimary, {2, 2});  // still the frame it began in
+  EXPECT_TRUE(rig.driver.IsDown(TouchDriver::kPrimary));
+  rig.Frame();
+  rig.driver.Cancel(TouchDriver::kPrimary);
+  rig.Frame();
+  rig.Frame();
+  rig.driver.Move(TouchDriver::kPrimary, {9, 9});  // a finger that is not down moves nothing
+  rig.Frame();
+  EXPECT_EQ(rig.reader->frames,
+            (std::vector<std::string>{"0:began", "0:cancelled", "none", "none"}));
+  EXPECT_EQ(rig.scene.input().pointer, (Vec2{2, 2}));
+}
+
+TEST(TouchPhases, ASecondFingerHasItsOwnPhasesAndLeavesThePointer) {
+  TouchRig rig;
+  rig.Frame();
+  rig.reader->frames.clear();
+  rig.driver.Down(TouchDriver::kPrimary, {5, 5});
+  rig.Frame();
+  rig.driver.Down(TouchDriver::kSecond, {50, 50});
+  rig.driver.Move(TouchDriver::kSecond, {60, 60});
+  rig.Frame();
+  rig.driver.Up(TouchDriver::kPrimary);
+  rig.Frame();
+  rig.Frame();
+  EXPECT_EQ(rig.reader->frames, (std::vector<std::string>{"0:began", "0:stationary 1:began",
+                                                          "0:ended 1:stationary", "1:stationary"}));
+  EXPECT_EQ(rig.scene.input().pointer, (Vec2{5, 5}));
+  rig.driver.Hover({7, 8});
+  EXPECT_EQ(rig.scene.input().pointer, (Vec2{7, 8}));
+}
+
+}  // namespace
+}  // namespace rf::enginetest
