@@ -3,6 +3,7 @@
 
 #include "drill/drill_controller.h"
 #include "game/game_manager.h"
+#include "game/ui_manager.h"
 #include "headless/json_writer.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
@@ -141,7 +142,8 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
   json.Key("coins");
   json.Integer(scene.settings().GetInt("Coins", 0));
   json.Key("coin_text");
-  json.String("");
+  const UIManager* counter = UIManager::Instance(scene);
+  json.String(counter && counter->CoinsText ? counter->CoinsText->text : "");
   WriteMaze(json, builder, placer);
   WriteChain(json, placer);
   json.Key("walls_placed");

@@ -1,6 +1,7 @@
 // Templates of the maze cells: ground, blocks, border walls, the start and the finish pieces.
 #include "game/scene_templates.h"
 #include "rails/rails_placer.h"
+#include "scenery/wall_controller.h"
 
 namespace rf {
 
@@ -17,7 +18,8 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
     root.AddBoxCollider({0, 0.3f, 0}, {1.0f, 1.6f, 1.0f});
     root.appearance = {Shape::Box, {0.96f, 1.6f, 0.96f}, {0, 0.3f, 0}, palette::kBlock};
   });
-  t.wall = scene.AddTemplate("Wall", [](GameObject& root) {
+  t.wall = scene.AddTemplate("Wall", [obstacles = t.obstacles](GameObject& root) {
+    if (!obstacles.empty()) root.AddBehaviour<WallController>().obstacles = obstacles;
     root.AddBoxCollider({0, 0.2f, 0}, {1.0f, 1.4f, 1.0f});
     root.appearance = {Shape::Box, {1.0f, 1.4f, 1.0f}, {0, 0.2f, 0}, palette::kWall};
   });

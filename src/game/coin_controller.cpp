@@ -1,0 +1,38 @@
+// Coins.
+#include "game/coin_controller.h"
+
+#include "game/ui_manager.h"
+
+namespace rf {
+
+void CoinController::Awake() {
+  const int r = scene().random().Range(0, 100);
+  if (r < 60)
+    gameObject().SetActive(false);
+}
+
+void CoinController::Update() {
+  transform().RotateLocal(Vec3::Up(), speed * scene().time().deltaTime);
+}
+
+void CoinController::OnTriggerEnter(Collider& /*other*/) {
+  if (collected_)
+    return;
+  collected_ = true;
+  // The counter registers itself on its first frame; a coin touched before then reports to the
+  // counter that is already in the scene, and with no counter at all the coin still goes into
+  // the store, so that no coin the player picked up is lost.
+  UIManager* counter = UIManager::Instance(scene());
+  if (counter == nullptr)
+    counter = scene().FindBehaviour<UIManager>();
+  if (counter != nullptr) {
+    counter->CountCoin();
+  } else {
+    SettingsStore& store = scene().settings();
+    store.SetInt(kCoinsKey, store.GetInt(kCoinsKey, 0) + 1);
+  }
+  scene().log().Write("Coin collected");
+  scene().Remove(objectRef());
+}
+
+}  // namespace rf

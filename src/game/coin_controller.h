@@ -1,0 +1,22 @@
+// A coin on the board: spins in place, and the first contact with anything collects it.
+#pragma once
+
+#include "platform/scene.h"
+
+namespace rf {
+
+class CoinController : public Behaviour {
+ public:
+  float speed = 20.0f;  // spin rate, degrees per second
+
+  // Creation: six coins in ten are hidden and take no further part.
+  void Awake() override;
+  // Spins about the coin's own up axis.
+  void Update() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  bool collected_ = false;
+};
+
+}  // namespace rf

@@ -1,0 +1,40 @@
+// The coin counter.
+#include "game/ui_manager.h"
+
+#include <string>
+
+namespace rf {
+
+void UIManager::Start() {
+  LoadCoins();
+  if (Instance(scene()) == nullptr)
+    scene().SetInstance(this);
+}
+
+void UIManager::LoadCoins() {
+  Coins = scene().settings().GetInt(kCoinsKey, 0);
+  ShowCoins();
+  loaded_ = true;
+}
+
+void UIManager::ShowCoins() {
+  if (TextLabel* label = CoinsText.Get())
+    label->text = std::to_string(Coins);
+}
+
+void UIManager::CountCoin() {
+  if (!loaded_)
+    LoadCoins();
+  ++Coins;
+  scene().settings().SetInt(kCoinsKey, Coins);
+  ShowCoins();
+}
+
+UIManager& AddUIManager(Scene& scene, TextLabel& coinText) {
+  GameObject& object = *scene.CreateObject("UI Manager").Get();
+  UIManager& counter = object.AddBehaviour<UIManager>();
+  counter.CoinsText = &coinText;
+  return counter;
+}
+
+}  // namespace rf

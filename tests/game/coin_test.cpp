@@ -1,0 +1,244 @@
+// Coins: which ones show, how they spin, and how a contact counts them, shows them and keeps
+// them across runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "game/coin_controller.h"
+#include "game/game_flow_fixture.h"
+#include "game/scene_templates.h"
+#include "headless/autoplayer.h"
+#include "headless/cell_pointer.h"
+#include "platform/camera.h"
+#include "platform/touch_driver.h"
+#include "support/scenario.h"
+
+namespace rf::testing {
+namespace {
+
+std::vector<ObjectRef> ShownCoins(Scene& scene) {
+  std::vector<ObjectRef> shown;
+  for (ObjectRef coin : scene.FindAllWithTag("Bonus")) {
+    if (coin->activeInHierarchy())
+      shown.push_back(coin);
+  }
+  return shown;
+}
+
+// Enough frames for at least one physics step.
+void StepPhysics(Scene& scene) {
+  const int64_t before = scene.time().fixedStepCount;
+  while (scene.time().fixedStepCount == before)
+    scene.Step(kFrame);
+}
+
+TEST(Coins, DrillAndTrainCollectThreeCoinsAndTheCountCarriesOverToTheNextRun) {
+  TempFolder folder;
+  {
+    auto game = Launch(folder.path());
+    Scene& scene = game->scene();
+    scene.Step(kFrame);
+    EXPECT_EQ(CoinText(scene), "0");  // a fresh install
+    const std::vector<ObjectRef> coins = ShownCoins(scene);
+    ASSERT_GE(coins.size(), 3u);
+    ObjectRef drill = scene.FindWithTag("Drill");
+    ObjectRef train = scene.FindWithTag("train");
+    ASSERT_TRUE(drill && train);
+    // The vehicles ride at the coins' height: standing where a coin floats collects it.
+    const ObjectRef riders[3] = {drill, train, drill};
+    for (int i = 0; i < 3; ++i) {
+      riders[i]->transform().SetPosition(coins[static_cast<size_t>(i)]->transform().position());
+      StepPhysics(scene);
+      EXPECT_FALSE(coins[static_cast<size_t>(i)].IsLive()) << "coin " << i;
+    }
+    EXPECT_EQ(scene.settings().GetInt("Coins"), 3);
+    EXPECT_EQ(CoinText(scene), "3");
+    EXPECT_EQ(UIManager::Instance(scene)->Coins, 3);
+    EXPECT_EQ(std::count(scene.log().lines().begin(), scene.log().lines().end(), "Coin collected"),
+              3);
+    EXPECT_EQ(ShownCoins(scene).size(), coins.size() - 3);
+  }
+  auto again = Launch(folder.path(), 8);
+  again->scene().Step(kFrame);
+  EXPECT_EQ(CoinText(again->scene()), "3");
+  EXPECT_EQ(UIManager::Instance(again->scene())->Coins, 3);
+}
+
+TEST(Coins, PlayedLevelsCountEveryCoinTheVehiclesPickUp) {
+  TempFolder folder;
+  auto game = Launch(folder.path(), 3);
+  Scene& scene = game->scene();
+  TouchDriver touches(scene.input());
+  Autoplayer player(AutoplayMode::Shortest);
+  GameManager* lifecycle = nullptr;
+  for (int frame = 0; frame < 60 * 60 && (lifecycle == nullptr || lifecycle->levelsWon < 3);
+       ++frame) {
+    touches.BeginFrame();
+    player.BeforeFrame(scene, touches);
+    game->Step(kFrame);
+    lifecycle = GameManager::Instance(scene);
+  }
+  ASSERT_EQ(lifecycle->levelsWon, 3);
+  const auto collected =
+      std::count(scene.log().lines().begin(), scene.log().lines().end(), "Coin collected");
+  EXPECT_GT(collected, 0);
+  EXPECT_EQ(scene.settings().GetInt("Coins"), collected);
+  EXPECT_EQ(CoinText(scene), std::to_string(collected));
+}
+
+// A bare scene with the coin counter, the scenery templates and a probe with a body.
+class CoinScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene.Load([this](Scene& s) {
+      AddSceneryTemplates(s, templates);
+      label = &s.CreateObject("Coin Text")->AddBehaviour<TextLabel>();
+      counter = &AddUIManager(s, *label);
+    });
+  }
+  ObjectRef ShownCoin(Vec3 at) {
+    ObjectRef coin = scene.Instantiate(templates.coin, at);
+    coin->SetActive(true);
+    return coin;
+  }
+  ObjectRef Probe(Vec3 at, Vec3 size) {
+    ObjectRef probe = scene.CreateObject("probe");
+    probe->hasBody = true;
+    probe->AddBoxCollider({}, size);
+    probe->transform().SetPosition(at);
+    return probe;
+  }
+
+  Scene scene{{}, 3};
+  SceneTemplates templates;
+  TextLabel* label = nullptr;
+  UIManager* counter = nullptr;
+};
+
+TEST_F(CoinScene, TwoCoinsEnteredInTheSameStepBothCount) {
+  scene.Step(kFrame);
+  ObjectRef a = ShownCoin({0, 1, 0});
+  ObjectRef b = ShownCoin({1, 1, 0});
+  scene.Step(kFrame);  // the coins' first frame
+  Probe({0.5f, 1, 0}, {2.0f, 0.5f, 0.5f});
+  StepPhysics(scene);
+  EXPECT_FALSE(a.IsLive());
+  EXPECT_FALSE(b.IsLive());
+  EXPECT_EQ(counter->Coins, 2);
+  EXPECT_EQ(scene.settings().GetInt("Coins"), 2);
+  EXPECT_EQ(label->text, "2");
+}
+
+TEST_F(CoinScene, ACoinCountsOnceAndOnlyOnFirstContact) {
+  scene.Step(kFrame);
+  ObjectRef coin = ShownCoin({0, 1, 0});
+  // Two bodies touching it in the same step, and staying there.
+  Probe({0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  Probe({0.2f, 1, 0}, {0.5f, 0.5f, 0.5f});
+  for (int i = 0; i < 10; ++i)
+    scene.Step(kFrame);
+  EXPECT_FALSE(coin.IsLive());
+  EXPECT_EQ(counter->Coins, 1);
+  EXPECT_EQ(label->text, "1");
+}
+
+TEST_F(CoinScene, AHiddenCoinIsNeverCollected) {
+  scene.Step(kFrame);
+  ObjectRef coin = ShownCoin({0, 1, 0});
+  coin->SetActive(false);
+  Probe({0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  for (int i = 0; i < 10; ++i)
+    scene.Step(kFrame);
+  EXPECT_TRUE(coin.IsLive());
+  EXPECT_EQ(counter->Coins, 0);
+  EXPECT_EQ(label->text, "0");
+  EXPECT_FALSE(scene.settings().HasKey("Coins"));
+}
+
+TEST_F(CoinScene, SixCoinsInTenAreHiddenAtCreation) {
+  // Replay the scene's random source: a coin is hidden exactly when its draw is below 60.
+  Random replay(scene.random().seed());
+  int hidden = 0;
+  for (int i = 0; i < 400; ++i) {
+    ObjectRef coin = scene.Instantiate(templates.coin, {});
+    const int r = replay.Range(0, 100);
+    EXPECT_EQ(coin->activeSelf(), r >= 60) << "draw " << r;
+    hidden += coin->activeSelf() ? 0 : 1;
+  }
+  EXPECT_NEAR(hidden, 240, 30);
+}
+
+TEST_F(CoinScene, ACoinSpinsTwentyDegreesPerSecondAboutItsOwnUpAtAnyFrameRate) {
+  for (int fps : {30, 60, 144}) {
+    ObjectRef coin = ShownCoin({0, 1, 0});
+    const Quat tilt = AngleAxis(90.0f, Vec3::Right());  // its up axis lies along the world's -z
+    coin->transform().SetRotation(tilt);
+    const Vec3 up = coin->transform().up();
+    for (int i = 0; i < fps * 3 / 2; ++i)
+      scene.Step(1.0f / static_cast<float>(fps));
+    EXPECT_NEAR(Angle(tilt, coin->transform().rotation()), 30.0f, 0.01f) << fps << " fps";
+    EXPECT_LT(Distance(coin->transform().up(), up), 1e-5f) << fps << " fps";
+    scene.Remove(coin);
+  }
+}
+
+TEST_F(CoinScene, AContactBeforeTheCountersFirstFrameKeepsWhatEarlierRunsCollected) {
+  scene.settings().SetInt("Coins", 5);
+  ObjectRef coin = ShownCoin({0, 1, 0});
+  ASSERT_EQ(UIManager::Instance(scene), nullptr);  // nothing has had a first frame yet
+  Collider& probe = Probe({0, 1, 0}, {0.5f, 0.5f, 0.5f})->AddBoxCollider({}, {0.1f, 0.1f, 0.1f});
+  coin->GetBehaviour<CoinController>()->OnTriggerEnter(probe);
+  EXPECT_EQ(scene.settings().GetInt("Coins"), 6);
+  EXPECT_EQ(label->text, "6");
+  scene.Step(kFrame);
+  EXPECT_EQ(UIManager::Instance(scene), counter);
+  EXPECT_EQ(counter->Coins, 6);
+  EXPECT_EQ(label->text, "6");
+}
+
+TEST(Coins, WithNoCounterInTheSceneACoinStillGoesIntoTheStore) {
+  Scene scene({}, 3);
+  SceneTemplates templates;
+  scene.Load([&](Scene& s) { AddSceneryTemplates(s, templates); });
+  scene.settings().SetInt("Coins", 2);
+  ObjectRef coin = scene.Instantiate(templates.coin, {0, 1, 0});
+  coin->SetActive(true);
+  ObjectRef probe = scene.CreateObject("probe");
+  probe->hasBody = true;
+  probe->AddBoxCollider({0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  for (int i = 0; i < 3; ++i)
+    scene.Step(kFrame);
+  EXPECT_FALSE(coin.IsLive());
+  EXPECT_EQ(scene.settings().GetInt("Coins"), 3);
+}
+
+TEST(Coins, EveryGroundCellCarriesACoinThatNeverStopsThePointer) {
+  Scenario s(11);
+  s.Step();
+  Scene& scene = s.scene();
+  const auto ground = scene.FindAllWithTag("Generated Ground");
+  ASSERT_FALSE(ground.empty());
+  EXPECT_EQ(scene.CountWithTag("Bonus"), ground.size());
+  int checked = 0;
+  for (ObjectRef cell : ground) {
+    ASSERT_EQ(cell->children().size(), 1u);
+    ObjectRef coin = cell->children().front();
+    EXPECT_TRUE(coin->CompareTag("Bonus"));
+    EXPECT_EQ(coin->transform().position(), (cell->transform().position() + Vec3{0, 1, 0}));
+    if (!coin->activeInHierarchy())
+      continue;
+    // The pointer's ray over a shown coin still finds the ground cell beneath it.
+    const Vec3 p = cell->transform().position();
+    const Vec2 screen = CellScreenPoint(scene, static_cast<int>(p.x), static_cast<int>(p.z));
+    RaycastHit hit;
+    ASSERT_TRUE(scene.Raycast(scene.mainCamera()->ScreenPointToRay(screen, scene.screenSize()),
+                              100.0f, hit));
+    EXPECT_EQ(hit.object, cell);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace rf::testing

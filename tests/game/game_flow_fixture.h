@@ -1,0 +1,76 @@
+// Helpers for tests of the coin counter and the analytics: a whole game on a data folder of its
+// own, and a bare scene with just the lifecycle's events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/analytics_controller.h"
+#include "game/game_manager.h"
+#include "game/game_session.h"
+#include "game/ui_manager.h"
+#include "platform/ui.h"
+
+namespace rf::testing {
+
+// A folder that exists for the life of the object, named after the running test.
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ =
+        std::filesystem::temp_directory_path() / ("railflow-" + std::to_string(::getpid()) + "-" +
+                                                  info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The coin counter and the analytics controller as the default scene holds them; added here
+// when the scene does not have them yet.
+inline void EnsureGameFlowObjects(Scene& scene) {
+  scene.Load([](Scene& s) {
+    if (s.FindBehaviour<UIManager>() == nullptr) {
+      AddUIManager(s, s.CreateObject("Coin Text")->AddBehaviour<TextLabel>());
+    }
+    if (s.FindBehaviour<AnalyticsController>() == nullptr) {
+      if (GameManager* lifecycle = s.FindBehaviour<GameManager>()) {
+        AddAnalyticsController(s, *lifecycle);
+      }
+    }
+  });
+}
+
+// A whole game whose settings live in `folder`, as one launch of the game.
+inline std::unique_ptr<GameSession> Launch(const std::filesystem::path& folder, uint64_t seed = 7) {
+  SessionOptions options;
+  options.seed = seed;
+  options.dataDir = folder;
+  auto session = std::make_unique<GameSession>(options);
+  EnsureGameFlowObjects(session->scene());
+  return session;
+}
+
+inline const std::string& CoinText(Scene& scene) {
+  static const std::string none = "<no counter>";
+  UIManager* counter = UIManager::Instance(scene);
+  if (counter == nullptr || !counter->CoinsText)
+    return none;
+  return counter->CoinsText->text;
+}
+
+}  // namespace rf::testing
