@@ -5,7 +5,7 @@
 //    files are copied from the browser's local storage at start and back after every save;
 //    a save made by the game in another tab is put in place so that this game merges it;
 //  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
-//    window.railflow.state() / window.railflow.cellPoints();
+//    window.railflow.state() / cellPoints() / openAddress(url);
 //  - loading and error messages in #status.
 
 (function () {
@@ -169,7 +169,13 @@
   Module.preRun = (Module.preRun || []).concat([loadFolder]);
   Module.onRuntimeInitialized = function () {
     setStatus('');
-    window.railflow = { state: readState, cellPoints: readCellPoints, syncSettings: syncFolder };
+    window.railflow = {
+      state: readState,
+      cellPoints: readCellPoints,
+      syncSettings: syncFolder,
+      // The link button's path: true when the address was handed to the browser.
+      openAddress: function (url) { return ccall('railflow_open_address', 'number', ['string'], [url]) === 1; },
+    };
     var refresh = function () {
       try {
         window.railflowState = readState();

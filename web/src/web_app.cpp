@@ -45,6 +45,8 @@ class WebApp {
   int exitStatus() const { return exitStatus_; }
 
   std::string StateJson() { return GameStateJson(*scene_, seed_); }
+  // Hands an address to the game's opener, as the link button does.
+  bool OpenAddress(const std::string& url) { return scene_->services().urlOpener->Open(url); }
   std::string CellPointsJson();
 
  private:
@@ -384,6 +386,12 @@ EMSCRIPTEN_KEEPALIVE const char* railflow_state_json() {
   if (!rf::g_app) return nullptr;
   rf::g_text = rf::g_app->StateJson();
   return rf::g_text.c_str();
+}
+
+// Opens an address through the game's address opener (the link button's path): 1 when it was
+// handed to the browser, 0 when refused.
+EMSCRIPTEN_KEEPALIVE int railflow_open_address(const char* url) {
+  return rf::g_app && url != nullptr && rf::g_app->OpenAddress(url) ? 1 : 0;
 }
 
 // {"rows", "cols", "window", "drawable", "points": [row][col] = [x, y] in page pixels}.

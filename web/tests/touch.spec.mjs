@@ -4,7 +4,8 @@
 //    in front of the finish, then lifted, wins the level ("Level 2", levels_won >= 1);
 //  - the coins collected are kept in the browser's local storage and are there after a reload;
 //  - turned to landscape, the canvas follows the page's new size;
-//  - the link button's address (if the page has one) opens in a new tab.
+//  - the game's address opener (the link button's) opens http(s) addresses in a new tab and
+//    refuses others.
 // Screenshots go to the output folder (default build/web/test-results).
 //
 //   node web/tests/touch.spec.mjs DIST_FOLDER [--out FOLDER]
@@ -253,6 +254,30 @@ try {
   }
   await sleep(500);
   await page.screenshot({ path: join(out, 'landscape.png') });
+
+  // The address opener: a new tab for an http(s) address, nothing for anything else.
+  const opened = [];
+  context.on('page', (tab) => opened.push(tab));
+  await context.route('http://railflow.invalid/**', (route) =>
+    route.fulfill({ status: 200, contentType: 'text/html', body: '<title>link</title>' }));
+  // A tap first, as on the link button: browsers open tabs only right after a user's gesture.
+  await page.touchscreen.tap(Math.round(turned ? 820 : 370), 200);
+  const handed = await page.evaluate(() => window.railflow.openAddress('http://railflow.invalid/more'));
+  const until = Date.now() + 5000;
+  while (opened.length === 0 && Date.now() < until) await sleep(50);
+  const tab = opened[0] || null;
+  if (tab) await tab.waitForLoadState().catch(() => {});
+  check('an http address opens in a new tab', handed && tab !== null && tab.url() === 'http://railflow.invalid/more',
+        `handed ${handed}, tab ${tab ? tab.url() : 'none'}`);
+  if (tab) await tab.close();
+  const refused = await page.evaluate(() => [
+    window.railflow.openAddress('javascript:alert(1)'),
+    window.railflow.openAddress('file:///etc/passwd'),
+    window.railflow.openAddress('http://'),
+  ]);
+  await sleep(300);
+  check('other addresses are refused and open nothing', refused.every((r) => r === false) &&
+        opened.length === 1, `results ${JSON.stringify(refused)}, tabs ${opened.length}`);
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
   exitCode = failed === 0 ? 0 : 1;
