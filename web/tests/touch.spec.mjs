@@ -4,6 +4,7 @@
 //    in front of the finish, then lifted, wins the level ("Level 2", levels_won >= 1);
 //  - the coins collected are kept in the browser's local storage and are there after a reload;
 //  - turned to landscape, the canvas follows the page's new size;
+//  - coins won in a second tab reach the first tab's game (the saves are merged);
 //  - the game's address opener (the link button's) opens http(s) addresses in a new tab and
 //    refuses others.
 // Screenshots go to the output folder (default build/web/test-results).
@@ -278,6 +279,24 @@ try {
   await sleep(300);
   check('other addresses are refused and open nothing', refused.every((r) => r === false) &&
         opened.length === 1, `results ${JSON.stringify(refused)}, tabs ${opened.length}`);
+
+  // A second tab, played by the built-in player: the coins it wins reach this tab's game.
+  const second = await context.newPage();
+  second.on('pageerror', (error) => problems.push(`second tab: page error: ${error.message}`));
+  const coinsBefore = (await state(page)).coins;
+  await second.goto(`${server.url}railflow.html?seed=8&autoplay`);
+  const secondWon = await waitFor(second, () => {
+    const s = window.railflow && window.railflow.state();
+    return s && s.levels_won >= 1 && s.coins > 0 ? s : null;
+  }, null, 90000, 250);
+  const merged = secondWon && await waitFor(page, (want) => {
+    const s = window.railflow.state();
+    return s.settings && s.settings.Coins === want ? s : null;
+  }, secondWon.coins, 5000, 100);
+  check('coins won in another tab reach this tab\'s game', merged !== null && secondWon.coins > coinsBefore,
+        `this tab had ${coinsBefore}, the other tab has ${secondWon ? secondWon.coins : 'no win'}, ` +
+        `this tab now ${JSON.stringify((await state(page)).settings)}`);
+  await second.close();
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
   exitCode = failed === 0 ? 0 : 1;
