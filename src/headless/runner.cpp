@@ -53,6 +53,8 @@ class Output {
   std::FILE* stream_ = nullptr;
 };
 
+}  // namespace
+
 void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) {
   switch (e.action) {
     case ScriptAction::Down:
@@ -85,8 +87,6 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
       break;
   }
 }
-
-}  // namespace
 
 uint64_t ChooseSeed(const RunOptions& options) {
   if (options.seed) return *options.seed;

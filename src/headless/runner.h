@@ -8,11 +8,16 @@
 
 #include "headless/options.h"
 #include "headless/script.h"
+#include "platform/scene.h"
+#include "platform/touch_driver.h"
 
 namespace rf {
 
 // Reads and checks the script named in the options; errors are one line for standard error.
 std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions& options);
+
+// Feeds one scripted event to the frame's touches (the window front end replays scripts too).
+void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
 
 // Runs the headless game. Returns the process exit status.
 int RunHeadless(const RunOptions& options);

@@ -338,6 +338,9 @@ class Scene {
   // the end of the frame. Removing a stale or null handle does nothing.
   void Remove(ObjectRef object);
   GameObject* Get(ObjectId id) const;
+  // Visits every live object (not removed; hidden ones included), in slot order.
+  template <class Fn>
+  void ForEachObject(Fn&& visit) const;
 
   // Finds. The single find returns the first active object; the list includes hidden ones.
   ObjectRef FindWithTag(std::string_view tag) const;
@@ -511,6 +514,14 @@ std::vector<T*> Scene::FindBehaviours() const {
     if (!behaviour->gameObject().removed()) found.push_back(static_cast<T*>(behaviour));
   }
   return found;
+}
+
+template <class Fn>
+void Scene::ForEachObject(Fn&& visit) const {
+  for (const Slot& slot : slots_) {
+    const GameObject* object = slot.object.get();
+    if (object != nullptr && !object->removed()) visit(*object);
+  }
 }
 
 template <class T>

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# End-to-end test of the window: the real game under a virtual X server, played with the mouse.
+#
+#   scripts/e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN
+#
+# It plans a winning path for a fixed seed (railflow_e2e_plan plays the level headless first),
+# starts the window, drags the mouse with xdotool through the path's cells, lets go, waits until
+# the level is won, quits with Escape and checks what the game wrote at exit: the state says the
+# level was won ("Level 2"), and the screenshot shows rails and water along the path.
+set -euo pipefail
+
+game=${1:?usage: e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN}
+planner=${2:?usage: e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN}
+seed=${RAILFLOW_E2E_SEED:-1}
+width=720
+height=1280
+
+for tool in xvfb-run xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+# RAILFLOW_E2E_KEEP=DIR keeps the run's plan, state, log and screenshot there.
+trap 'if [ -n "${RAILFLOW_E2E_KEEP:-}" ]; then mkdir -p "$RAILFLOW_E2E_KEEP"; cp -r "$work"/. "$RAILFLOW_E2E_KEEP"/; fi; rm -rf "$work"' EXIT
+
+"$planner" "$seed" "$width" "$height" >"$work/plan.txt"
+mapfile -t points < <(awk '$1 == "point" { print $2, $3 }' "$work/plan.txt")
+mapfile -t off_path < <(awk '$1 == "off_path" { print $2 "," $3 }' "$work/plan.txt")
+win_after=$(awk '$1 == "win_after" { print $2 }' "$work/plan.txt")
+rebuild_after=$(awk '$1 == "rebuild_after" { print $2 }' "$work/plan.txt")
+echo "e2e-window: seed $seed, ${#points[@]} cells, won ${win_after}s after the release"
+
+# Runs inside the virtual display: the game, and the mouse driving it.
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -euo pipefail
+work=$1 game=$2 seed=$3 quit_after=$4
+shift 4
+"$game" --seed "$seed" --data-dir "$work/data" --state "$work/state.json" \
+  --screenshot "$work/shot.png" --log "$work/log.txt" 2>"$work/stderr.txt" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name '^Railflow$' | head -n 1)
+echo "window $window" >"$work/window.txt"
+sleep 1  # the first maze is built on the first frame
+first=1
+for point in "$@"; do
+  read -r x y <<<"$point"
+  xdotool mousemove "$x" "$y"
+  sleep 0.06
+  if [ "$first" = 1 ]; then
+    xdotool mousedown 1
+    sleep 0.08
+    first=0
+  fi
+done
+sleep 0.1
+xdotool mouseup 1
+sleep "$quit_after"
+xdotool key --window "$window" Escape
+wait "$pid"
+SESSION
+chmod +x "$work/session.sh"
+
+# Quit halfway between the win and the next maze: "Level 2" shows and the track is still there.
+quit_after=$(python3 -c "print(round(($win_after + $rebuild_after) / 2, 2))")
+status=0
+xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+  "$work/session.sh" "$work" "$game" "$seed" "$quit_after" "${points[@]}" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "e2e-window: the session failed with status $status" >&2
+  cat "$work/stderr.txt" >&2 || true
+  exit 1
+fi
+
+python3 - "$work/state.json" "$work/shot.png" "$width" "$height" "${off_path[*]}" "${points[@]}" <<'CHECK'
+import json, struct, sys, zlib
+
+state_path, shot_path, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+off_path = [tuple(int(v) for v in p.split(",")) for p in sys.argv[5].split()]
+points = [tuple(int(v) for v in p.split()) for p in sys.argv[6:]]
+failures = []
+
+state = json.load(open(state_path))
+if state["levels_won"] < 1:
+    failures.append(f"levels_won is {state['levels_won']}, expected at least 1")
+if state["level_text"] != "Level 2":
+    failures.append(f"level_text is {state['level_text']!r}, expected 'Level 2'")
+if state["levels_lost"] != 0:
+    failures.append(f"levels_lost is {state['levels_lost']}")
+# The drill laid a rail piece on every cell of the chain the mouse drew.
+chain = state["chain"]
+if len(chain) != len(points) + 1:
+    failures.append(f"the chain has {len(chain)} entries, expected {len(points) + 1}")
+if not all(entry["has_rail"] for entry in chain):
+    failures.append("a chain entry has no rail piece")
+
+def read_png(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, w = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            w, h, depth, color = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and color in (2, 6), "expected 8-bit RGB or RGBA"
+            channels = 3 if color == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = w * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(h):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], prev[x - channels] if x >= channels else 0
+            if kind == 1: line[x] = (line[x] + a) & 255
+            elif kind == 2: line[x] = (line[x] + b) & 255
+            elif kind == 3: line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return w, h, channels, rows
+
+w, h, channels, rows = read_png(shot_path)
+if (w, h) != (width, height):
+    failures.append(f"screenshot is {w}x{h}, expected {width}x{height}")
+
+def pixel(x, y):
+    r = rows[y]
+    return r[x * channels], r[x * channels + 1], r[x * channels + 2]
+
+def is_water(p):  # blue over whatever lies beneath
+    r, g, b = p
+    return b > r + 50 and b > g + 15
+
+def is_rail(p):  # light neutral steel, or the brown of the sleepers (not a block's, a coin's)
+    r, g, b = p
+    steel = max(p) - min(p) < 25 and min(p) > 170
+    sleeper = r > 40 and 0.64 < g / r < 0.78 and 0.42 < b / r < 0.6
+    return steel or sleeper
+
+def share(test, x, y):
+    window = [pixel(x + dx, y + dy) for dx in range(-30, 31, 2) for dy in range(-22, 23, 2)
+              if 0 <= x + dx < w and 0 <= y + dy < h]
+    return sum(map(test, window)) / len(window)
+
+# Water runs over every cell of the path after the start cell; the rails show on the start
+# cell, where no water lies; the cells the path leaves alone show neither.
+for x, y in points[1:]:
+    if share(is_water, x, y) < 0.25:
+        failures.append(f"cell at ({x}, {y}): {share(is_water, x, y):.0%} water pixels")
+x, y = points[0]
+if share(is_rail, x, y) < 0.05:
+    failures.append(f"start cell at ({x}, {y}): {share(is_rail, x, y):.0%} rail pixels")
+for x, y in off_path:
+    if share(is_water, x, y) > 0.05 or share(is_rail, x, y) > 0.05:
+        failures.append(f"cell at ({x}, {y}) off the path: {share(is_water, x, y):.0%} water, "
+                        f"{share(is_rail, x, y):.0%} rail pixels")
+
+if failures:
+    print("e2e-window: FAILED\n  " + "\n  ".join(failures), file=sys.stderr)
+    sys.exit(1)
+print(f"e2e-window: passed (level won, {len(points)} cells of track and water on screen)")
+CHECK

@@ -1,0 +1,45 @@
+// Gathering the frame's draws.
+#include "frontend/core/draw_list.h"
+
+#include "frontend/core/view_math.h"
+
+namespace rf {
+
+void DrawList::Clear() {
+  for (auto& list : opaque)
+    list.clear();
+  for (auto& list : translucent)
+    list.clear();
+  min = glm::vec3(1e30f);
+  max = glm::vec3(-1e30f);
+}
+
+size_t DrawList::instanceCount() const {
+  size_t n = 0;
+  for (const auto& list : opaque)
+    n += list.size();
+  for (const auto& list : translucent)
+    n += list.size();
+  return n;
+}
+
+void CollectDrawList(const Scene& scene, DrawList& out) {
+  out.Clear();
+  scene.ForEachObject([&](const GameObject& object) {
+    const Appearance& look = object.appearance;
+    if (look.shape == Shape::None || look.shape == Shape::Mesh)
+      return;
+    if (!object.activeInHierarchy())
+      return;
+    const size_t shape = static_cast<size_t>(look.shape);
+    const bool seeThrough = look.shape == Shape::Water || look.color.a < 1.0f;
+    DrawInstance instance{LookMatrix(object),
+                          {look.color.r, look.color.g, look.color.b, look.color.a}};
+    const glm::vec3 origin(instance.model[3]);
+    out.min = glm::min(out.min, origin);
+    out.max = glm::max(out.max, origin);
+    (seeThrough ? out.translucent : out.opaque)[shape].push_back(instance);
+  });
+}
+
+}  // namespace rf

@@ -1,0 +1,26 @@
+// Frame timing.
+#include "frontend/core/frame_pacer.h"
+
+#include <algorithm>
+
+namespace rf {
+
+float FrameStep(double elapsedSeconds, bool fixedStep) {
+  if (fixedStep)
+    return kFixedFrameStep;
+  return static_cast<float>(std::clamp(elapsedSeconds, 0.0, static_cast<double>(kMaxFrameStep)));
+}
+
+double FramePacer::Wait(double now, int targetFrameRate) {
+  if (targetFrameRate <= 0) {
+    deadline_ = now;
+    return 0.0;
+  }
+  const double period = 1.0 / static_cast<double>(targetFrameRate);
+  deadline_ += period;
+  if (deadline_ < now - period)
+    deadline_ = now;  // fell behind: start again from now
+  return std::max(0.0, deadline_ - now);
+}
+
+}  // namespace rf

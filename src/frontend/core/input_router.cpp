@@ -1,0 +1,81 @@
+// Pointer contacts to touches.
+#include "frontend/core/input_router.h"
+
+namespace rf {
+
+Vec2 WindowToScreen(Vec2 windowPoint, Vec2 windowSize, Vec2 screenSize) {
+  const float sx = windowSize.x > 0.0f ? screenSize.x / windowSize.x : 1.0f;
+  const float sy = windowSize.y > 0.0f ? screenSize.y / windowSize.y : 1.0f;
+  return {windowPoint.x * sx, windowPoint.y * sy};
+}
+
+Vec2 InputRouter::ToScreen(Vec2 windowPoint) const {
+  return WindowToScreen(windowPoint, windowSize_, screenSize_);
+}
+
+int InputRouter::FreeFinger() const {
+  for (int finger = TouchDriver::kPrimary;; ++finger) {
+    bool taken = false;
+    for (const auto& [key, contact] : contacts_)
+      taken = taken || contact.finger == finger;
+    // A finger held by another source (the built-in player) is not free either.
+    if (!taken && !touches_->IsDown(finger))
+      return finger;
+  }
+}
+
+void InputRouter::Press(int64_t key, Vec2 windowPoint, bool overControls) {
+  if (Holds(key))
+    Release(key);  // a lost release: end the old contact first
+  Contact contact;
+  if (!overControls) {
+    contact.finger = FreeFinger();
+    touches_->Down(contact.finger, ToScreen(windowPoint));
+  }
+  contacts_[key] = contact;
+}
+
+void InputRouter::Move(int64_t key, Vec2 windowPoint) {
+  auto it = contacts_.find(key);
+  if (it == contacts_.end()) {
+    if (key == kMouse)
+      Hover(windowPoint);
+    return;
+  }
+  if (it->second.finger >= 0)
+    touches_->Move(it->second.finger, ToScreen(windowPoint));
+}
+
+void InputRouter::Release(int64_t key) {
+  auto it = contacts_.find(key);
+  if (it == contacts_.end())
+    return;
+  if (it->second.finger >= 0)
+    touches_->Up(it->second.finger);
+  contacts_.erase(it);
+}
+
+void InputRouter::Hover(Vec2 windowPoint) {
+  for (const auto& [key, contact] : contacts_) {
+    if (contact.finger >= 0)
+      return;  // a finger on the board owns the pointer
+  }
+  touches_->Hover(ToScreen(windowPoint));
+}
+
+void InputRouter::CancelAll() {
+  for (const auto& [key, contact] : contacts_) {
+    if (contact.finger >= 0)
+      touches_->Cancel(contact.finger);
+  }
+  contacts_.clear();
+}
+
+std::optional<int> InputRouter::FingerOf(int64_t key) const {
+  auto it = contacts_.find(key);
+  if (it == contacts_.end() || it->second.finger < 0)
+    return std::nullopt;
+  return it->second.finger;
+}
+
+}  // namespace rf

@@ -1,0 +1,282 @@
+// On-screen texts and controls.
+#include "frontend/hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "frontend/core/hud_layout.h"
+#include "frontend/gl.h"
+#include "game/game_manager.h"
+#include "platform/ui.h"
+
+namespace rf {
+namespace {
+
+// Sizes in window units at a UI scale of 1 (a 720-wide portrait window).
+constexpr float kLabelSize = 34.0f;
+constexpr float kBodySize = 26.0f;
+constexpr float kMonoSize = 19.0f;
+constexpr float kTitleRaster = 64.0f;  // labels are drawn from this size, scaled down
+
+const char* FirstExisting(std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+      return path;
+  }
+  return nullptr;
+}
+
+ImFont* LoadFont(ImGuiIO& io, const char* path, float pixels) {
+  if (path != nullptr) {
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 2;
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(path, pixels, &config))
+      return font;
+  }
+  ImFontConfig config;
+  config.SizePixels = std::round(pixels);
+  return io.Fonts->AddFontDefault(&config);
+}
+
+ImU32 Rgba(Color c, float alpha = 1.0f) {
+  return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a * alpha});
+}
+
+ImVec2 ToIm(Vec2 v) {
+  return {v.x, v.y};
+}
+
+// Text with a soft shadow and a thin dark rim, readable over grass, sky and water alike.
+void OutlinedText(ImDrawList* list, ImFont* font, float size, Vec2 at, ImU32 color,
+                  const std::string& text) {
+  const ImU32 shadow = IM_COL32(20, 28, 40, 110);
+  const ImU32 rim = IM_COL32(25, 35, 50, 200);
+  const float s = std::max(1.0f, size / 28.0f);
+  list->AddText(font, size, {at.x + 2.0f * s, at.y + 3.0f * s}, shadow, text.c_str());
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0)
+        continue;
+      list->AddText(font, size,
+                    {at.x + static_cast<float>(dx) * s, at.y + static_cast<float>(dy) * s}, rim,
+                    text.c_str());
+    }
+  }
+  list->AddText(font, size, ToIm(at), color, text.c_str());
+}
+
+}  // namespace
+
+Hud::~Hud() {
+  if (!ready_)
+    return;
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
+bool Hud::Init(SDL_Window* window, void* glContext) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing written next to the game
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.FrameRounding = 14.0f;
+  style.WindowRounding = 10.0f;
+  style.FramePadding = {18.0f, 10.0f};
+  style.WindowPadding = {0.0f, 0.0f};
+  style.WindowBorderSize = 0.0f;
+  style.Colors[ImGuiCol_Button] = {0.12f, 0.18f, 0.26f, 0.62f};
+  style.Colors[ImGuiCol_ButtonHovered] = {0.18f, 0.28f, 0.40f, 0.80f};
+  style.Colors[ImGuiCol_ButtonActive] = {0.95f, 0.70f, 0.15f, 0.90f};
+  style.Colors[ImGuiCol_Text] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext))
+    return false;
+  if (!ImGui_ImplOpenGL3_Init(kGlslVersion))
+    return false;
+  ready_ = true;
+  return true;
+}
+
+void Hud::EnsureFonts(float rasterScale) {
+  if (rasterScale_ > 0.0f && std::abs(rasterScale / rasterScale_ - 1.0f) < 0.15f)
+    return;
+  rasterScale_ = rasterScale;
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const char* bold =
+      FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                     "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf",
+                     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
+  const char* mono = FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                    "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"});
+  body_ = LoadFont(io, bold, kBodySize * rasterScale);
+  title_ = LoadFont(io, bold, kTitleRaster * rasterScale);
+  mono_ = LoadFont(io, mono, kMonoSize * rasterScale);
+  io.Fonts->Build();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+void Hud::ProcessEvent(const SDL_Event& event) {
+  if (ready_)
+    ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+std::optional<size_t> Hud::ControlAt(Vec2 p) const {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const Control& c = controls_[i];
+    if (p.x >= c.min.x && p.x <= c.max.x && p.y >= c.min.y && p.y <= c.max.y)
+      return i;
+  }
+  return std::nullopt;
+}
+
+bool Hud::OwnsPress(Vec2 windowPoint) const {
+  if (ControlAt(windowPoint))
+    return true;
+  return ready_ && ImGui::GetIO().WantCaptureMouse;
+}
+
+void Hud::FingerDown(int64_t finger, Vec2 windowPoint) {
+  if (auto control = ControlAt(windowPoint))
+    fingersOnControls_.emplace_back(finger, *control);
+}
+
+void Hud::FingerUp(int64_t finger, Vec2 windowPoint) {
+  for (auto it = fingersOnControls_.begin(); it != fingersOnControls_.end(); ++it) {
+    if (it->first != finger)
+      continue;
+    const size_t pressed = it->second;
+    fingersOnControls_.erase(it);
+    if (ControlAt(windowPoint) == pressed && controls_[pressed].action)
+      controls_[pressed].action();
+    return;
+  }
+}
+
+void Hud::DrawLabels(Scene& scene, float ui) {
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  for (TextLabel* label : scene.FindBehaviours<TextLabel>()) {
+    if (!label->gameObject().activeInHierarchy() || label->text.empty())
+      continue;
+    const float size = kLabelSize * label->fontScale * ui;
+    const ImVec2 extent = title_->CalcTextSizeA(size, 1e9f, 0.0f, label->text.c_str());
+    const Vec2 at = AnchoredTextOrigin(label->anchor, {display.x, display.y}, {extent.x, extent.y});
+    OutlinedText(list, title_, size, at, Rgba(label->color), label->text);
+  }
+}
+
+void Hud::DrawOverlay(Scene& scene, float ui) {
+  const auto& labels = scene.overlay().labels();
+  if (labels.empty())
+    return;
+  ImDrawList* list = ImGui::GetForegroundDrawList();
+  const float size = kMonoSize * ui;
+  for (const OverlayLabel& label : labels) {
+    const ImVec2 min{label.rect.x * ui, label.rect.y * ui};
+    const ImVec2 max{min.x + label.rect.width * ui, min.y + label.rect.height * ui};
+    const ImVec2 text = mono_->CalcTextSizeA(size, 1e9f, 0.0f, label.text.c_str());
+    const float pad = 8.0f * ui;
+    const ImVec2 panel{std::min(max.x, min.x + text.x + 2.0f * pad),
+                       std::min(max.y, min.y + text.y + 2.0f * pad)};
+    list->AddRectFilled(min, panel, IM_COL32(10, 16, 24, 170), 8.0f * ui);
+    list->PushClipRect(min, max, true);
+    list->AddText(mono_, size, {min.x + pad, min.y + pad}, IM_COL32(230, 240, 255, 255),
+                  label.text.c_str());
+    list->PopClipRect();
+  }
+}
+
+bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
+                     std::function<void()> action) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::PushFont(body_);
+  const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  const Vec2 size{textSize.x + 2.0f * padding.x, textSize.y + 2.0f * padding.y};
+  const Vec2 at = AnchoredTextOrigin(anchor, {display.x, display.y}, size, 12.0f * ui);
+  ImGui::SetNextWindowPos(ToIm(at), ImGuiCond_Always);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  bool clicked = false;
+  if (ImGui::Begin(id, nullptr, flags)) {
+    clicked = ImGui::Button(text.c_str(), {size.x, size.y});
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    controls_.push_back({{min.x, min.y}, {max.x, max.y}, action});
+  }
+  ImGui::End();
+  ImGui::PopFont();
+  if (clicked && action)
+    action();
+  return clicked;
+}
+
+void Hud::DrawControls(Scene& scene, float ui) {
+  ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
+  ImGui::GetStyle().FrameRounding = 16.0f * ui;
+  DrawButton("##restart", "Restart", {0.0f, 0.0f}, ui, [&scene] {
+    if (GameManager* lifecycle = GameManager::Instance(scene))
+      lifecycle->Restart();
+  });
+  int index = 0;
+  for (Button* button : scene.FindBehaviours<Button>()) {
+    if (!button->gameObject().activeInHierarchy())
+      continue;
+    const std::string id = "##button" + std::to_string(index++);
+    Ref<Button> ref(button);
+    DrawButton(id.c_str(), button->label, button->anchor, ui, [ref] {
+      if (Button* live = ref.Get())
+        live->Click();
+    });
+  }
+}
+
+void Hud::Draw(Scene& scene, const HudFrame& frame) {
+  if (!ready_)
+    return;
+  const float ui = UiScale(frame.windowSize);
+  EnsureFonts(ui * frame.pixelDensity);
+  ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  controls_.clear();
+
+  DrawLabels(scene, ui);
+  DrawControls(scene, ui);
+  DrawOverlay(scene, ui);
+
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const float small = kMonoSize * 0.85f * ui;
+  const std::string seed = "seed " + std::to_string(frame.seed);
+  list->AddText(mono_, small, {10.0f * ui, display.y - small - 8.0f * ui},
+                IM_COL32(40, 55, 70, 150), seed.c_str());
+  if (frame.showStats) {
+    char stats[96];
+    std::snprintf(stats, sizeof stats, "%.2f ms  %zu objects drawn", frame.frameMilliseconds,
+                  frame.instances);
+    const ImVec2 extent = mono_->CalcTextSizeA(small, 1e9f, 0.0f, stats);
+    list->AddText(mono_, small, {display.x - extent.x - 10.0f * ui, display.y - small - 8.0f * ui},
+                  IM_COL32(40, 55, 70, 200), stats);
+  }
+
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace rf

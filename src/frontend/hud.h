@@ -1,0 +1,69 @@
+// The texts and controls over the board, drawn with Dear ImGui: the scene's text labels and
+// buttons, the debug overlay's labels, a restart control and the seed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/scene.h"
+
+struct ImFont;
+
+namespace rf {
+
+struct HudFrame {
+  Vec2 windowSize;
+  float pixelDensity = 1.0f;  // drawable pixels per window unit
+  uint64_t seed = 0;
+  bool showStats = false;
+  double frameMilliseconds = 0.0;
+  size_t instances = 0;
+};
+
+class Hud {
+ public:
+  Hud() = default;
+  Hud(const Hud&) = delete;
+  Hud& operator=(const Hud&) = delete;
+  ~Hud();
+
+  bool Init(SDL_Window* window, void* glContext);
+  void ProcessEvent(const SDL_Event& event);
+  // Lays out and draws this frame's texts and controls into the current framebuffer.
+  void Draw(Scene& scene, const HudFrame& frame);
+
+  // Whether a press at this window point belongs to the controls (as laid out last frame, or
+  // as Dear ImGui sees the mouse).
+  bool OwnsPress(Vec2 windowPoint) const;
+  // Touch screens: a finger pressed and lifted on the same control clicks it.
+  void FingerDown(int64_t finger, Vec2 windowPoint);
+  void FingerUp(int64_t finger, Vec2 windowPoint);
+
+ private:
+  struct Control {
+    Vec2 min, max;
+    std::function<void()> action;
+  };
+  void EnsureFonts(float rasterScale);
+  std::optional<size_t> ControlAt(Vec2 windowPoint) const;
+  void DrawLabels(Scene& scene, float ui);
+  void DrawOverlay(Scene& scene, float ui);
+  void DrawControls(Scene& scene, float ui);
+  bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
+                  std::function<void()> action);
+
+  bool ready_ = false;
+  float rasterScale_ = 0.0f;
+  ImFont* title_ = nullptr;
+  ImFont* body_ = nullptr;
+  ImFont* mono_ = nullptr;
+  std::vector<Control> controls_;
+  std::vector<std::pair<int64_t, size_t>> fingersOnControls_;
+};
+
+}  // namespace rf

@@ -1,0 +1,88 @@
+// Gathering the frame's draws from the scene.
+#include <gtest/gtest.h>
+
+#include "frontend/core/draw_list.h"
+#include "frontend/core/view_math.h"
+
+namespace rf {
+namespace {
+
+size_t Count(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, Shape shape) {
+  return lists[static_cast<size_t>(shape)].size();
+}
+
+ObjectRef Look(Scene& scene, Shape shape, Vec3 at, Color color = {}, ObjectRef parent = {}) {
+  ObjectRef object = scene.CreateObject("look", parent);
+  object->transform().localPosition = at;
+  object->appearance = {shape, {1.0f, 1.0f, 1.0f}, {}, color};
+  return object;
+}
+
+TEST(DrawList, DrawsLiveActiveLooksOnly) {
+  Scene scene;
+  Look(scene, Shape::Box, {0, 0, 0});
+  Look(scene, Shape::Box, {1, 0, 0})->SetActive(false);
+  ObjectRef hiddenParent = Look(scene, Shape::Sphere, {2, 0, 0});
+  Look(scene, Shape::Sphere, {2, 1, 0}, {}, hiddenParent);
+  hiddenParent->SetActive(false);
+  ObjectRef removed = Look(scene, Shape::Cone, {3, 0, 0});
+  scene.Remove(removed);  // gone from the picture at once, before its memory goes
+  scene.CreateObject("no look");
+  Look(scene, Shape::Mesh, {4, 0, 0});  // generated meshes are drawn apart
+
+  DrawList list;
+  CollectDrawList(scene, list);
+  EXPECT_EQ(list.instanceCount(), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Box), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Sphere), 0u);
+  EXPECT_EQ(Count(list.opaque, Shape::Cone), 0u);
+
+  hiddenParent->SetActive(true);
+  CollectDrawList(scene, list);
+  EXPECT_EQ(Count(list.opaque, Shape::Sphere), 2u);
+  EXPECT_EQ(list.instanceCount(), 3u);  // the list starts afresh every frame
+}
+
+TEST(DrawList, WaterAndSeeThroughLooksAreDrawnLast) {
+  Scene scene;
+  Look(scene, Shape::Water, {0, 0, 0}, {0.2f, 0.5f, 1.0f, 1.0f});
+  Look(scene, Shape::Sphere, {1, 0, 0}, {1.0f, 1.0f, 1.0f, 0.5f});
+  Look(scene, Shape::Sphere, {2, 0, 0});
+  DrawList list;
+  CollectDrawList(scene, list);
+  EXPECT_EQ(Count(list.translucent, Shape::Water), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Water), 0u);
+  EXPECT_EQ(Count(list.translucent, Shape::Sphere), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Sphere), 1u);
+  EXPECT_FLOAT_EQ(list.translucent[static_cast<size_t>(Shape::Sphere)][0].color.a, 0.5f);
+}
+
+TEST(DrawList, InstancesCarryTheLookMatrixAndColourInSlotOrder) {
+  Scene scene;
+  ObjectRef a = Look(scene, Shape::Box, {1, 2, 3}, {0.1f, 0.2f, 0.3f, 1.0f});
+  a->transform().localRotation = AngleAxis(30.0f, Vec3::Up());
+  a->appearance.size = {0.5f, 2.0f, 0.5f};
+  a->appearance.offset = {0.0f, 0.25f, 0.0f};
+  ObjectRef b = Look(scene, Shape::Box, {-4, 0, 7});
+  DrawList list;
+  CollectDrawList(scene, list);
+  const auto& boxes = list.opaque[static_cast<size_t>(Shape::Box)];
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].model, LookMatrix(*a.Get()));
+  EXPECT_EQ(boxes[0].color, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+  EXPECT_EQ(boxes[1].model, LookMatrix(*b.Get()));
+  // The box around the looks' origins, for the sun's shadow.
+  EXPECT_EQ(list.min, glm::vec3(-4.0f, 0.0f, 3.0f));
+  EXPECT_EQ(list.max, glm::vec3(1.0f, 2.25f, 7.0f));
+}
+
+TEST(DrawList, EmptySceneHasNoBounds) {
+  Scene scene;
+  DrawList list;
+  CollectDrawList(scene, list);
+  EXPECT_EQ(list.instanceCount(), 0u);
+  EXPECT_GT(list.min.x, list.max.x);
+}
+
+}  // namespace
+}  // namespace rf
