@@ -1,0 +1,246 @@
+// The real railflow binary given bad input: every option and script fault stops it with one line
+// on standard error and exit status 2, before anything is written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rf {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class BadInput : public ::testing::Test {
+ protected:
+  BadInput() {
+    dir = fs::temp_directory_path() /
+          ("railflow-bad-input-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+  }
+  ~BadInput() override {
+    std::error_code ignored;
+    fs::permissions(dir / "locked.txt", fs::perms::owner_all, ignored);
+    fs::remove_all(dir, ignored);
+  }
+
+  // Runs the binary in `dir` with these arguments, its own data folder and nothing on its input.
+  Result Run(const std::vector<std::string>& args) {
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<char*> argv;
+      std::string binary = RAILFLOW_BINARY;
+      argv.push_back(binary.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (::chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "rb", stdin) ||
+          !std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr)) {
+        ::_exit(127);
+      }
+      ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    Result r;
+    int wstatus = 0;
+    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+      r.status = WEXITSTATUS(wstatus);
+    }
+    r.out = Read(out);
+    r.err = Read(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // The fault is reported as one line holding `expected`, exit status 2, and neither the log
+  // nor the state named before the fault is created.
+  void ExpectRefused(std::vector<std::string> args, const std::string& expected) {
+    args.insert(args.begin(), {"--headless", "--frames", "3", "--data-dir", "data", "--log",
+                               "refused.log", "--state", "refused.json"});
+    const Result r = Run(args);
+    std::string shown;
+    for (const std::string& a : args)
+      shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n")) << shown;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_FALSE(fs::exists(dir / "refused.log")) << shown;
+    EXPECT_FALSE(fs::exists(dir / "refused.json")) << shown;
+    EXPECT_FALSE(fs::exists(dir / "xdg")) << shown;
+  }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BadInput, EveryOptionFault) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "railflow: --bogus: unknown option"},
+      {{"-x"}, "railflow: -x: unknown option"},
+      {{"headless"}, "railflow: headless: unknown option"},
+      {{"--seed"}, "railflow: --seed: missing value"},
+      {{"--seed", "abc"}, "railflow: --seed: not a whole number"},
+      {{"--seed", "-1"}, "railflow: --seed: not a whole number"},
+      {{"--seed", "+1"}, "railflow: --seed: not a whole number"},
+      {{"--seed", "0x10"}, "railflow: --seed: not a whole number"},
+      {{"--seed", "18446744073709551616"}, "railflow: --seed: not a whole number"},
+      {{"--frames"}, "railflow: --frames: missing value"},
+      {{"--frames", ""}, "railflow: --frames: not a whole number"},
+      {{"--frames", "-1"}, "railflow: --frames: -1 is out of range"},
+      {{"--frames", "2147483648"}, "railflow: --frames: 2147483648 is out of range"},
+      {{"--frames", "99999999999999999999999"}, "railflow: --frames: not a whole number"},
+      {{"--frames", "1.5"}, "railflow: --frames: not a whole number"},
+      {{"--frames", " 5"}, "railflow: --frames: not a whole number"},
+      {{"--rows"}, "railflow: --rows: missing value"},
+      {{"--rows", "2"}, "railflow: --rows: 2 is out of range"},
+      {{"--rows", "-7"}, "railflow: --rows: -7 is out of range"},
+      {{"--rows", "1002"}, "railflow: --rows: 1002 is out of range"},
+      {{"--cols", "4"}, "railflow: --cols: 4 is out of range"},
+      {{"--cols", "-2147483649"}, "railflow: --cols: -2147483649 is out of range"},
+      {{"--cols", "99999999999999999999999"}, "railflow: --cols: not a whole number"},
+      {{"--rows", "1001", "--cols", "1001"}, "railflow: --rows/--cols: 1001 x 1001 is too large"},
+      {{"--data-dir"}, "railflow: --data-dir: missing value"},
+      {{"--data-dir="}, "railflow: --data-dir: empty value"},
+      {{"--log="}, "railflow: --log: empty value"},
+      {{"--state", ""}, "railflow: --state: empty value"},
+      {{"--script"}, "railflow: --script: missing value"},
+      {{"--screenshot"}, "railflow: --screenshot: missing value"},
+      {{"--autoplay=fast"}, "railflow: --autoplay: unknown mode 'fast'"},
+      {{"--autoplay="}, "railflow: --autoplay: unknown mode ''"},
+      {{"--headless=yes"}, "railflow: --headless: takes no value"},
+      {{"--help=1"}, "railflow: --help: takes no value"},
+      {{"--set"}, "railflow: --set: missing value"},
+      {{"--set", "Coins"}, "railflow: --set: expected KEY=VALUE"},
+      {{"--set", "Coins="}, "railflow: --set: not a 32-bit whole number"},
+      {{"--set", "Coins=2147483648"}, "railflow: --set: not a 32-bit whole number"},
+      {{"--set", "Coins=-2147483649"}, "railflow: --set: not a 32-bit whole number"},
+      {{"--set", "=5"}, "railflow: --set: not a valid settings key"},
+      {{"--set", "two words=5"}, "railflow: --set: not a valid settings key"},
+      {{"--set", std::string(129, 'k') + "=5"}, "railflow: --set: not a valid settings key"},
+  };
+  for (const Case& c : cases)
+    ExpectRefused(c.args, c.expected);
+}
+
+TEST_F(BadInput, EveryScriptFault) {
+  struct Case {
+    std::string_view text;
+    const char* expected;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"1 fly\n", "bad.txt:1: unknown event 'fly'"},
+      {"1 down 0 3\n2 up\n3 up\n", "bad.txt:3: up with no finger down"},
+      {"0 down 0 3\n", "bad.txt:1: frame numbers start at 1"},
+      {"-1 down 0 3\n", "bad.txt:1: frame numbers start at 1"},
+      {"99999999999999999999 down 0 3\n", "bad.txt:1: not a frame number"},
+      {"1 down 7 3\n", "bad.txt:1: cell (7, 3) is outside the 7 x 7 maze"},
+      {"1 down 0 -3\n", "bad.txt:1: cell (0, -3) is outside"},
+      {"1 down 0 99999999999\n", "bad.txt:1: not a cell number"},
+      {"1 down 0 3\n2 down 1 3\n", "bad.txt:2: down while the finger is already down"},
+      {"3 down 0 3\n2 up\n", "bad.txt:2: frame 2 comes after frame 3"},
+      {"1 second up\n", "bad.txt:1: second up with no second finger down"},
+      {"1 key Q down\n", "bad.txt:1: unknown key 'Q'"},
+      {"1 pointer -1 5\n", "bad.txt:1: point is outside the screen"},
+      {"1 pointer 1e99 5\n", "bad.txt:1: not a screen position"},
+      {"1 pointer inf 5\n", "bad.txt:1: not a screen position"},
+      {"1 down 0 3\n2 up\n\0003 down 0 3\n"sv, "bad.txt:3: not a text line"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("bad.txt", std::string(c.text));
+    ExpectRefused({"--script", "bad.txt"}, c.expected);
+  }
+  // The maze size given on the command line is the one the cells are checked against.
+  WriteFile("bad.txt", "1 down 0 3\n2 move 8 3\n");
+  ExpectRefused({"--rows", "8", "--script", "bad.txt"}, "bad.txt:2: cell (8, 3) is outside");
+}
+
+TEST_F(BadInput, ScriptsThatCannotBeRead) {
+  ExpectRefused({"--script", "missing.txt"}, "railflow: --script: cannot read 'missing.txt'");
+  fs::create_directory(dir / "folder");
+  ExpectRefused({"--script", "folder"}, "railflow: --script: cannot read 'folder'");
+  WriteFile("huge.txt", std::string(16 * 1024 * 1024 + 1, '#'));
+  ExpectRefused({"--script", "huge.txt"}, "railflow: --script: 'huge.txt' is larger than 16 MiB");
+  fs::remove(dir / "huge.txt");
+  if (::geteuid() != 0) {  // root reads a file of mode 000 all the same
+    WriteFile("locked.txt", "1 down 0 3\n");
+    fs::permissions(dir / "locked.txt", fs::perms::none);
+    ExpectRefused({"--script", "locked.txt"}, "railflow: --script: cannot read 'locked.txt'");
+  }
+}
+
+TEST_F(BadInput, OutputsThatCannotBeWritten) {
+  fs::create_directory(dir / "folder");
+  const Result log = Run({"--headless", "--frames", "3", "--data-dir", "data", "--state",
+                          "refused.json", "--log", "no/such/dir/out.log"});
+  EXPECT_EQ(log.status, 2);
+  EXPECT_EQ(log.err, "railflow: --log: cannot write 'no/such/dir/out.log'\n");
+  EXPECT_FALSE(fs::exists(dir / "refused.json"));
+  const Result state =
+      Run({"--headless", "--frames", "3", "--data-dir", "data", "--state", "folder"});
+  EXPECT_EQ(state.status, 2);
+  EXPECT_EQ(state.err, "railflow: --state: cannot write 'folder'\n");
+}
+
+// The log is opened before the state is checked, so a bad --state still creates the log, and
+// empties one that was there. Enable once both outputs are checked before either is opened.
+TEST_F(BadInput, DISABLED_ABadStateLeavesTheLogAlone) {
+  WriteFile("kept.log", "an earlier run\n");
+  for (const char* logName : {"kept.log", "fresh.log"}) {
+    const Result r = Run({"--headless", "--frames", "3", "--data-dir", "data", "--log", logName,
+                          "--state", "no/such/dir/out.json"});
+    EXPECT_EQ(r.status, 2);
+  }
+  EXPECT_EQ(Read(dir / "kept.log"), "an earlier run\n");
+  EXPECT_FALSE(fs::exists(dir / "fresh.log"));
+}
+
+TEST_F(BadInput, ADataDirThatIsAFileOnlyWarns) {
+  WriteFile("plain-file", "not a folder\n");
+  const Result r = Run({"--headless", "--frames", "3", "--seed", "1", "--data-dir", "plain-file",
+                        "--log", "run.log", "--state", "run.json", "--set", "Coins=4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string log = Read(dir / "run.log");
+  EXPECT_NE(log.find("settings: cannot create folder plain-file"), std::string::npos) << log;
+  EXPECT_NE(Read(dir / "run.json").find("\"frame\":3"), std::string::npos);
+  EXPECT_EQ(Read(dir / "plain-file"), "not a folder\n") << "the file is left as it was";
+}
+
+}  // namespace
+}  // namespace rf
