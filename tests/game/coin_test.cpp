@@ -10,6 +10,7 @@
 #include "game/scene_templates.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
+#include "headless/game_state.h"
 #include "platform/camera.h"
 #include "platform/touch_driver.h"
 #include "support/scenario.h"
@@ -58,6 +59,9 @@ TEST(Coins, DrillAndTrainCollectThreeCoinsAndTheCountCarriesOverToTheNextRun) {
     EXPECT_EQ(std::count(scene.log().lines().begin(), scene.log().lines().end(), "Coin collected"),
               3);
     EXPECT_EQ(ShownCoins(scene).size(), coins.size() - 3);
+    const std::string state = GameStateJson(scene, 7);
+    EXPECT_NE(state.find("\"coins\":3"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"coin_text\":\"3\""), std::string::npos) << state;
   }
   auto again = Launch(folder.path(), 8);
   again->scene().Step(kFrame);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/scene_templates.h"
+#include "headless/autoplayer.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "scenery/camera_facing.h"
@@ -16,6 +17,7 @@
 #include "scenery/url_button.h"
 #include "scenery/wall_controller.h"
 #include "support/scenario.h"
+#include "water/car_controller.h"
 
 namespace rf::testing {
 namespace {
@@ -341,6 +343,32 @@ TEST(SceneryObjects, TheDefaultSceneryHasCarsOnALoopAFollowCameraAndALinkButton)
   EXPECT_EQ(scene.mainCamera(), nullptr) << "the follow camera is not the main one";
   EXPECT_GE(scene.FindBehaviours<Rotation>().size(), 3u);
   EXPECT_EQ(scene.FindBehaviours<CameraFacing>().size(), 1u);
+}
+
+}  // namespace
+}  // namespace rf::testing
+
+namespace rf::testing {
+namespace {
+
+TEST(SceneryObjects, TheCarsDriveWhileTheGameIsPlayedAndTheSceneryNeverGetsInTheWay) {
+  Scenario s(4);
+  const size_t carsBefore = s.scene().FindBehaviours<CarController>().size();
+  s.scene().Load([](Scene& scene) { AddSceneryObjects(scene, SceneTemplates{}, 7, 7); });
+  std::vector<CarController*> cars = s.scene().FindBehaviours<CarController>();
+  ASSERT_EQ(cars.size(), carsBefore + 2);
+  cars.erase(cars.begin(), cars.begin() + static_cast<long>(carsBefore));
+  const Vec3 start = cars[0]->transform().position();
+  Autoplayer player(AutoplayMode::Shortest);
+  for (int frame = 0; frame < 60 * 60 && s.game().levelsWon < 2; ++frame) {
+    s.touches().BeginFrame();
+    player.BeforeFrame(s.scene(), s.touches());
+    s.scene().Step(kFrame);
+  }
+  EXPECT_EQ(s.game().levelsWon, 2);
+  EXPECT_EQ(s.game().levelsLost, 0);
+  EXPECT_GT(Distance(cars[0]->transform().position(), start), 1.0f);
+  EXPECT_EQ(cars[0]->transform().position().y, start.y);
 }
 
 }  // namespace
