@@ -231,6 +231,16 @@ TEST_F(BadInput, DISABLED_ABadStateLeavesTheLogAlone) {
   EXPECT_FALSE(fs::exists(dir / "fresh.log"));
 }
 
+// The largest seed is a valid one: the state must name it as the log does. The state writes
+// it as a signed number (-1). Enable once the state writes seeds unsigned.
+TEST_F(BadInput, DISABLED_TheLargestSeedIsStatedAsGiven) {
+  const Result r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615",
+                        "--data-dir", "data", "--log", "run.log", "--state", "run.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(dir / "run.log").rfind("Seed 18446744073709551615\n", 0), 0u);
+  EXPECT_NE(Read(dir / "run.json").find("\"seed\":18446744073709551615,"), std::string::npos);
+}
+
 TEST_F(BadInput, ADataDirThatIsAFileOnlyWarns) {
   WriteFile("plain-file", "not a folder\n");
   const Result r = Run({"--headless", "--frames", "3", "--seed", "1", "--data-dir", "plain-file",
