@@ -70,6 +70,7 @@ class WebApp {
   uint64_t seed_ = 0;
   bool recorded_ = false;
   bool hidden_ = false;
+  bool showStats_ = false;
   bool finished_ = false;
   int exitStatus_ = 0;
   long frame_ = 0;
@@ -175,9 +176,22 @@ void WebApp::HandleEvent(const SDL_Event& e) {
       }
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (e.key.keysym.scancode == SDL_SCANCODE_P) touches_->SetKey(Key::P, e.type == SDL_KEYDOWN);
+    case SDL_KEYUP: {
+      // As on the desktop: P is the game's key, F2 the frame statistics, F3 the maze's debug view.
+      const SDL_Scancode code = e.key.keysym.scancode;
+      const bool pressed = e.type == SDL_KEYDOWN && e.key.repeat == 0;
+      if (code == SDL_SCANCODE_P) {
+        touches_->SetKey(Key::P, e.type == SDL_KEYDOWN);
+      } else if (code == SDL_SCANCODE_F2 && pressed) {
+        showStats_ = !showStats_;
+      } else if (code == SDL_SCANCODE_F3 && pressed) {
+        GameManager* lifecycle = GameManager::Instance(*scene_);
+        if (MapGenerator* builder = lifecycle ? lifecycle->generator.Get() : nullptr) {
+          builder->showDebug = !builder->showDebug;
+        }
+      }
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
         const Vec2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
@@ -299,6 +313,7 @@ void WebApp::Frame() {
   hud.windowSize = windowSize_;
   hud.pixelDensity = drawableSize_.x / windowSize_.x;
   hud.seed = seed_;
+  hud.showStats = showStats_;
   hud.frameMilliseconds = lastWorkMs_;
   hud.instances = renderer_->stats().instances;
   hud_->Draw(*scene_, hud);
