@@ -1,6 +1,8 @@
 // What the game costs: frames, whole levels, builds, ray casts, finds and level events.
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 #include "headless/autoplayer.h"
 #include "platform/camera.h"
 #include "support/scenario.h"
@@ -38,17 +40,18 @@ void LayChain(Scenario& s, int length) {
     }
     cells.push_back({row, col});
   }
+  std::map<std::pair<int, int>, GameObject*> grounds;
+  for (const ObjectRef& ground : s.scene().FindAllWithTag("Generated Ground")) {
+    const Vec3 p = ground->transform().position();
+    grounds[{static_cast<int>(p.x), static_cast<int>(p.z)}] = ground.Get();
+  }
   for (const Cell& c : cells) {
-    GameObject probe(s.scene(), {}, "probe");
+    auto it = grounds.find({c.row, c.col});
+    if (it == grounds.end())
+      continue;
     RaycastHit hit;
     hit.point = {static_cast<float>(c.row), 0.5f, static_cast<float>(c.col)};
-    for (const ObjectRef& ground : s.scene().FindAllWithTag("Generated Ground")) {
-      const Vec3 p = ground->transform().position();
-      if (p.x == hit.point.x && p.z == hit.point.z) {
-        placer.CheckPlacament(*ground.Get(), hit);
-        break;
-      }
-    }
+    placer.CheckPlacament(*it->second, hit);
   }
 }
 

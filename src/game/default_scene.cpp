@@ -1,13 +1,16 @@
 // The default scene: lifecycle and builder, rails placer, grid, camera, text and templates.
 #include "game/default_scene.h"
 
+#include "game/analytics_controller.h"
 #include "game/game_manager.h"
 #include "game/scene_templates.h"
+#include "game/ui_manager.h"
 #include "maze/map_generator.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "rails/rails_placer.h"
 #include "scenery/board_camera.h"
+#include "scenery/scenery_objects.h"
 
 namespace rf {
 namespace {
@@ -50,7 +53,7 @@ void AssembleDefaultScene(Scene& scene, const DefaultSceneOptions& options) {
 
     TextLabel& levelText = AddLabel(s, "Level Text", {0.5f, 0.04f}, 1.6f);
     TextLabel& coinText = AddLabel(s, "Coin Text", {0.9f, 0.04f}, 1.3f);
-    (void)coinText;
+    AddUIManager(s, coinText);
 
     GameObject& game = *s.CreateObject("Game").Get();
     MapGenerator& builder = game.AddBehaviour<MapGenerator>();
@@ -65,6 +68,9 @@ void AssembleDefaultScene(Scene& scene, const DefaultSceneOptions& options) {
     lifecycle.height = options.cols;
     lifecycle.drill = templates.drill;
     lifecycle.train = templates.train;
+    AddAnalyticsController(s, lifecycle);
+    // After the lifecycle: the decoration's random draws come after the first frame's builds.
+    AddSceneryObjects(s, templates, options.rows, options.cols);
   });
 }
 

@@ -8,23 +8,32 @@ namespace rf {
 void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
   // Ground: a placeable cell whose top face is at height 0.5.
   t.ground = scene.AddTemplate("Ground", [coin = t.coin](GameObject& root) {
+    root.isStatic = true;
     root.AddBehaviour<Way>();
     root.AddBoxCollider({}, {1.0f, 1.0f, 1.0f});
     root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, palette::kGround};
-    if (coin != nullptr) root.scene().Instantiate(coin, root.transform().position() + Vec3{0, 1.0f, 0},
-                                                  Quat::Identity(), root.ref());
+    // A coin stands over every other cell, like the black squares of a chessboard; four in ten
+    // of those stay.
+    const Vec3 p = root.transform().position();
+    const int pattern = static_cast<int>(p.x) + static_cast<int>(p.z);
+    if (coin != nullptr && pattern % 2 == 0) {
+      root.scene().Instantiate(coin, p + Vec3{0, 1.0f, 0}, Quat::Identity(), root.ref());
+    }
   });
   t.block = scene.AddTemplate("Block", [](GameObject& root) {
+    root.isStatic = true;
     root.AddBoxCollider({0, 0.3f, 0}, {1.0f, 1.6f, 1.0f});
     root.appearance = {Shape::Box, {0.96f, 1.6f, 0.96f}, {0, 0.3f, 0}, palette::kBlock};
   });
   t.wall = scene.AddTemplate("Wall", [obstacles = t.obstacles](GameObject& root) {
+    root.isStatic = true;
     if (!obstacles.empty()) root.AddBehaviour<WallController>().obstacles = obstacles;
     root.AddBoxCollider({0, 0.2f, 0}, {1.0f, 1.4f, 1.0f});
     root.appearance = {Shape::Box, {1.0f, 1.4f, 1.0f}, {0, 0.2f, 0}, palette::kWall};
   });
   // The start piece: a placeable cell (a touch that begins on it is harmless) with a buffer stop.
   t.startPiece = scene.AddTemplate("StartRail", [](GameObject& root) {
+    root.isStatic = true;
     root.AddBehaviour<Way>();
     root.AddBoxCollider({}, {1.0f, 1.0f, 1.0f});
     root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, {0.85f, 0.80f, 0.55f}};
@@ -32,6 +41,7 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
   // The finish piece stands over the border wall of its cell; the water mill turns beside it.
   t.finishPiece = scene.AddTemplate("EndRail", [mill = t.waterMill, soft = t.softGround](
                                                    GameObject& root) {
+    root.isStatic = true;
     root.appearance = {Shape::Box, {1.02f, 1.5f, 1.02f}, {0, 0.25f, 0}, {0.2f, 0.45f, 0.85f}};
     Scene& s = root.scene();
     const Vec3 p = root.transform().position();

@@ -118,6 +118,7 @@ void GameObject::UpdateActiveInHierarchy() {
   const bool now = activeSelf_ && (parent == nullptr || parent->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  if (now) ++scene_->activations_;
   if (!now) scene_->StopRoutinesOf(*this);
   for (const ObjectRef& child : children_) {
     if (GameObject* object = child.Get()) object->UpdateActiveInHierarchy();
@@ -262,7 +263,7 @@ void Scene::Register(Behaviour* behaviour) {
 
 void Scene::RegisterCollider(Collider* collider) {
   collider->serial = nextSerial_++;
-  colliders_.push_back(collider);
+  unsorted_.push_back(collider);
 }
 
 void Scene::OnTagChanged(GameObject& object, const std::string& oldTag) {
@@ -409,13 +410,20 @@ void Scene::RunHook(HookList& list, Fn&& call) {
 }
 
 void Scene::RunStarts() {
-  std::vector<Behaviour*> starting;
+  // Behaviours of hidden objects wait apart, looked at again only after something was shown.
+  if (activations_ != activationsSeen_) {
+    activationsSeen_ = activations_;
+    pendingStart_.insert(pendingStart_.end(), hiddenStart_.begin(), hiddenStart_.end());
+    hiddenStart_.clear();
+  }
+  std::vector<Behaviour*>& starting = startScratch_;
+  starting.clear();
   starting.swap(pendingStart_);
   for (Behaviour* behaviour : starting) {
     GameObject& owner = behaviour->gameObject();
     if (owner.removed_) continue;
     if (!owner.activeInHierarchy_) {
-      pendingStart_.push_back(behaviour);  // starts when it is shown again
+      hiddenStart_.push_back(behaviour);  // starts when it is shown again
       continue;
     }
     behaviour->started_ = true;
@@ -483,13 +491,23 @@ void Scene::ReleaseRemoved() {
   prune(lateHooks_);
   prune(overlayHooks_);
   std::erase_if(pendingStart_, [](Behaviour* b) { return b->gameObject().removed_; });
+  std::erase_if(hiddenStart_, [](Behaviour* b) { return b->gameObject().removed_; });
   if (collidersDirty_) {
     std::vector<uint64_t> gone;
-    std::erase_if(colliders_, [&](Collider* c) {
+    auto drop = [&](Collider* c) {
       if (!c->owner->removed_) return false;
       gone.push_back(c->serial);
       return true;
-    });
+    };
+    std::erase_if(unsorted_, drop);
+    std::erase_if(dynamic_, drop);
+    for (const ObjectId& id : pendingRelease_) {
+      for (const auto& collider : slots_[id.index].object->colliders_) {
+        if (!collider->filedInGrid) continue;
+        static_.Erase(collider.get(), collider->span);
+        gone.push_back(collider->serial);
+      }
+    }
     std::sort(gone.begin(), gone.end());
     std::erase_if(touching_, [&](const TriggerPair& p) {
       return std::binary_search(gone.begin(), gone.end(), p.trigger) ||
@@ -500,16 +518,24 @@ void Scene::ReleaseRemoved() {
 
   std::vector<ObjectId> releasing;
   releasing.swap(pendingRelease_);
+  std::vector<std::vector<Behaviour*>*> touchedTypes;
   for (const ObjectId& id : releasing) {
     Slot& slot = slots_[id.index];
     GameObject& object = *slot.object;
     for (const auto& behaviour : object.behaviours_) {
-      auto typed = typeIndex_.find(std::type_index(typeid(*behaviour)));
-      if (typed != typeIndex_.end()) std::erase(typed->second, behaviour.get());
+      const Behaviour& released = *behaviour;
+      auto typed = typeIndex_.find(std::type_index(typeid(released)));
+      if (typed != typeIndex_.end()) touchedTypes.push_back(&typed->second);
     }
     if (GameObject* parent = object.parent_.Get()) {
       std::erase(parent->children_, object.ref());
     }
+  }
+  // One pass per type list, however many of its behaviours go.
+  std::sort(touchedTypes.begin(), touchedTypes.end());
+  touchedTypes.erase(std::unique(touchedTypes.begin(), touchedTypes.end()), touchedTypes.end());
+  for (std::vector<Behaviour*>* list : touchedTypes) {
+    std::erase_if(*list, [](Behaviour* b) { return b->gameObject().removed_; });
   }
   for (const ObjectId& id : releasing) {
     Slot& slot = slots_[id.index];
@@ -629,16 +655,42 @@ float RayDistance(const Ray& ray, const Collider& collider) {
 
 }  // namespace
 
+void Scene::SortNewColliders() const {
+  for (Collider* collider : unsorted_) {
+    GameObject* owner = collider->owner;
+    if (owner->removed_) continue;
+    if (owner->isStatic && BodyOf(owner) == nullptr) {
+      const WorldBox box = BoundsOf(*collider);
+      collider->span = ColumnSpan::Of(box.min, box.max);
+      collider->filedInGrid = true;
+      static_.Insert(collider, collider->span);
+    } else {
+      dynamic_.push_back(collider);
+    }
+  }
+  unsorted_.clear();
+}
+
 bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+  SortNewColliders();
   float best = std::numeric_limits<float>::infinity();
   Collider* bestCollider = nullptr;
-  for (Collider* collider : colliders_) {
-    if (!collider->inRaycasts || !Usable(*collider)) continue;
+  auto consider = [&](Collider* collider) {
+    if (!collider->inRaycasts || !Usable(*collider)) return;
     const float d = RayDistance(ray, *collider);
-    if (d < 0.0f || d > maxDistance || d >= best) continue;
+    if (d < 0.0f || d > maxDistance || d >= best) return;
+    // Equal distances go to the collider made first, whichever list it is in.
+    if (d == best && bestCollider != nullptr && bestCollider->serial < collider->serial) return;
     best = d;
     bestCollider = collider;
-  }
+  };
+  for (Collider* collider : dynamic_) consider(collider);
+  static_.WalkRay(ray.origin, ray.direction, maxDistance,
+                  [&](const std::vector<Collider*>& column, float enter) {
+                    if (enter > best) return false;  // nothing further on can be nearer
+                    for (Collider* collider : column) consider(collider);
+                    return true;
+                  });
   if (bestCollider == nullptr) return false;
   hit.collider = bestCollider;
   hit.distance = best;
@@ -649,34 +701,52 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
 }
 
 void Scene::RunPhysicsPass() {
-  // Gather every overlapping pair first, then call the hooks, checking each object again.
-  struct Contact {
-    Collider* trigger;
-    Collider* other;
-  };
-  std::vector<Contact> contacts;
-  std::vector<Collider*> bodies;
-  for (Collider* c : colliders_) {
-    if (Usable(*c) && BodyOf(c->gameObject()) != nullptr) bodies.push_back(c);
+  // Gather every overlapping pair first, then call the hooks, checking each object again. A pair
+  // needs a trigger on one side and a body on one side; static colliders have no body, so they
+  // meet only moving ones, found through the grid.
+  SortNewColliders();
+  std::vector<Contact>& contacts = contacts_;
+  contacts.clear();
+  // Only pairs with a body count, so every pair has a body collider on one side: walk those.
+  bodyColliders_.clear();
+  for (Collider* c : dynamic_) {
+    if (Usable(*c) && BodyOf(c->gameObject()) != nullptr) bodyColliders_.push_back(c);
   }
-  for (Collider* trigger : colliders_) {
-    if (!trigger->isTrigger || !Usable(*trigger)) continue;
-    GameObject* triggerBody = BodyOf(trigger->gameObject());
-    const auto& candidates = triggerBody != nullptr ? colliders_ : bodies;
-    for (Collider* other : candidates) {
-      if (other == trigger || !Usable(*other)) continue;
+  auto add = [&](Contact contact) {
+    // A pair can be met twice (two body colliders, or a static one in several columns).
+    for (const Contact& c : contacts) {
+      if (c.trigger == contact.trigger && c.other == contact.other) return;
+    }
+    contacts.push_back(contact);
+  };
+  for (Collider* mover : bodyColliders_) {
+    GameObject* moverBody = BodyOf(mover->gameObject());
+    const WorldBox box = BoundsOf(*mover);
+    static_.ForEachIn(ColumnSpan::Of(box.min, box.max), [&](Collider* fixed) {
+      if (!fixed->isTrigger && !mover->isTrigger) return;
+      if (!Usable(*fixed) || !Overlaps(*fixed, *mover)) return;
+      add(fixed->isTrigger ? Contact{fixed, mover} : Contact{mover, fixed});
+    });
+    for (Collider* other : dynamic_) {
+      if (other == mover || (!mover->isTrigger && !other->isTrigger)) continue;
+      if (!Usable(*other)) continue;
       GameObject* otherBody = BodyOf(other->gameObject());
-      if (otherBody != nullptr && otherBody == triggerBody) continue;
-      if (triggerBody != nullptr && other->isTrigger) {
-        // A trigger without a body finds this pair itself; two body triggers report it once.
-        if (otherBody == nullptr || other->serial < trigger->serial) continue;
+      if (otherBody == moverBody) continue;
+      // The trigger side: the one that is a trigger; of two triggers, the one without a body,
+      // else the older one.
+      Collider* trigger = mover;
+      if (!mover->isTrigger) {
+        trigger = other;
+      } else if (other->isTrigger) {
+        if (otherBody == nullptr || other->serial < mover->serial) trigger = other;
       }
-      if (Overlaps(*trigger, *other)) contacts.push_back({trigger, other});
+      if (!Overlaps(*mover, *other)) continue;
+      add({trigger, trigger == mover ? other : mover});
     }
   }
 
-  std::vector<TriggerPair> now;
-  now.reserve(contacts.size());
+  std::vector<TriggerPair>& now = nowTouching_;
+  now.clear();
   for (const Contact& c : contacts) now.push_back({c.trigger->serial, c.other->serial});
   std::sort(now.begin(), now.end());
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/collider_grid.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
@@ -112,6 +113,8 @@ struct Collider {
   friend class GameObject;
   GameObject* owner = nullptr;
   uint64_t serial = 0;
+  bool filedInGrid = false;  // a static collider, filed under the columns of `span`
+  ColumnSpan span;
 };
 
 struct Ray {
@@ -278,6 +281,9 @@ class GameObject {
   // A body gathers the colliders of its object and children: ray hits name the body's object,
   // and only pairs with a body on one side report trigger contact.
   bool hasBody = false;
+  // A promise that this object and its colliders never move once created (maze cells): the
+  // physics files their colliders by position instead of testing them one by one.
+  bool isStatic = false;
 
   Appearance appearance;
 
@@ -456,11 +462,27 @@ class Scene {
   std::vector<std::unique_ptr<Template>> templates_;
 
   std::vector<Behaviour*> pendingStart_;
+  std::vector<Behaviour*> hiddenStart_;  // not started yet because their objects are hidden
+  std::vector<Behaviour*> startScratch_;
+  uint64_t activations_ = 0;  // objects shown so far (counted when they become active)
+  uint64_t activationsSeen_ = 0;
   HookList fixedHooks_, updateHooks_, lateHooks_, overlayHooks_;
   std::vector<RoutineEntry> routines_;
-  std::vector<Collider*> colliders_;
+  // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
+  // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
+  void SortNewColliders() const;
+  mutable std::vector<Collider*> unsorted_;
+  mutable std::vector<Collider*> dynamic_;
+  mutable ColliderGrid static_;
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;
+  struct Contact {
+    Collider* trigger;
+    Collider* other;
+  };
+  std::vector<Contact> contacts_;  // scratch of the physics pass
+  std::vector<Collider*> bodyColliders_;
+  std::vector<TriggerPair> nowTouching_;
 };
 
 // ---- templates ----

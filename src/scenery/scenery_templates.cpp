@@ -33,6 +33,7 @@ void AddSceneryTemplates(Scene& scene, SceneTemplates& t) {
   // is left out of ray casts, so a coin never stops the player from drawing on its cell.
   t.coin = scene.AddTemplate("Coin", [](GameObject& root) {
     root.SetTag("Bonus");
+    root.isStatic = true;  // it spins in place: its sphere never moves
     Collider& trigger = root.AddSphereCollider({}, 0.3f, true);
     trigger.inRaycasts = false;
     root.AddBehaviour<CoinController>();
@@ -49,6 +50,7 @@ void AddSceneryTemplates(Scene& scene, SceneTemplates& t) {
   // Soft ground past the finish, where the drill runs out: a 2 x 2 plane at the height of the
   // cells' tops that takes the drill's track. The trigger reaches up through the drill's height.
   t.softGround = scene.AddTemplate("SoftGround", [](GameObject& root) {
+    root.isStatic = true;
     root.AddBehaviour<MeshFilter>();
     GeneratePlaneMesh& plane = root.AddBehaviour<GeneratePlaneMesh>();
     plane.size = 2.0f;

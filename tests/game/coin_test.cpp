@@ -217,16 +217,20 @@ TEST(Coins, WithNoCounterInTheSceneACoinStillGoesIntoTheStore) {
   EXPECT_EQ(scene.settings().GetInt("Coins"), 3);
 }
 
-TEST(Coins, EveryGroundCellCarriesACoinThatNeverStopsThePointer) {
+TEST(Coins, EveryOtherGroundCellCarriesACoinThatNeverStopsThePointer) {
   Scenario s(11);
   s.Step();
   Scene& scene = s.scene();
   const auto ground = scene.FindAllWithTag("Generated Ground");
   ASSERT_FALSE(ground.empty());
-  EXPECT_EQ(scene.CountWithTag("Bonus"), ground.size());
+  size_t carriers = 0;
   int checked = 0;
   for (ObjectRef cell : ground) {
-    ASSERT_EQ(cell->children().size(), 1u);
+    const Vec3 at = cell->transform().position();
+    const bool carries = (static_cast<int>(at.x) + static_cast<int>(at.z)) % 2 == 0;
+    ASSERT_EQ(cell->children().size(), carries ? 1u : 0u);
+    if (!carries) continue;
+    ++carriers;
     ObjectRef coin = cell->children().front();
     EXPECT_TRUE(coin->CompareTag("Bonus"));
     EXPECT_EQ(coin->transform().position(), (cell->transform().position() + Vec3{0, 1, 0}));
@@ -241,6 +245,7 @@ TEST(Coins, EveryGroundCellCarriesACoinThatNeverStopsThePointer) {
     EXPECT_EQ(hit.object, cell);
     ++checked;
   }
+  EXPECT_EQ(scene.CountWithTag("Bonus"), carriers);
   EXPECT_GT(checked, 0);
 }
 

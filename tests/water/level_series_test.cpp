@@ -243,7 +243,7 @@ TEST_F(LevelRunner, TheBuiltInPlayerWinsLevelAfterLevel) {
 }
 
 TEST_F(LevelRunner, TheCrossingPlayerLosesLevelAfterLevel) {
-  for (const char* seed : {"5", "17"}) {
+  for (const char* seed : {"5", "7"}) {
     SCOPED_TRACE(seed);
     std::string log;
     const std::string state =
