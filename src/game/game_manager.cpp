@@ -40,8 +40,9 @@ void GameManager::StartNewMaze(int /*i*/) {
 }
 
 void GameManager::SpawnVehicles() {
-  scene().Instantiate(drill, {-0.4f, 1.0f, 3.0f});
-  TrainSpawned = scene().Instantiate(train, {-1.4f, 1.0f, 3.0f});
+  // A missing template spawns nothing: a bare object would carry no tag and outlive the level.
+  if (drill != nullptr) scene().Instantiate(drill, {-0.4f, 1.0f, 3.0f});
+  TrainSpawned = train != nullptr ? scene().Instantiate(train, {-1.4f, 1.0f, 3.0f}) : ObjectRef{};
 }
 
 void GameManager::Win() {
@@ -84,8 +85,11 @@ Routine GameManager::Timer() {
 }
 
 void GameManager::EndLevel(bool rebuild) {
+  // Without a builder there is no next maze: the level stays as it is rather than lose its chain.
+  if (!generator.IsLive()) return;
   CollideMesh.RemoveAllListeners();
   scene().Remove(scene().FindWithTag("Drill"));
+  if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();
   RailsPlacer* placer = railsPlacer.Get();
   if (placer != nullptr) placer->placedRails.clear();
   if (rebuild) {

@@ -158,9 +158,9 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
   MapGenerator* builder = lifecycle ? lifecycle->generator.Get() : nullptr;
   if (placer == nullptr || builder == nullptr) return;
 
-  if (placer->endRail.get() != seenFinish_) {
+  if (placer->endRail != seenFinish_) {
     // A new maze: lift any finger still down and plan afresh once it has settled.
-    seenFinish_ = placer->endRail.get();
+    seenFinish_ = placer->endRail;
     if (touches.IsDown(TouchDriver::kPrimary)) touches.Up(TouchDriver::kPrimary);
     phase_ = Phase::Settling;
     wait_ = kSettleFrames;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "headless/options.h"
 #include "platform/touch_driver.h"
+#include "rails/placed_rail.h"
 
 namespace rf {
 
@@ -40,7 +42,8 @@ class Autoplayer {
   AutoplayMode mode_;
   int framesPerCell_;
   Phase phase_ = Phase::WaitingForMaze;
-  const void* seenFinish_ = nullptr;  // identity of the finish record of the maze last seen
+  // The finish record of the maze last seen; held, so a new record can never reuse its address.
+  std::shared_ptr<const PlacedRail> seenFinish_;
   std::vector<Cell> path_;
   size_t next_ = 0;
   int wait_ = 0;

@@ -133,7 +133,7 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
   json.Key("time");
   json.Number(scene.time().time);
   json.Key("seed");
-  json.Integer(static_cast<long long>(seed));
+  json.Unsigned(seed);
   json.Key("level_number");
   json.Integer(lifecycle ? lifecycle->levelnum : 0);
   json.Key("level_text");

@@ -84,6 +84,11 @@ void JsonWriter::Integer(long long value) {
   out_ += std::to_string(value);
 }
 
+void JsonWriter::Unsigned(unsigned long long value) {
+  Separate();
+  out_ += std::to_string(value);
+}
+
 void JsonWriter::Bool(bool value) {
   Separate();
   out_ += value ? "true" : "false";

@@ -19,6 +19,7 @@ class JsonWriter {
   void String(std::string_view value);
   void Number(double value);
   void Integer(long long value);
+  void Unsigned(unsigned long long value);
   void Bool(bool value);
   void Null();
   void Vector(Vec3 v);

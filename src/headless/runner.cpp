@@ -1,6 +1,10 @@
 // The headless runner.
 #include "headless/runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,7 +26,8 @@ namespace {
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
-// An output named on the command line: a file or standard output.
+// An output named on the command line: a file or standard output. A file is opened without
+// emptying it, so that a run refused over another output leaves it exactly as it was.
 class Output {
  public:
   bool Open(const std::string& path) {
@@ -30,9 +35,28 @@ class Output {
       stream_ = stdout;
       return true;
     }
-    file_ = std::fopen(path.c_str(), "wb");
+    struct stat info {};
+    existed_ = ::stat(path.c_str(), &info) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    path_ = path;
     stream_ = file_;
-    return file_ != nullptr;
+    return true;
+  }
+  // Empties the file for this run's output; call once every output is open.
+  bool Begin() { return file_ == nullptr || ::ftruncate(::fileno(file_), 0) == 0; }
+  // Gives up the output: closes it and removes a file that Open created.
+  void Abandon() {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      if (!existed_) ::unlink(path_.c_str());
+    }
+    file_ = stream_ = nullptr;
   }
   void Write(const std::string& text) {
     if (stream_ != nullptr) std::fwrite(text.data(), 1, text.size(), stream_);
@@ -51,6 +75,8 @@ class Output {
  private:
   std::FILE* file_ = nullptr;
   std::FILE* stream_ = nullptr;
+  std::string path_;
+  bool existed_ = false;
 };
 
 }  // namespace
@@ -126,7 +152,12 @@ int RunHeadless(const RunOptions& options) {
     return 2;
   }
   if (options.statePath && !state.Open(*options.statePath)) {
+    log.Abandon();
     std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
+    return 2;
+  }
+  if (!log.Begin() || !state.Begin()) {
+    std::fprintf(stderr, "railflow: cannot empty the output files\n");
     return 2;
   }
 

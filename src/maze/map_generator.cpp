@@ -22,6 +22,14 @@ void MapGenerator::Awake() {
 }
 
 void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
+  // The start cell is column 3 and the finish column needs room beside it: a smaller maze would
+  // leave the rail chain without its start.
+  if (sizeRows < kMinRows || sizeCols < kMinCols) {
+    scene().log().Write("Maze too small to build: " + std::to_string(sizeRows) + " x " +
+                        std::to_string(sizeCols));
+    return;
+  }
+  if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();
   if (sizeRows % 2 == 0 && sizeCols % 2 == 0) {
     scene().log().Write("Odd numbers work better for dungeon size.");
   }

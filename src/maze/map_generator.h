@@ -19,6 +19,9 @@ enum class MazeBuild { Fresh, Rebuild };
 
 class MapGenerator : public Behaviour {
  public:
+  static constexpr int kMinRows = 3;
+  static constexpr int kMinCols = 5;
+
   bool showDebug = false;  // draw the grid as text on the overlay
   TemplateRef ground = nullptr;
   TemplateRef block = nullptr;

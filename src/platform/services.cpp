@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -55,10 +56,18 @@ bool DesktopUrlOpener::Open(const std::string& url) {
     if (log_) log_("Could not start the web-address opener");
     return false;
   }
-  // The opener forks its own browser and exits; reap it without blocking the frame for long.
-  int status = 0;
-  waitpid(child, &status, WNOHANG);
+  // The opener hands the address to the browser and exits; it is reaped on a later call, so the
+  // frame never waits for it.
+  openers_.push_back(child);
+  ReapFinishedOpeners();
   return true;
+}
+
+void DesktopUrlOpener::ReapFinishedOpeners() {
+  std::erase_if(openers_, [](pid_t child) {
+    int status = 0;
+    return waitpid(child, &status, WNOHANG) != 0;
+  });
 }
 
 bool RecordingUrlOpener::Open(const std::string& url) {

@@ -24,10 +24,13 @@ bool IsOpenableWebAddress(const std::string& url);
 class DesktopUrlOpener final : public UrlOpener {
  public:
   explicit DesktopUrlOpener(LogSink log) : log_(std::move(log)) {}
+  ~DesktopUrlOpener() override { ReapFinishedOpeners(); }
   bool Open(const std::string& url) override;
 
  private:
+  void ReapFinishedOpeners();
   LogSink log_;
+  std::vector<int> openers_;  // process ids of openers not yet reaped
 };
 
 // Keeps the addresses it was asked to open (headless runs and tests).

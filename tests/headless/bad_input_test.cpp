@@ -218,9 +218,8 @@ TEST_F(BadInput, OutputsThatCannotBeWritten) {
   EXPECT_EQ(state.err, "railflow: --state: cannot write 'folder'\n");
 }
 
-// The log is opened before the state is checked, so a bad --state still creates the log, and
-// empties one that was there. Enable once both outputs are checked before either is opened.
-TEST_F(BadInput, DISABLED_ABadStateLeavesTheLogAlone) {
+// A bad --state neither creates the log nor empties one that was there.
+TEST_F(BadInput, ABadStateLeavesTheLogAlone) {
   WriteFile("kept.log", "an earlier run\n");
   for (const char* logName : {"kept.log", "fresh.log"}) {
     const Result r = Run({"--headless", "--frames", "3", "--data-dir", "data", "--log", logName,
@@ -231,9 +230,8 @@ TEST_F(BadInput, DISABLED_ABadStateLeavesTheLogAlone) {
   EXPECT_FALSE(fs::exists(dir / "fresh.log"));
 }
 
-// The largest seed is a valid one: the state must name it as the log does. The state writes
-// it as a signed number (-1). Enable once the state writes seeds unsigned.
-TEST_F(BadInput, DISABLED_TheLargestSeedIsStatedAsGiven) {
+// The largest seed is a valid one: the state names it as the log does.
+TEST_F(BadInput, TheLargestSeedIsStatedAsGiven) {
   const Result r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615",
                         "--data-dir", "data", "--log", "run.log", "--state", "run.json"});
   EXPECT_EQ(r.status, 0) << r.err;

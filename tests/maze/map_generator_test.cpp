@@ -138,3 +138,47 @@ TEST(MapGenerator, DebugViewDrawsRowsFromTheLastDown) {
 
 }  // namespace
 }  // namespace rf::testing
+
+namespace rf::testing {
+namespace {
+
+TEST(MapGenerator, AMazeTooSmallForTheStartCellIsRefusedAndTheLevelKept) {
+  Scenario s(6);
+  s.Step();
+  const size_t objects = s.scene().liveObjectCount();
+  const size_t chain = s.placer().placedRails.size();
+  for (auto [rows, cols] : {std::pair{7, 4}, {2, 7}}) {
+    s.builder().GenerateNewMaze(rows, cols);
+    EXPECT_EQ(s.LogCount("Maze too small to build: " + std::to_string(rows) + " x " +
+                         std::to_string(cols)),
+              1);
+  }
+  EXPECT_EQ(s.scene().liveObjectCount(), objects);
+  EXPECT_EQ(s.placer().placedRails.size(), chain);
+}
+
+TEST(Lifecycle, MissingVehicleTemplatesSpawnNothing) {
+  Scenario s(6);
+  s.Step();
+  s.game().drill = nullptr;
+  s.game().train = nullptr;
+  s.game().Win(0);
+  s.Step(2);
+  EXPECT_EQ(s.scene().CountWithTag("Drill"), 0u);
+  EXPECT_FALSE(s.game().TrainSpawned.IsLive());
+  // Untagged objects at the top of the scene are the scene's own: the count must not grow.
+  auto looseObjects = [&] {
+    size_t n = 0;
+    s.scene().ForEachObject([&](const GameObject& o) {
+      n += o.CompareTag("Untagged") && !o.parent().IsLive() ? 1 : 0;
+    });
+    return n;
+  };
+  const size_t loose = looseObjects();
+  s.game().Win(0);
+  s.Step(2);
+  EXPECT_EQ(looseObjects(), loose) << "nothing is left behind level after level";
+}
+
+}  // namespace
+}  // namespace rf::testing
