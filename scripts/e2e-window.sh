@@ -140,11 +140,8 @@ def is_water(p):  # blue over whatever lies beneath
     r, g, b = p
     return b > r + 50 and b > g + 15
 
-def is_rail(p):  # light neutral steel, or the brown of the sleepers (not a block's, a coin's)
-    r, g, b = p
-    steel = max(p) - min(p) < 25 and min(p) > 170
-    sleeper = r > 40 and 0.64 < g / r < 0.78 and 0.42 < b / r < 0.6
-    return steel or sleeper
+def is_rail(p):  # the light, neutral steel of the rails
+    return max(p) - min(p) < 25 and min(p) > 170
 
 def share(test, x, y):
     window = [pixel(x + dx, y + dy) for dx in range(-30, 31, 2) for dy in range(-22, 23, 2)

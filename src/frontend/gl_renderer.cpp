@@ -59,6 +59,7 @@ uniform vec3 uGroundColor;
 uniform float uSpecular;
 uniform float uShininess;
 uniform float uWaves;
+uniform float uTwoSided;
 uniform float uTime;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
@@ -80,7 +81,11 @@ float SunLight(vec3 n) {
 
 void main() {
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
+  if (uTwoSided > 0.5) {
+    if (dot(n, uViewDirection) < 0.0) n = -n;  // light the side that shows
+  } else if (!gl_FrontFacing) {
+    n = -n;
+  }
   vec3 base = vColor.rgb;
   if (uWaves > 0.0) {
     float w = sin(vWorld.x * 5.0 + uTime * 2.2) * sin(vWorld.z * 4.0 - uTime * 1.7);
@@ -90,7 +95,7 @@ void main() {
   float sun = max(dot(n, uSunDirection), 0.0) * SunLight(n);
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   // Walls darken toward the floor they stand on.
-  float contact = mix(0.72, 1.0, clamp((vWorld.y - 0.5) / 0.6 + abs(n.y), 0.0, 1.0));
+  float contact = mix(0.80, 1.0, clamp((vWorld.y - 0.5) / 0.6 + abs(n.y), 0.0, 1.0));
   vec3 h = normalize(uSunDirection + uViewDirection);
   float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * step(0.001, sun);
   vec3 color = base * (ambient * contact + uSunColor * sun) + uSunColor * highlight;
@@ -138,13 +143,12 @@ void main() {
 constexpr glm::vec3 kSunColor{0.78f, 0.74f, 0.66f};
 constexpr glm::vec3 kSkyAmbient{0.46f, 0.50f, 0.58f};
 constexpr glm::vec3 kGroundAmbient{0.30f, 0.27f, 0.25f};
-constexpr glm::vec3 kSkyTop{0.47f, 0.68f, 0.86f};
-constexpr glm::vec3 kSkyBottom{0.86f, 0.90f, 0.86f};
+constexpr glm::vec3 kSkyTop{0.52f, 0.74f, 0.90f};
+constexpr glm::vec3 kSkyBottom{0.94f, 0.91f, 0.82f};
 constexpr int kShadowMapSize = 1024;
 
 GLuint Compile(GLenum type, const char* body, std::string& error) {
-  const std::string header = std::string(kGlslVersion) + "\n";
-  const char* sources[2] = {header.c_str(), body};
+  const char* sources[2] = {kShaderHeader, body};
   GLuint shader = glCreateShader(type);
   glShaderSource(shader, 2, sources, nullptr);
   glCompileShader(shader);
@@ -236,13 +240,11 @@ GlRenderer::~GlRenderer() {
   if (!ready_)
     return;
   for (auto& batches : detailBatches_) {
-    for (Batch& b : batches) {
-      glDeleteBuffers(1, &b.vertices);
-      glDeleteBuffers(1, &b.indices);
-      glDeleteBuffers(2, b.instances);
-      glDeleteVertexArrays(2, b.vao);
-    }
+    for (Batch& b : batches)
+      DeleteBatch(b);
   }
+  for (auto& [mesh, buffers] : meshes_)
+    DeleteBatch(buffers.batch);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowMap_);
@@ -258,8 +260,9 @@ bool GlRenderer::Init(std::string& error) {
   if (sky_ == 0)
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
-    BuildBatch(detailBatches_[0][shape], BuildShapeMesh(static_cast<Shape>(shape), Detail::Fine));
-    BuildBatch(detailBatches_[1][shape], BuildShapeMesh(static_cast<Shape>(shape), Detail::Coarse));
+    const Shape primitive = static_cast<Shape>(shape);
+    BuildBatch(detailBatches_[0][shape], BuildShapeMesh(primitive, Detail::Fine), GL_STATIC_DRAW);
+    BuildBatch(detailBatches_[1][shape], BuildShapeMesh(primitive, Detail::Coarse), GL_STATIC_DRAW);
   }
   glGenVertexArrays(1, &skyVao_);
   EnsureShadowMap();
@@ -267,13 +270,9 @@ bool GlRenderer::Init(std::string& error) {
   return true;
 }
 
-void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh) {
+void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
   glGenBuffers(1, &batch.vertices);
-  glBindBuffer(GL_ARRAY_BUFFER, batch.vertices);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-               mesh.vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &batch.indices);
-  batch.indexCount = static_cast<GLsizei>(mesh.indices.size());
   glGenVertexArrays(2, batch.vao);
   glGenBuffers(2, batch.instances);
   for (int set = 0; set < 2; ++set) {
@@ -300,13 +299,90 @@ void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh) {
                           Offset(offsetof(DrawInstance, color)));
     glVertexAttribDivisor(7, 1);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indices);
-    if (set == 0) {
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                   mesh.indices.data(), GL_STATIC_DRAW);
-    }
   }
   glBindVertexArray(0);
+  UploadGeometry(batch, mesh, usage);
+}
+
+void GlRenderer::UploadGeometry(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), usage);
+  // The element buffer belongs to the vertex arrays: bind it through one of them.
+  glBindVertexArray(batch.vao[0]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               usage);
+  glBindVertexArray(0);
+  batch.indexCount = static_cast<GLsizei>(mesh.indices.size());
+}
+
+void GlRenderer::DeleteBatch(Batch& batch) {
+  glDeleteBuffers(1, &batch.vertices);
+  glDeleteBuffers(1, &batch.indices);
+  glDeleteBuffers(2, batch.instances);
+  glDeleteVertexArrays(2, batch.vao);
+  batch = {};
+}
+
+void GlRenderer::SyncMeshes() {
+  ++frame_;
+  for (const MeshDraw& draw : list_.meshes) {
+    MeshBuffers& buffers = meshes_[draw.mesh.get()];
+    const bool fresh = buffers.batch.vao[0] == 0;
+    // A different mesh at the same address, or a changed one: upload it again.
+    const bool replaced = buffers.source.lock() != draw.mesh;
+    if (fresh || replaced || buffers.version != draw.mesh->version) {
+      const ShapeMesh geometry = FromGameMesh(*draw.mesh);
+      const GLenum usage = draw.mesh->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+      if (fresh) {
+        BuildBatch(buffers.batch, geometry, usage);
+      } else {
+        UploadGeometry(buffers.batch, geometry, usage);
+      }
+      buffers.source = draw.mesh;
+      buffers.version = draw.mesh->version;
+    }
+    buffers.lastUsed = frame_;
+  }
+  // Meshes no longer drawn give their buffers back.
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.lastUsed != frame_) {
+      DeleteBatch(it->second.batch);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
+  if (materialProgram != 0) {
+    glUniform1f(Uniform(materialProgram, "uSpecular"), 0.05f);
+    glUniform1f(Uniform(materialProgram, "uShininess"), 8.0f);
+    glUniform1f(Uniform(materialProgram, "uWaves"), 0.0f);
+    glUniform1f(Uniform(materialProgram, "uTwoSided"), 1.0f);
+  }
+  // Generated meshes may be wound either way: both sides are drawn.
+  GLboolean culling = glIsEnabled(GL_CULL_FACE);
+  glDisable(GL_CULL_FACE);
+  for (const MeshDraw& draw : list_.meshes) {
+    if (draw.seeThrough != seeThrough)
+      continue;
+    Batch& batch = meshes_[draw.mesh.get()].batch;
+    if (batch.indexCount == 0)
+      continue;
+    glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(DrawInstance), &draw.instance, GL_STREAM_DRAW);
+    glBindVertexArray(batch.vao[0]);
+    glDrawElementsInstanced(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    ++stats_.drawCalls;
+  }
+  if (culling)
+    glEnable(GL_CULL_FACE);
+  if (materialProgram != 0)
+    glUniform1f(Uniform(materialProgram, "uTwoSided"), 0.0f);
 }
 
 void GlRenderer::UploadInstances(Batch& batch, int set, const std::vector<DrawInstance>& list) {
@@ -349,7 +425,8 @@ void GlRenderer::EnsureShadowMap() {
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -380,6 +457,7 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   glUniformMatrix4fv(Uniform(depth_, "uLightViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
   DrawBatches(list_.opaque, 0, 0);
+  DrawMeshes(false, 0);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
@@ -406,13 +484,16 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
+  glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
   DrawBatches(list_.opaque, 0, lit_);
+  DrawMeshes(false, lit_);
 
   // See-through looks last, blended over what is behind them, without hiding each other.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   DrawBatches(list_.translucent, 1, lit_);
+  DrawMeshes(true, lit_);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -438,6 +519,7 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   const bool fine = DetailForScale(pixelsPerUnit) == Detail::Fine;
   batches_ = &detailBatches_[fine ? 0 : 1];
   CollectDrawList(scene, list_);
+  SyncMeshes();
   stats_.instances = list_.instanceCount();
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     if (!list_.opaque[shape].empty())

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -39,7 +40,18 @@ class GlRenderer {
     GLuint vao[2] = {0, 0};
     GLuint instances[2] = {0, 0};
   };
-  void BuildBatch(Batch& batch, const struct ShapeMesh& mesh);
+  // A generated mesh's buffers, kept while it is drawn and uploaded again when it changes.
+  struct MeshBuffers {
+    std::weak_ptr<const Mesh> source;
+    uint64_t version = 0;
+    Batch batch;
+    int64_t lastUsed = 0;
+  };
+  void BuildBatch(Batch& batch, const struct ShapeMesh& mesh, GLenum usage);
+  void UploadGeometry(Batch& batch, const struct ShapeMesh& mesh, GLenum usage);
+  void DeleteBatch(Batch& batch);
+  void SyncMeshes();
+  void DrawMeshes(bool seeThrough, GLuint materialProgram);
   void UploadInstances(Batch& batch, int set, const std::vector<DrawInstance>& list);
   void DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, int set,
                    GLuint materialProgram);
@@ -56,6 +68,8 @@ class GlRenderer {
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 0;
+  std::unordered_map<const Mesh*, MeshBuffers> meshes_;
+  int64_t frame_ = 0;
   RenderStats stats_;
   bool ready_ = false;
 };

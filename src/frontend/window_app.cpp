@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,6 +47,16 @@ void WaitFor(double seconds) {
     SDL_Delay(static_cast<Uint32>((seconds - 0.0015) * 1000.0));
   while (Now() < until)
     std::this_thread::yield();
+}
+
+// A phone-shaped portrait window, made smaller when the display has no room for it.
+Vec2 InitialWindowSize() {
+  SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    return {kDefaultWidth, kDefaultHeight};
+  const float fit = std::min({1.0f, static_cast<float>(usable.w) / kDefaultWidth,
+                              static_cast<float>(usable.h) / kDefaultHeight});
+  return {std::floor(kDefaultWidth * fit), std::floor(kDefaultHeight * fit)};
 }
 
 // A file named on the command line, or standard output for "-".
@@ -173,8 +184,9 @@ bool WindowApp::OpenWindow() {
   for (int samples : {wanted, 0}) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    const Vec2 size = InitialWindowSize();
     window_ = SDL_CreateWindow("Railflow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kDefaultWidth, kDefaultHeight, flags);
+                               static_cast<int>(size.x), static_cast<int>(size.y), flags);
     if (window_ != nullptr)
       context_ = SDL_GL_CreateContext(window_);
     if (context_ != nullptr)

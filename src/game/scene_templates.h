@@ -37,10 +37,10 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& templates);
 // Looks shared by several templates.
 namespace palette {
 inline constexpr Color kGround{0.42f, 0.66f, 0.33f};
-inline constexpr Color kBlock{0.55f, 0.45f, 0.36f};
+inline constexpr Color kBlock{0.74f, 0.50f, 0.36f};
 inline constexpr Color kWall{0.48f, 0.50f, 0.55f};
 inline constexpr Color kRail{0.75f, 0.72f, 0.68f};
-inline constexpr Color kWater{0.25f, 0.55f, 0.95f, 0.85f};
+inline constexpr Color kWater{0.22f, 0.55f, 0.95f, 0.72f};
 inline constexpr Color kDrill{0.95f, 0.70f, 0.15f};
 inline constexpr Color kMarker{1.0f, 1.0f, 1.0f};
 }  // namespace palette

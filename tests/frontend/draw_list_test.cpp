@@ -76,6 +76,30 @@ TEST(DrawList, InstancesCarryTheLookMatrixAndColourInSlotOrder) {
   EXPECT_EQ(list.max, glm::vec3(1.0f, 2.25f, 7.0f));
 }
 
+TEST(DrawList, GeneratedMeshesAreDrawnWithTheirMeshFilter) {
+  Scene scene;
+  auto mesh = std::make_shared<Mesh>();
+  mesh->SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}});
+  mesh->SetTriangles({0, 1, 2});
+  ObjectRef ground = Look(scene, Shape::Mesh, {2, 0, 2}, {0.6f, 0.5f, 0.3f, 1.0f});
+  ground->AddBehaviour<MeshFilter>().mesh = mesh;
+  ObjectRef empty = Look(scene, Shape::Mesh, {0, 0, 0});
+  empty->AddBehaviour<MeshFilter>();    // no mesh handed over yet
+  Look(scene, Shape::Mesh, {1, 0, 0});  // no filter at all
+  ObjectRef glass = Look(scene, Shape::Mesh, {3, 0, 3}, {1, 1, 1, 0.4f});
+  glass->AddBehaviour<MeshFilter>().mesh = mesh;
+
+  DrawList list;
+  CollectDrawList(scene, list);
+  ASSERT_EQ(list.meshes.size(), 2u);
+  EXPECT_EQ(list.meshes[0].mesh, mesh);
+  EXPECT_EQ(list.meshes[0].instance.model, LookMatrix(*ground.Get()));
+  EXPECT_FALSE(list.meshes[0].seeThrough);
+  EXPECT_TRUE(list.meshes[1].seeThrough);
+  EXPECT_EQ(list.instanceCount(), 2u);
+  EXPECT_EQ(Count(list.opaque, Shape::Mesh), 0u);
+}
+
 TEST(DrawList, EmptySceneHasNoBounds) {
   Scene scene;
   DrawList list;

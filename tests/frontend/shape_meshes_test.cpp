@@ -156,6 +156,30 @@ TEST(ShapeMeshes, CoarseDetailIsLighter) {
   EXPECT_EQ(DetailForScale(6.0f), Detail::Coarse);
 }
 
+TEST(ShapeMeshes, GeneratedMeshKeepsItsTrianglesAndNormals) {
+  Mesh quad;
+  quad.SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}});
+  quad.SetNormals({{0, 2, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
+  quad.SetTriangles({0, 1, 2, 0, 2, 3, 0, 2, 9});  // the last one names a missing vertex
+  const ShapeMesh mesh = FromGameMesh(quad);
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(mesh.vertices[0].normal, Vec3::Up());  // normalised
+  EXPECT_EQ(mesh.vertices[2].position, (Vec3{1, 0, 1}));
+}
+
+TEST(ShapeMeshes, GeneratedMeshWithoutNormalsGetsThemFromItsTriangles) {
+  Mesh quad;
+  quad.SetVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {5, 5, 5}});
+  quad.SetTriangles({0, 1, 2, 0, 2, 3});
+  const ShapeMesh mesh = FromGameMesh(quad);
+  for (int i = 0; i < 4; ++i) {
+    // Cross((0,0,1), (1,0,1)) points up: the triangles' own side.
+    EXPECT_EQ(mesh.vertices[static_cast<size_t>(i)].normal, Vec3::Up()) << i;
+  }
+  EXPECT_EQ(mesh.vertices[4].normal, Vec3::Up());  // a vertex no triangle uses still has one
+}
+
 TEST(ShapeMeshes, NothingForLooksWithoutAPrimitive) {
   EXPECT_TRUE(BuildShapeMesh(Shape::None).indices.empty());
   EXPECT_TRUE(BuildShapeMesh(Shape::Mesh).indices.empty());

@@ -10,12 +10,13 @@ void DrawList::Clear() {
     list.clear();
   for (auto& list : translucent)
     list.clear();
+  meshes.clear();
   min = glm::vec3(1e30f);
   max = glm::vec3(-1e30f);
 }
 
 size_t DrawList::instanceCount() const {
-  size_t n = 0;
+  size_t n = meshes.size();
   for (const auto& list : opaque)
     n += list.size();
   for (const auto& list : translucent)
@@ -27,17 +28,26 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
   out.Clear();
   scene.ForEachObject([&](const GameObject& object) {
     const Appearance& look = object.appearance;
-    if (look.shape == Shape::None || look.shape == Shape::Mesh)
+    if (look.shape == Shape::None || !object.activeInHierarchy())
       return;
-    if (!object.activeInHierarchy())
-      return;
-    const size_t shape = static_cast<size_t>(look.shape);
+    std::shared_ptr<const Mesh> mesh;
+    if (look.shape == Shape::Mesh) {
+      const MeshFilter* filter = object.GetBehaviour<MeshFilter>();
+      if (filter == nullptr || filter->mesh == nullptr || filter->mesh->triangles.empty())
+        return;
+      mesh = filter->mesh;
+    }
     const bool seeThrough = look.shape == Shape::Water || look.color.a < 1.0f;
-    DrawInstance instance{LookMatrix(object),
-                          {look.color.r, look.color.g, look.color.b, look.color.a}};
+    const DrawInstance instance{LookMatrix(object),
+                                {look.color.r, look.color.g, look.color.b, look.color.a}};
     const glm::vec3 origin(instance.model[3]);
     out.min = glm::min(out.min, origin);
     out.max = glm::max(out.max, origin);
+    if (mesh != nullptr) {
+      out.meshes.push_back({std::move(mesh), instance, seeThrough});
+      return;
+    }
+    const size_t shape = static_cast<size_t>(look.shape);
     (seeThrough ? out.translucent : out.opaque)[shape].push_back(instance);
   });
 }

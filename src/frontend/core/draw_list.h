@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "platform/mesh.h"
 #include "platform/scene.h"
 
 namespace rf {
@@ -20,9 +22,17 @@ struct DrawInstance {
 };
 static_assert(sizeof(DrawInstance) == 80);
 
+// An object drawn with the mesh its MeshFilter holds.
+struct MeshDraw {
+  std::shared_ptr<const Mesh> mesh;
+  DrawInstance instance;
+  bool seeThrough = false;
+};
+
 struct DrawList {
   std::array<std::vector<DrawInstance>, kShapeCount> opaque;
   std::array<std::vector<DrawInstance>, kShapeCount> translucent;  // water and see-through looks
+  std::vector<MeshDraw> meshes;
   // Box around the origins of everything drawn (empty when min > max).
   glm::vec3 min{1e30f}, max{-1e30f};
 
@@ -30,8 +40,8 @@ struct DrawList {
   size_t instanceCount() const;
 };
 
-// Every live object that is active in the hierarchy and has a primitive look, in slot order.
-// Objects whose look is Shape::Mesh are left to the caller (see MeshDraws in the renderer).
+// Every live object that is active in the hierarchy and has a look, in slot order. A Shape::Mesh
+// look is drawn when the object's MeshFilter holds a mesh with triangles.
 void CollectDrawList(const Scene& scene, DrawList& out);
 
 }  // namespace rf

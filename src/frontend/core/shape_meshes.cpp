@@ -226,6 +226,43 @@ void ShapeMesh::AddBox(Vec3 center, Vec3 u, Vec3 v, Vec3 w, Vec3 half, Vec3 tint
   }
 }
 
+ShapeMesh FromGameMesh(const Mesh& source) {
+  ShapeMesh mesh;
+  const size_t count = source.vertices.size();
+  mesh.vertices.reserve(count);
+  for (const Vec3& p : source.vertices)
+    mesh.vertices.push_back({p, {}, {1.0f, 1.0f, 1.0f}});
+  for (size_t i = 0; i + 2 < source.triangles.size(); i += 3) {
+    const uint32_t a = source.triangles[i], b = source.triangles[i + 1],
+                   c = source.triangles[i + 2];
+    if (a >= count || b >= count || c >= count)
+      continue;
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+  }
+  if (source.normals.size() == count) {
+    for (size_t i = 0; i < count; ++i)
+      mesh.vertices[i].normal = Normalized(source.normals[i]);
+  } else {
+    // Each triangle adds its area-weighted normal to its corners.
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+      MeshVertex& a = mesh.vertices[mesh.indices[i]];
+      MeshVertex& b = mesh.vertices[mesh.indices[i + 1]];
+      MeshVertex& c = mesh.vertices[mesh.indices[i + 2]];
+      const Vec3 n = Cross(b.position - a.position, c.position - a.position);
+      a.normal += n;
+      b.normal += n;
+      c.normal += n;
+    }
+    for (MeshVertex& v : mesh.vertices)
+      v.normal = Normalized(v.normal);
+  }
+  for (MeshVertex& v : mesh.vertices) {
+    if (SqrLength(v.normal) == 0.0f)
+      v.normal = Vec3::Up();
+  }
+  return mesh;
+}
+
 Detail DetailForScale(float pixelsPerUnit) {
   return pixelsPerUnit >= 24.0f ? Detail::Fine : Detail::Coarse;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/mesh.h"
 #include "platform/scene.h"
 
 namespace rf {
@@ -44,6 +45,11 @@ ShapeMesh BuildShapeMesh(Shape shape, Detail detail = Detail::Fine);
 
 // The detail worth drawing when one world unit covers this many pixels on screen.
 Detail DetailForScale(float pixelsPerUnit);
+
+// A generated mesh in the renderer's layout. Normals come from the mesh when it has one per
+// vertex, else from the triangles around each vertex; triangles naming a missing vertex are
+// left out. The triangles keep their order: generated meshes are drawn from both sides.
+ShapeMesh FromGameMesh(const Mesh& mesh);
 
 // Rail layout shared by the straight and the curved piece (cell units).
 inline constexpr float kRailGauge = 0.4f;  // distance between the two rails' centres
