@@ -28,14 +28,16 @@ void GameManager::StartNewGame(int i) { StartNewMaze(i); }
 
 void GameManager::StartNewMaze() {
   OnStart.Invoke();
-  if (MapGenerator* builder = generator.Get()) builder->GenerateNewMaze(length, height);
+  MapGenerator* builder = generator.Get();
+  if (builder == nullptr || !builder->CheckSize(length, height)) return;
+  builder->GenerateNewMaze(length, height);
   SpawnVehicles();
 }
 
 void GameManager::StartNewMaze(int /*i*/) {
-  if (MapGenerator* builder = generator.Get()) {
-    builder->GenerateNewMaze(length, height, MazeBuild::Rebuild);
-  }
+  MapGenerator* builder = generator.Get();
+  if (builder == nullptr || !builder->CheckSize(length, height)) return;
+  builder->GenerateNewMaze(length, height, MazeBuild::Rebuild);
   SpawnVehicles();
 }
 
@@ -85,8 +87,9 @@ Routine GameManager::Timer() {
 }
 
 void GameManager::EndLevel(bool rebuild) {
-  // Without a builder there is no next maze: the level stays as it is rather than lose its chain.
-  if (!generator.IsLive()) return;
+  // Without a next maze to build, the level stays as it is rather than lose its chain.
+  MapGenerator* builder = generator.Get();
+  if (builder == nullptr || !builder->CheckSize(length, height)) return;
   CollideMesh.RemoveAllListeners();
   scene().Remove(scene().FindWithTag("Drill"));
   if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();

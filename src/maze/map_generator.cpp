@@ -21,14 +21,17 @@ void MapGenerator::Awake() {
   dataGenerator = std::make_unique<MazeDataGenerator>(scene().random(), scene().log());
 }
 
-void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
+bool MapGenerator::CheckSize(int sizeRows, int sizeCols) {
   // The start cell is column 3 and the finish column needs room beside it: a smaller maze would
   // leave the rail chain without its start.
-  if (sizeRows < kMinRows || sizeCols < kMinCols) {
-    scene().log().Write("Maze too small to build: " + std::to_string(sizeRows) + " x " +
-                        std::to_string(sizeCols));
-    return;
-  }
+  if (sizeRows >= kMinRows && sizeCols >= kMinCols) return true;
+  scene().log().Write("Maze too small to build: " + std::to_string(sizeRows) + " x " +
+                      std::to_string(sizeCols));
+  return false;
+}
+
+void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
+  if (!CheckSize(sizeRows, sizeCols)) return;
   if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();
   if (sizeRows % 2 == 0 && sizeCols % 2 == 0) {
     scene().log().Write("Odd numbers work better for dungeon size.");

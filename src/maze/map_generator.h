@@ -39,6 +39,8 @@ class MapGenerator : public Behaviour {
 
   // Fresh: tear down, make a new grid, build. Rebuild: tear down, build again from `data`.
   void GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form = MazeBuild::Fresh);
+  // True when a maze of this size can be built; logs the refusal otherwise.
+  bool CheckSize(int sizeRows, int sizeCols);
   // Removes every object of the level by its tags.
   void DisposeOldMaze();
   // The debug view's text: the grid from the last row down to row 0.

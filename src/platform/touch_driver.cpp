@@ -11,6 +11,11 @@ void TouchDriver::BeginFrame() {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
   });
   for (Touch& t : touches) t.phase = TouchPhase::Stationary;
+  for (const Touch& t : deferred_) {
+    touches.push_back(t);
+    if (t.fingerId == kPrimary) input_->pointer = t.position;
+  }
+  deferred_.clear();
 }
 
 Touch* TouchDriver::Find(int finger) {
@@ -28,12 +33,20 @@ const Touch* TouchDriver::Find(int finger) const {
 }
 
 bool TouchDriver::IsDown(int finger) const {
+  for (const Touch& d : deferred_) {
+    if (d.fingerId == finger) return true;
+  }
   const Touch* t = Find(finger);
   return t != nullptr && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Cancelled;
 }
 
 void TouchDriver::Down(int finger, Vec2 position) {
   Touch* t = Find(finger);
+  if (t != nullptr && (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Cancelled)) {
+    std::erase_if(deferred_, [finger](const Touch& d) { return d.fingerId == finger; });
+    deferred_.push_back({finger, position, TouchPhase::Began});
+    return;
+  }
   if (t == nullptr) {
     input_->touches.push_back({finger, position, TouchPhase::Began});
   } else {
@@ -43,6 +56,12 @@ void TouchDriver::Down(int finger, Vec2 position) {
 }
 
 void TouchDriver::Move(int finger, Vec2 position) {
+  for (Touch& d : deferred_) {
+    if (d.fingerId == finger) {
+      d.position = position;
+      return;
+    }
+  }
   Touch* t = Find(finger);
   if (t == nullptr) return;
   t->position = position;
@@ -51,10 +70,17 @@ void TouchDriver::Move(int finger, Vec2 position) {
 }
 
 void TouchDriver::Up(int finger) {
+  // A touch shorter than the rest of a frame that already saw a lift is dropped.
+  if (std::erase_if(deferred_, [finger](const Touch& d) { return d.fingerId == finger; }) > 0) {
+    return;
+  }
   if (Touch* t = Find(finger)) t->phase = TouchPhase::Ended;
 }
 
 void TouchDriver::Cancel(int finger) {
+  if (std::erase_if(deferred_, [finger](const Touch& d) { return d.fingerId == finger; }) > 0) {
+    return;
+  }
   if (Touch* t = Find(finger)) t->phase = TouchPhase::Cancelled;
 }
 

@@ -2,6 +2,8 @@
 // begins, moves or stays, and ends or is cancelled; ended touches are gone the next frame.
 #pragma once
 
+#include <vector>
+
 #include "platform/input.h"
 
 namespace rf {
@@ -30,6 +32,9 @@ class TouchDriver {
   Touch* Find(int finger);
   const Touch* Find(int finger) const;
   InputState* input_;
+  // A finger that touched again in the frame it lifted: its new touch begins next frame, so the
+  // lift is still seen as one.
+  std::vector<Touch> deferred_;
 };
 
 }  // namespace rf

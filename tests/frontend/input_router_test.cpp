@@ -119,6 +119,10 @@ TEST(InputRouter, APressWithoutItsReleaseStartsAfresh) {
   f.router.Press(InputRouter::kMouse, {50, 50}, false);
   f.touches.BeginFrame();
   f.router.Press(InputRouter::kMouse, {70, 70}, false);
+  // The old touch ends in this frame and the new one begins in the next, so both are seen.
+  ASSERT_EQ(f.input.touchCount(), 1);
+  EXPECT_EQ(f.input.touches[0].phase, TouchPhase::Ended);
+  f.touches.BeginFrame();
   ASSERT_EQ(f.input.touchCount(), 1);
   EXPECT_EQ(f.input.touches[0].phase, TouchPhase::Began);
   EXPECT_EQ(f.input.touches[0].position, (Vec2{70, 70}));

@@ -97,3 +97,29 @@ TEST(TouchPhases, ASecondFingerHasItsOwnPhasesAndLeavesThePointer) {
 
 }  // namespace
 }  // namespace rf::enginetest
+
+namespace rf {
+namespace {
+
+// A lift and a new press within one frame: the lift must still be seen, the press next frame.
+TEST(TouchPhases, APressInTheFrameOfALiftBeginsInTheNextFrame) {
+  InputState input;
+  TouchDriver touches(input);
+  touches.BeginFrame();
+  touches.Down(TouchDriver::kPrimary, {10, 10});
+  touches.BeginFrame();
+  touches.Up(TouchDriver::kPrimary);
+  touches.Down(TouchDriver::kPrimary, {50, 60});
+  touches.Move(TouchDriver::kPrimary, {55, 65});
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.touches[0].phase, TouchPhase::Ended);
+  EXPECT_TRUE(touches.IsDown(TouchDriver::kPrimary));
+  touches.BeginFrame();
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.touches[0].phase, TouchPhase::Began);
+  EXPECT_EQ(input.touches[0].position, (Vec2{55, 65}));
+  EXPECT_EQ(input.pointer, (Vec2{55, 65}));
+}
+
+}  // namespace
+}  // namespace rf
