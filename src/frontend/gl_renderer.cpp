@@ -32,8 +32,15 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vLight;
+invariant gl_Position;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+flat out vec3 vOrigin;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vLocal = aPosition;
+  vLocalNormal = aNormal;
+  vOrigin = model[3].xyz;
   vec4 world = model * vec4(aPosition, 1.0);
   mat3 m = mat3(model);
   // Rotation x scale: the inverse transpose is the rotation x the inverse scale.
@@ -51,6 +58,10 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vLight;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+flat in vec3 vOrigin;
+uniform float uTiles;  // boxes: bevelled edges and a slightly different shade per cell
 uniform vec3 uSunDirection;   // toward the sun
 uniform vec3 uViewDirection;  // toward the viewer
 uniform vec3 uSunColor;
@@ -87,6 +98,14 @@ void main() {
     n = -n;
   }
   vec3 base = vColor.rgb;
+  if (uTiles > 0.0) {
+    vec3 a = abs(vLocal) * 2.0;  // 0 at the centre of the box, 1 on its faces
+    vec3 f = abs(vLocalNormal);
+    float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
+    base *= 1.0 - 0.12 * smoothstep(0.84, 1.0, edge);
+    float cell = fract(sin(dot(floor(vOrigin.xz + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+    base *= 0.955 + 0.09 * cell;
+  }
   if (uWaves > 0.0) {
     float w = sin(vWorld.x * 5.0 + uTime * 2.2) * sin(vWorld.z * 4.0 - uTime * 1.7);
     base *= 1.0 + 0.08 * w;
@@ -109,10 +128,12 @@ layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
-uniform mat4 uLightViewProjection;
+uniform mat4 uViewProjection;
+invariant gl_Position;  // the depth pre-pass must land on exactly the lit pass's depths
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  gl_Position = uLightViewProjection * model * vec4(aPosition, 1.0);
+  vec4 world = model * vec4(aPosition, 1.0);
+  gl_Position = uViewProjection * world;
 }
 )";
 
@@ -232,6 +253,7 @@ void SetMaterial(GLuint program, Shape shape) {
   glUniform1f(Uniform(program, "uSpecular"), specular);
   glUniform1f(Uniform(program, "uShininess"), shininess);
   glUniform1f(Uniform(program, "uWaves"), waves);
+  glUniform1f(Uniform(program, "uTiles"), shape == Shape::Box ? 1.0f : 0.0f);
 }
 
 }  // namespace
@@ -362,6 +384,7 @@ void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
     glUniform1f(Uniform(materialProgram, "uSpecular"), 0.05f);
     glUniform1f(Uniform(materialProgram, "uShininess"), 8.0f);
     glUniform1f(Uniform(materialProgram, "uWaves"), 0.0f);
+    glUniform1f(Uniform(materialProgram, "uTiles"), 0.0f);
     glUniform1f(Uniform(materialProgram, "uTwoSided"), 1.0f);
   }
   // Generated meshes may be wound either way: both sides are drawn.
@@ -454,7 +477,7 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(depth_);
-  glUniformMatrix4fv(Uniform(depth_, "uLightViewProjection"), 1, GL_FALSE,
+  glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
   DrawBatches(list_.opaque, 0, 0);
   DrawMeshes(false, 0);
@@ -480,10 +503,23 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glUniform1i(Uniform(lit_, "uShadowMap"), 0);
 
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
+
+  // Depth first, so that the lighting runs once per pixel, for the surface that shows.
+  glUseProgram(depth_);
+  glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthFunc(GL_LESS);
+  DrawBatches(list_.opaque, 0, 0);
+  DrawMeshes(false, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  glUseProgram(lit_);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
   DrawBatches(list_.opaque, 0, lit_);
   DrawMeshes(false, lit_);
@@ -491,10 +527,10 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   // See-through looks last, blended over what is behind them, without hiding each other.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
   DrawBatches(list_.translucent, 1, lit_);
   DrawMeshes(true, lit_);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glBindVertexArray(0);

@@ -13,6 +13,7 @@
 #include "frontend/core/hud_layout.h"
 #include "frontend/gl.h"
 #include "game/game_manager.h"
+#include "game/ui_manager.h"
 #include "platform/ui.h"
 
 namespace rf {
@@ -71,6 +72,18 @@ void OutlinedText(ImDrawList* list, ImFont* font, float size, Vec2 at, ImU32 col
     }
   }
   list->AddText(font, size, ToIm(at), color, text.c_str());
+}
+
+// A gold coin seen face on: rim, face and a glint.
+void DrawCoin(ImDrawList* list, Vec2 centre, float radius) {
+  const ImVec2 c = ToIm(centre);
+  list->AddCircleFilled({c.x + radius * 0.08f, c.y + radius * 0.14f}, radius * 1.04f,
+                        IM_COL32(20, 28, 40, 110), 32);
+  list->AddCircleFilled(c, radius, IM_COL32(176, 118, 18, 255), 32);
+  list->AddCircleFilled(c, radius * 0.80f, IM_COL32(255, 206, 52, 255), 32);
+  list->AddCircle(c, radius * 0.56f, IM_COL32(214, 150, 24, 255), 32, radius * 0.10f);
+  list->AddCircleFilled({c.x - radius * 0.30f, c.y - radius * 0.32f}, radius * 0.16f,
+                        IM_COL32(255, 246, 200, 230), 12);
 }
 
 }  // namespace
@@ -168,13 +181,21 @@ void Hud::FingerUp(int64_t finger, Vec2 windowPoint) {
 void Hud::DrawLabels(Scene& scene, float ui) {
   ImDrawList* list = ImGui::GetBackgroundDrawList();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const UIManager* counter = UIManager::Instance(scene);
+  const TextLabel* coinText = counter != nullptr ? counter->CoinsText.Get() : nullptr;
   for (TextLabel* label : scene.FindBehaviours<TextLabel>()) {
     if (!label->gameObject().activeInHierarchy() || label->text.empty())
       continue;
     const float size = kLabelSize * label->fontScale * ui;
     const ImVec2 extent = title_->CalcTextSizeA(size, 1e9f, 0.0f, label->text.c_str());
-    const Vec2 at = AnchoredTextOrigin(label->anchor, {display.x, display.y}, {extent.x, extent.y});
-    OutlinedText(list, title_, size, at, Rgba(label->color), label->text);
+    // The coin count comes with a coin in front of it.
+    const float icon = label == coinText ? size * 0.78f : 0.0f;
+    const float gap = icon > 0.0f ? size * 0.25f : 0.0f;
+    const Vec2 at = AnchoredTextOrigin(label->anchor, {display.x, display.y},
+                                       {icon + gap + extent.x, extent.y});
+    if (icon > 0.0f)
+      DrawCoin(list, {at.x + icon * 0.5f, at.y + extent.y * 0.52f}, icon * 0.5f);
+    OutlinedText(list, title_, size, {at.x + icon + gap, at.y}, Rgba(label->color), label->text);
   }
 }
 
