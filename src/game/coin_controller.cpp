@@ -12,7 +12,12 @@ void CoinController::Awake() {
 }
 
 void CoinController::Update() {
-  transform().RotateLocal(Vec3::Up(), speed * scene().time().deltaTime);
+  const float degrees = speed * scene().time().deltaTime;
+  if (degrees != stepDegrees_) {
+    stepDegrees_ = degrees;
+    step_ = AngleAxis(degrees, Vec3::Up());
+  }
+  transform().RotateLocalBy(step_);
 }
 
 void CoinController::OnTriggerEnter(Collider& /*other*/) {

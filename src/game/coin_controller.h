@@ -17,6 +17,9 @@ class CoinController : public Behaviour {
 
  private:
   bool collected_ = false;
+  // The spin of one frame, made again only when the frame's angle changes.
+  float stepDegrees_ = 0.0f;
+  Quat step_ = Quat::Identity();
 };
 
 }  // namespace rf

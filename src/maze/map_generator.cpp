@@ -11,8 +11,8 @@ namespace {
 
 // The teardown removes these, in this order.
 constexpr std::array<std::string_view, 10> kLevelTags = {
-    "Generated Block", "Drill",  "Bonus",     "train",      "Generated Ground",
-    "Rail",            "Finish Pos", "Start Pos", "Wall Block", "PointMarker"};
+    "Generated Block", "Drill",     "Bonus",      "train",      "Generated Ground", "Rail",
+    "Finish Pos",      "Start Pos", "Wall Block", "PointMarker"};
 
 }  // namespace
 
@@ -24,15 +24,18 @@ void MapGenerator::Awake() {
 bool MapGenerator::CheckSize(int sizeRows, int sizeCols) {
   // The start cell is column 3 and the finish column needs room beside it: a smaller maze would
   // leave the rail chain without its start.
-  if (sizeRows >= kMinRows && sizeCols >= kMinCols) return true;
+  if (sizeRows >= kMinRows && sizeCols >= kMinCols)
+    return true;
   scene().log().Write("Maze too small to build: " + std::to_string(sizeRows) + " x " +
                       std::to_string(sizeCols));
   return false;
 }
 
 void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
-  if (!CheckSize(sizeRows, sizeCols)) return;
-  if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();
+  if (!CheckSize(sizeRows, sizeCols))
+    return;
+  if (!railsPlacer.IsLive())
+    railsPlacer = scene().FindBehaviour<RailsPlacer>();
   if (sizeRows % 2 == 0 && sizeCols % 2 == 0) {
     scene().log().Write("Odd numbers work better for dungeon size.");
   }
@@ -48,7 +51,8 @@ void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
 void MapGenerator::DisposeOldMaze() {
   wallsPlaced.clear();
   for (std::string_view tag : kLevelTags) {
-    for (const ObjectRef& object : scene().FindAllWithTag(tag)) scene().Remove(object);
+    for (const ObjectRef& object : scene().FindAllWithTag(tag))
+      scene().Remove(object);
   }
   scene().log().ClearConsole();
 }
@@ -57,7 +61,8 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   // Open the ring of corridors just inside the border.
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
-      if (i == 1 || i == rows - 2 || j == 1 || j == cols - 2) data.at(i, j) = 0;
+      if (i == 1 || i == rows - 2 || j == 1 || j == cols - 2)
+        data.at(i, j) = 0;
     }
   }
   const int finishColumn = scene().random().Range(1, cols - 2);
@@ -69,7 +74,8 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
     for (int j = 0; j < cols; ++j) {
       if (i == 0 && j == 3) {
         PlaceGridObj(Rails, "Start Pos", 0, 3);
-        if (placer != nullptr) placer->placedRails.push_back(MakeStartRecord());
+        if (placer != nullptr)
+          placer->placedRails.push_back(MakeStartRecord());
         continue;
       }
       if (!finishPlaced) {
@@ -77,7 +83,8 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
         auto finish = std::make_shared<PlacedRail>();
         finish->height = finish->ClickX = static_cast<float>(rows - 1);
         finish->width = finish->ClickZ = static_cast<float>(finishColumn);
-        if (placer != nullptr) placer->endRail = std::move(finish);
+        if (placer != nullptr)
+          placer->endRail = std::move(finish);
         scene().log().Write("FINISH ");
         PlaceGridObj(EndRail, "Finish Pos", rows - 1, finishColumn);
       } else if (i > 0 && i < rows - 1 && j > 0 && j < cols - 1) {
@@ -99,23 +106,25 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   }
 }
 
-void MapGenerator::PlaceGridObj(TemplateRef obj, const std::string& name, int i, int b) {
-  ObjectRef placed =
-      scene().Instantiate(obj, {static_cast<float>(i), 0.0f, static_cast<float>(b)});
-  if (GameObject* object = placed.Get()) object->SetTag(name);
+void MapGenerator::PlaceGridObj(TemplateRef obj, std::string_view name, int i, int b) {
+  ObjectRef placed = scene().Instantiate(obj, {static_cast<float>(i), 0.0f, static_cast<float>(b)});
+  if (GameObject* object = placed.Get())
+    object->SetTag(name);
 }
 
 std::string MapGenerator::DebugText() const {
   std::string text;
   for (int r = data.rows - 1; r >= 0; --r) {
-    for (int c = 0; c < data.cols; ++c) text += data.at(r, c) == 0 ? "...." : "==";
+    for (int c = 0; c < data.cols; ++c)
+      text += data.at(r, c) == 0 ? "...." : "==";
     text += "\n";
   }
   return text;
 }
 
 void MapGenerator::OnOverlay(Overlay& overlay) {
-  if (!showDebug) return;
+  if (!showDebug)
+    return;
   overlay.Label({20.0f, 20.0f, 500.0f, 500.0f}, DebugText());
 }
 

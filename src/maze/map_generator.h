@@ -48,7 +48,7 @@ class MapGenerator : public Behaviour {
 
  private:
   void DisplayLevel(int rows, int cols);
-  void PlaceGridObj(TemplateRef obj, const std::string& name, int i, int b);
+  void PlaceGridObj(TemplateRef obj, std::string_view name, int i, int b);
 };
 
 }  // namespace rf

@@ -20,8 +20,14 @@ struct ColumnSpan {
   static ColumnSpan Of(Vec3 min, Vec3 max);
 };
 
+// Columns live in a dense rectangle that grows to cover what is filed (a board is a compact
+// block of cells); a column too far out for the rectangle goes to a map instead. Each column
+// keeps its colliders in the order they were filed. Emptied dense columns keep their storage, so
+// a board built again where the last one stood files its colliders without allocating.
 class ColliderGrid {
  public:
+  using Column = std::vector<Collider*>;
+
   void Insert(Collider* collider, const ColumnSpan& span);
   void Erase(Collider* collider, const ColumnSpan& span);
   size_t size() const { return count_; }
@@ -32,10 +38,10 @@ class ColliderGrid {
   void ForEachIn(const ColumnSpan& span, Fn&& visit) const {
     for (int x = span.minX; x <= span.maxX; ++x) {
       for (int z = span.minZ; z <= span.maxZ; ++z) {
-        auto it = columns_.find(Key(x, z));
-        if (it == columns_.end())
+        const Column* column = Find(x, z);
+        if (column == nullptr)
           continue;
-        for (Collider* c : it->second)
+        for (Collider* c : *column)
           visit(c);
       }
     }
@@ -65,8 +71,8 @@ class ColliderGrid {
     // A ray can cross at most this many columns within its length.
     const int limit = static_cast<int>((ax + az) * maxDistance) + 3;
     for (int i = 0; i < limit && enter <= maxDistance; ++i) {
-      auto it = columns_.find(Key(x, z));
-      if (it != columns_.end() && !visit(it->second, enter))
+      const Column* column = Find(x, z);
+      if (column != nullptr && !visit(*column, enter))
         return;
       if (nextX < nextZ) {
         enter = nextX;
@@ -81,10 +87,38 @@ class ColliderGrid {
   }
 
  private:
+  // The most columns the dense rectangle may hold.
+  static constexpr int64_t kMaxDenseColumns = int64_t{1} << 20;
+
   static uint64_t Key(int x, int z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
   }
-  std::unordered_map<uint64_t, std::vector<Collider*>> columns_;
+  // The non-empty column at (x, z), or null.
+  const Column* Find(int x, int z) const {
+    const int64_t dx = static_cast<int64_t>(x) - originX_;
+    const int64_t dz = static_cast<int64_t>(z) - originZ_;
+    if (dx >= 0 && dx < width_ && dz >= 0 && dz < depth_) {
+      const Column& column = dense_[static_cast<size_t>(dx * depth_ + dz)];
+      return column.empty() ? nullptr : &column;
+    }
+    if (sparse_.empty())
+      return nullptr;
+    auto it = sparse_.find(Key(x, z));
+    return it == sparse_.end() ? nullptr : &it->second;
+  }
+  Column* DenseAt(int x, int z) {
+    const int64_t dx = static_cast<int64_t>(x) - originX_;
+    const int64_t dz = static_cast<int64_t>(z) - originZ_;
+    if (dx < 0 || dx >= width_ || dz < 0 || dz >= depth_)
+      return nullptr;
+    return &dense_[static_cast<size_t>(dx * depth_ + dz)];
+  }
+  // Grows the dense rectangle to cover the span, when that keeps it within its limit.
+  void Cover(const ColumnSpan& span);
+
+  std::vector<Column> dense_;  // width_ x depth_ columns, x-major
+  int64_t originX_ = 0, originZ_ = 0, width_ = 0, depth_ = 0;
+  std::unordered_map<uint64_t, Column> sparse_;
   size_t count_ = 0;
 };
 

@@ -1,17 +1,20 @@
-// The scene: objects with tags, transforms, behaviours and colliders; handles; templates; the frame.
+// The scene: objects with tags, transforms, behaviours and colliders; handles; templates; the
+// frame.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/block_pool.h"
 #include "platform/collider_grid.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -83,6 +86,22 @@ class Transform {
   void RotateLocal(Vec3 localAxis, float degrees);
   // Pre-multiplies the rotation by `degrees` about a world axis.
   void RotateWorld(Vec3 worldAxis, float degrees);
+  // Post-multiplies the rotation by a unit rotation made beforehand (a spin step kept from
+  // frame to frame), then brings the result back to unit length.
+  void RotateLocalBy(Quat unitStep) {
+    const Quat a = localRotation;
+    const Quat& b = unitStep;
+    Quat q{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+           a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+           a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (lengthSquared > 0.0f) {
+      const float scale = 1.0f / std::sqrt(lengthSquared);
+      q = {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
+    }
+    localRotation = q;
+  }
 
   // Local point to world, and world direction into local (rotation and scale, no translation).
   Vec3 TransformPoint(Vec3 local) const;
@@ -95,6 +114,14 @@ class Transform {
 };
 
 enum class ColliderShape { Box, Sphere };
+
+// Where a collider is in the world, as the physics works it out from its object's transform.
+struct ColliderWorld {
+  Vec3 min, max;  // bounds
+  Vec3 center;
+  Vec3 half;     // a box's half size
+  Quat inverse;  // a box's inverse rotation
+};
 
 // A box or sphere in its object's local frame. Triggers report overlaps; colliders left out of
 // ray casts are not on the default layers.
@@ -111,10 +138,13 @@ struct Collider {
  private:
   friend class Scene;
   friend class GameObject;
+  friend struct ColliderDeleter;
   GameObject* owner = nullptr;
+  BlockPool* pool_ = nullptr;  // where its memory came from
   uint64_t serial = 0;
   bool filedInGrid = false;  // a static collider, filed under the columns of `span`
   ColumnSpan span;
+  ColliderWorld world;  // kept from the filing of a static collider on: it never moves
 };
 
 struct Ray {
@@ -170,18 +200,56 @@ class Behaviour {
  private:
   friend class Scene;
   friend class GameObject;
+  friend struct BehaviourDeleter;
   GameObject* owner_ = nullptr;
+  BlockPool* pool_ = nullptr;  // where its memory came from
+  uint64_t serial_ = 0;        // registration order: the order hooks run in
   uint32_t hooks_ = 0;
+  uint32_t typeSlot_ = 0;   // its type's list in the scene's type index
+  uint32_t blockSize_ = 0;  // the size of its block in the pool
   bool started_ = false;
 };
+
+// Behaviours and colliders live in their scene's pool; these hand the memory back.
+struct BehaviourDeleter {
+  void operator()(Behaviour* behaviour) const noexcept {
+    BlockPool* pool = behaviour->pool_;
+    const size_t size = behaviour->blockSize_;
+    behaviour->~Behaviour();
+    pool->Free(behaviour, size);
+  }
+};
+struct ColliderDeleter {
+  void operator()(Collider* collider) const noexcept {
+    BlockPool* pool = collider->pool_;
+    collider->~Collider();
+    pool->Free(collider, sizeof(Collider));
+  }
+};
+using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
+using ColliderPtr = std::unique_ptr<Collider, ColliderDeleter>;
+using BehaviourList = InlineVector<BehaviourPtr, 2>;
+using ColliderList = InlineVector<ColliderPtr, 1>;
+
+namespace detail {
+// A small number per behaviour type, handed out on first use (for the scene's type index).
+uint32_t NextTypeSlot();
+}  // namespace detail
+template <class T>
+uint32_t TypeSlotOf() {
+  static const uint32_t slot = detail::NextTypeSlot();
+  return slot;
+}
 
 template <class T>
 constexpr uint32_t HooksOf() {
   uint32_t bits = 0;
-  if constexpr (!std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>) bits |= kHookStart;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>)
+    bits |= kHookStart;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>)
     bits |= kHookFixedUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) bits |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>)
+    bits |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
     bits |= kHookLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::OnOverlay), void (Behaviour::*)(Overlay&)>)
@@ -251,9 +319,9 @@ class GameObject {
   ObjectId id() const { return id_; }
   const std::string& name() const { return name_; }
 
-  const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag);
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& tag() const;
+  void SetTag(std::string_view tag);
+  bool CompareTag(std::string_view tag) const { return this->tag() == tag; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -273,11 +341,11 @@ class GameObject {
   T* GetBehaviour() const;
   template <class T>
   T* GetBehaviourInChildren() const;
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  const BehaviourList& behaviours() const { return behaviours_; }
 
   Collider& AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger = false);
   Collider& AddSphereCollider(Vec3 center, float radius, bool isTrigger = false);
-  const std::vector<std::unique_ptr<Collider>>& colliders() const { return colliders_; }
+  const ColliderList& colliders() const { return colliders_; }
   // A body gathers the colliders of its object and children: ray hits name the body's object,
   // and only pairs with a body on one side report trigger contact.
   bool hasBody = false;
@@ -290,22 +358,23 @@ class GameObject {
  private:
   friend class Scene;
   friend class Transform;
-  void AttachBehaviour(std::unique_ptr<Behaviour> behaviour, uint32_t hooks);
+  void AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks);
   void UpdateActiveInHierarchy();
 
   Scene* scene_;
+  // What the scene's bookkeeping reads comes first, together.
   ObjectId id_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  uint64_t serial_ = 0;  // creation order, for finds in a stable order
+  uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool removed_ = false;
-  Transform transform_;
+  uint64_t serial_ = 0;  // creation order, for finds in a stable order
   ObjectRef parent_;
   std::vector<ObjectRef> children_;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
-  std::vector<std::unique_ptr<Collider>> colliders_;
+  BehaviourList behaviours_;
+  ColliderList colliders_;
+  Transform transform_;
+  std::string name_;
 };
 
 // A named recipe that assembles an object: adds behaviours (with their scene values), colliders,
@@ -317,11 +386,11 @@ struct Template {
 using TemplateRef = const Template*;
 
 struct TimeState {
-  double time = 0.0;          // game time at this frame, seconds
-  float deltaTime = 0.0f;     // the current frame's duration (the fixed step inside fixed hooks)
+  double time = 0.0;       // game time at this frame, seconds
+  float deltaTime = 0.0f;  // the current frame's duration (the fixed step inside fixed hooks)
   float frameDeltaTime = 0.0f;
   float fixedDeltaTime = 0.02f;
-  int64_t frameCount = 0;     // frames begun; the first frame is 1
+  int64_t frameCount = 0;  // frames begun; the first frame is 1
   int64_t fixedStepCount = 0;
   int targetFrameRate = -1;
   int maxFixedStepsPerFrame = 5;
@@ -398,13 +467,46 @@ class Scene {
   friend class GameObject;
   friend class Behaviour;
   struct Slot {
-    std::unique_ptr<GameObject> object;
+    GameObject* object = nullptr;  // in pool_
     uint32_t generation = 1;
+    uint32_t tagStamp = 0;  // counts the object's tag changes: tells its tag entry from old ones
+  };
+  // The objects with one tag, in creation order. Entries of objects removed or retagged since
+  // stay until the list is next compacted; an entry counts while its object is live and still
+  // carries the stamp of the entry.
+  struct TagEntry {
+    uint64_t serial;
+    ObjectId id;
+    uint32_t stamp;
+  };
+  struct TagList {
+    std::vector<TagEntry> entries;
+    size_t live = 0;
+    size_t stale = 0;
+  };
+  uint32_t InternTag(std::string_view tag);
+  const TagList* FindTagList(std::string_view tag) const;
+  bool Counts(const TagEntry& entry) const;
+  void AddToTag(GameObject& object);
+  void DropFromTag(uint32_t tag, ObjectId id);
+  void RunAwakes(size_t from);
+  // Started behaviours with the hook, in registration order, with their objects' slots.
+  struct HookEntry {
+    Behaviour* behaviour;
+    uint32_t slot;
   };
   struct HookList {
-    std::vector<Behaviour*> items;
+    std::vector<HookEntry> items;
     size_t removedSince = 0;
   };
+  // Per slot: the object is live (not removed), and active in the hierarchy.
+  enum SlotState : uint8_t { kSlotLive = 1, kSlotActive = 2, kSlotRunnable = 3 };
+  void SetSlotActive(uint32_t index, bool active) {
+    uint8_t& state = slotState_[index];
+    state = active ? static_cast<uint8_t>(state | kSlotActive)
+                   : static_cast<uint8_t>(state & ~kSlotActive);
+  }
+  void AddToHooks(const HookEntry& entry);
   struct RoutineEntry {
     Routine::Handle handle;
     Behaviour* owner = nullptr;
@@ -424,7 +526,7 @@ class Scene {
   ObjectRef NewObject(std::string name, ObjectRef parent);
   void Register(Behaviour* behaviour);
   void RegisterCollider(Collider* collider);
-  void OnTagChanged(GameObject& object, const std::string& oldTag);
+  void OnTagChanged(GameObject& object, uint32_t oldTag);
   void MarkRemoved(GameObject& object);
   void StopRoutinesOf(const GameObject& object);
   void RunStarts();
@@ -437,6 +539,7 @@ class Scene {
   void ReleaseRemoved();
   void AddRoutine(Behaviour& owner, Routine routine);
 
+  BlockPool pool_;  // first in, last out: everything below may hold blocks of it
   Services services_;
   Random random_;
   Log log_;
@@ -448,6 +551,8 @@ class Scene {
   Ref<Camera> mainCamera_;
 
   std::vector<Slot> slots_;
+  std::vector<uint8_t> slotState_;  // SlotState bits, by slot index
+  uint64_t nextBehaviourSerial_ = 1;
   std::vector<uint32_t> freeSlots_;
   std::vector<ObjectId> pendingRelease_;
   size_t liveObjects_ = 0;
@@ -455,15 +560,19 @@ class Scene {
   int loadDepth_ = 0;
   std::vector<Behaviour*> pendingAwake_;
 
-  // Tag -> objects in creation order.
-  std::unordered_map<std::string, std::map<uint64_t, ObjectId>> tagIndex_;
-  std::unordered_map<std::type_index, std::vector<Behaviour*>> typeIndex_;
-  std::unordered_map<std::type_index, Ref<Behaviour>> instances_;
+  // Tags by number (stable strings), numbers by tag, and each tag's objects in creation order.
+  std::deque<std::string> tagNames_;
+  std::unordered_map<std::string_view, uint32_t> tagIds_;
+  std::vector<TagList> tagLists_;
+  // Behaviours by type slot, in creation order; a list with removals is pruned at release.
+  std::vector<std::vector<HookEntry>> typeIndex_;
+  std::vector<uint8_t> typePrune_;
+  std::vector<Ref<Behaviour>> instances_;  // by type slot
   std::vector<std::unique_ptr<Template>> templates_;
 
-  std::vector<Behaviour*> pendingStart_;
-  std::vector<Behaviour*> hiddenStart_;  // not started yet because their objects are hidden
-  std::vector<Behaviour*> startScratch_;
+  std::vector<HookEntry> pendingStart_;
+  std::vector<HookEntry> hiddenStart_;  // not started yet because their objects are hidden
+  std::vector<HookEntry> startScratch_;
   uint64_t activations_ = 0;  // objects shown so far (counted when they become active)
   uint64_t activationsSeen_ = 0;
   HookList fixedHooks_, updateHooks_, lateHooks_, overlayHooks_;
@@ -480,37 +589,82 @@ class Scene {
     Collider* trigger;
     Collider* other;
   };
-  std::vector<Contact> contacts_;  // scratch of the physics pass
-  std::vector<Collider*> bodyColliders_;
+  std::vector<Contact> contacts_;            // scratch of the physics pass
+  std::vector<size_t> bodyColliders_;        // indices into dynamic_
+  std::vector<ColliderWorld> dynamicWorld_;  // scratch of the physics pass, by dynamic_ index
+  std::vector<GameObject*> dynamicBody_;
+  std::vector<uint8_t> dynamicUsable_;
   std::vector<TriggerPair> nowTouching_;
+  std::vector<uint64_t> goneScratch_;     // of ReleaseRemoved
+  std::vector<ObjectId> releaseScratch_;  // of ReleaseRemoved
 };
+
+// ---- inline ----
+
+inline GameObject* Scene::Get(ObjectId id) const {
+  if (id.index == 0 || id.index >= slots_.size())
+    return nullptr;
+  const Slot& slot = slots_[id.index];
+  if (slot.generation != id.generation || !(slotState_[id.index] & kSlotLive))
+    return nullptr;
+  return slot.object;
+}
+
+inline const std::string& GameObject::tag() const {
+  return scene_->tagNames_[tagId_];
+}
+
+inline GameObject* ObjectRef::Get() const {
+  if (scene_ == nullptr || id_.IsNull())
+    return nullptr;
+  return scene_->Get(id_);
+}
 
 // ---- templates ----
 
 template <class T, class... Args>
 T& GameObject::AddBehaviour(Args&&... args) {
   static_assert(std::is_base_of_v<Behaviour, T>);
-  auto behaviour = std::make_unique<T>(std::forward<Args>(args)...);
-  T& ref = *behaviour;
-  scene_->typeIndex_[std::type_index(typeid(T))].push_back(&ref);
-  AttachBehaviour(std::move(behaviour), HooksOf<T>());
-  return ref;
+  static_assert(alignof(T) <= BlockPool::kGranule);
+  BlockPool& pool = scene_->pool_;
+  void* memory = pool.Allocate(sizeof(T));
+  T* behaviour = nullptr;
+  try {
+    behaviour = new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    pool.Free(memory, sizeof(T));
+    throw;
+  }
+  behaviour->pool_ = &pool;
+  behaviour->blockSize_ = static_cast<uint32_t>(sizeof(T));
+  const uint32_t slot = TypeSlotOf<T>();
+  behaviour->typeSlot_ = slot;
+  if (slot >= scene_->typeIndex_.size()) {
+    scene_->typeIndex_.resize(slot + 1);
+    scene_->typePrune_.resize(slot + 1, 0);
+  }
+  scene_->typeIndex_[slot].push_back({behaviour, id_.index});
+  AttachBehaviour(BehaviourPtr(behaviour), HooksOf<T>());
+  return *behaviour;
 }
 
 template <class T>
 T* GameObject::GetBehaviour() const {
   for (const auto& behaviour : behaviours_) {
-    if (auto* typed = dynamic_cast<T*>(behaviour.get())) return typed;
+    if (auto* typed = dynamic_cast<T*>(behaviour.get()))
+      return typed;
   }
   return nullptr;
 }
 
 template <class T>
 T* GameObject::GetBehaviourInChildren() const {
-  if (T* own = GetBehaviour<T>()) return own;
+  if (T* own = GetBehaviour<T>())
+    return own;
   for (const ObjectRef& child : children_) {
     if (GameObject* object = child.Get()) {
-      if (T* found = object->GetBehaviourInChildren<T>()) return found;
+      if (T* found = object->GetBehaviourInChildren<T>())
+        return found;
     }
   }
   return nullptr;
@@ -518,11 +672,12 @@ T* GameObject::GetBehaviourInChildren() const {
 
 template <class T>
 T* Scene::FindBehaviour() const {
-  auto it = typeIndex_.find(std::type_index(typeid(T)));
-  if (it == typeIndex_.end()) return nullptr;
-  for (Behaviour* behaviour : it->second) {
-    const GameObject& owner = behaviour->gameObject();
-    if (!owner.removed() && owner.activeInHierarchy()) return static_cast<T*>(behaviour);
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= typeIndex_.size())
+    return nullptr;
+  for (const HookEntry& entry : typeIndex_[slot]) {
+    if (slotState_[entry.slot] == kSlotRunnable)
+      return static_cast<T*>(entry.behaviour);
   }
   return nullptr;
 }
@@ -530,10 +685,12 @@ T* Scene::FindBehaviour() const {
 template <class T>
 std::vector<T*> Scene::FindBehaviours() const {
   std::vector<T*> found;
-  auto it = typeIndex_.find(std::type_index(typeid(T)));
-  if (it == typeIndex_.end()) return found;
-  for (Behaviour* behaviour : it->second) {
-    if (!behaviour->gameObject().removed()) found.push_back(static_cast<T*>(behaviour));
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= typeIndex_.size())
+    return found;
+  for (const HookEntry& entry : typeIndex_[slot]) {
+    if (slotState_[entry.slot] & kSlotLive)
+      found.push_back(static_cast<T*>(entry.behaviour));
   }
   return found;
 }
@@ -541,21 +698,26 @@ std::vector<T*> Scene::FindBehaviours() const {
 template <class Fn>
 void Scene::ForEachObject(Fn&& visit) const {
   for (const Slot& slot : slots_) {
-    const GameObject* object = slot.object.get();
-    if (object != nullptr && !object->removed()) visit(*object);
+    const GameObject* object = slot.object;
+    if (object != nullptr && !object->removed())
+      visit(*object);
   }
 }
 
 template <class T>
 T* Scene::Instance() const {
-  auto it = instances_.find(std::type_index(typeid(T)));
-  if (it == instances_.end()) return nullptr;
-  return static_cast<T*>(it->second.Get());
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= instances_.size())
+    return nullptr;
+  return static_cast<T*>(instances_[slot].Get());
 }
 
 template <class T>
 void Scene::SetInstance(T* instance) {
-  instances_[std::type_index(typeid(T))] = Ref<Behaviour>(instance);
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= instances_.size())
+    instances_.resize(slot + 1);
+  instances_[slot] = Ref<Behaviour>(instance);
 }
 
 }  // namespace rf

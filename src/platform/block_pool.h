@@ -1,0 +1,143 @@
+// Memory for the many small pieces of a scene (objects, behaviours, colliders):
+// blocks carved from large chunks and handed back to per-size free lists, so that building and
+// tearing down a level costs no trip to the general allocator once a level of that size has been
+// built before.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace rf {
+
+class BlockPool {
+ public:
+  static constexpr size_t kGranule = 16;    // block sizes and alignment
+  static constexpr size_t kLargest = 1024;  // larger blocks come from the general allocator
+
+  BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  void* Allocate(size_t size) {
+    if (size > kLargest)
+      return ::operator new(size);
+    const size_t sizeClass = ClassOf(size);
+    if (FreeBlock* block = free_[sizeClass]) {
+      free_[sizeClass] = block->next;
+      return block;
+    }
+    return Carve(sizeClass * kGranule);
+  }
+  // `size` is the size given to Allocate.
+  void Free(void* memory, size_t size) noexcept {
+    if (memory == nullptr)
+      return;
+    if (size > kLargest) {
+      ::operator delete(memory);
+      return;
+    }
+    const size_t sizeClass = ClassOf(size);
+    auto* block = static_cast<FreeBlock*>(memory);
+    block->next = free_[sizeClass];
+    free_[sizeClass] = block;
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr size_t kChunkSize = 64 * 1024;
+  static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
+
+  void* Carve(size_t bytes) {
+    if (left_ < bytes) {
+      chunks_.push_back(std::make_unique<Chunk>());
+      cursor_ = chunks_.back()->bytes;
+      left_ = kChunkSize;
+    }
+    void* block = cursor_;
+    cursor_ += bytes;
+    left_ -= bytes;
+    return block;
+  }
+
+  struct Chunk {
+    alignas(kGranule) std::byte bytes[kChunkSize];
+  };
+  std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::byte* cursor_ = nullptr;
+  size_t left_ = 0;
+};
+
+}  // namespace rf
+
+namespace rf {
+
+// A list that keeps its first N elements inside itself and moves to the heap past that: most
+// objects have one or two behaviours and at most one collider, and then need no memory of their
+// own for the list. Elements are destroyed first to last, like std::vector's. Not movable.
+template <class T, size_t N>
+class InlineVector {
+ public:
+  InlineVector() : data_(Inline()) {}
+  InlineVector(const InlineVector&) = delete;
+  InlineVector& operator=(const InlineVector&) = delete;
+  ~InlineVector() {
+    clear();
+    if (data_ != Inline())
+      ::operator delete(data_);
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T& front() { return data_[0]; }
+  const T& front() const { return data_[0]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void push_back(T&& value) {
+    if (size_ == capacity_)
+      Grow();
+    new (data_ + size_) T(std::move(value));
+    ++size_;
+  }
+  void clear() {
+    for (size_t i = 0; i < size_; ++i)
+      data_[i].~T();
+    size_ = 0;
+  }
+
+ private:
+  T* Inline() { return std::launder(reinterpret_cast<T*>(storage_)); }
+  void Grow() {
+    const size_t capacity = capacity_ * 2;
+    T* grown = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    for (size_t i = 0; i < size_; ++i) {
+      new (grown + i) T(std::move(data_[i]));
+      data_[i].~T();
+    }
+    if (data_ != Inline())
+      ::operator delete(data_);
+    data_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+
+  alignas(T) unsigned char storage_[N * sizeof(T)];
+  T* data_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = N;
+};
+
+}  // namespace rf
