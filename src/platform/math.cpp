@@ -11,48 +11,41 @@
 namespace rf {
 namespace {
 
-glm::quat ToGlm(Quat q) { return glm::quat(q.w, q.x, q.y, q.z); }
-Quat FromGlm(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
-glm::vec3 ToGlm(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 FromGlm(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::quat ToGlm(Quat q) {
+  return glm::quat(q.w, q.x, q.y, q.z);
+}
+Quat FromGlm(glm::quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+glm::vec3 ToGlm(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
 
 constexpr float kDegToRad = 0.017453292519943295f;
 constexpr float kRadToDeg = 57.29577951308232f;
 
 }  // namespace
 
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+bool ApproxEqual(Vec3 a, Vec3 b) {
+  return SqrLength(a - b) < 1e-10f;
 }
-
-float SqrLength(Vec3 v) { return Dot(v, v); }
-float Length(Vec3 v) { return std::sqrt(SqrLength(v)); }
-float Distance(Vec3 a, Vec3 b) { return Length(a - b); }
-
-Vec3 Normalized(Vec3 v) {
-  const float length = Length(v);
-  if (length <= 1e-5f) return Vec3::Zero();
-  return v / length;
-}
-
-Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-
-bool ApproxEqual(Vec3 a, Vec3 b) { return SqrLength(a - b) < 1e-10f; }
 
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
   const Vec3 delta = target - current;
   const float sqrDistance = SqrLength(delta);
-  if (sqrDistance == 0.0f) return target;
+  if (sqrDistance == 0.0f)
+    return target;
   // Compare the distance itself, not its square: a step of exactly Distance(current, target)
   // must land on the target, and squaring that step again can round below sqrDistance.
   const float distance = std::sqrt(sqrDistance);
-  if (maxDelta >= 0.0f && distance <= maxDelta) return target;
+  if (maxDelta >= 0.0f && distance <= maxDelta)
+    return target;
   return current + delta / distance * maxDelta;
 }
 
-float RoundHalfEven(float value) { return std::nearbyint(value); }
+float RoundHalfEven(float value) {
+  return std::nearbyint(value);
+}
 
 std::string ToString(Vec3 v) {
   char text[96];
@@ -61,17 +54,10 @@ std::string ToString(Vec3 v) {
   return text;
 }
 
-Quat operator*(Quat a, Quat b) { return FromGlm(ToGlm(a) * ToGlm(b)); }
-
-Vec3 operator*(Quat q, Vec3 v) { return FromGlm(ToGlm(q) * ToGlm(v)); }
-
-Quat Inverse(Quat q) { return FromGlm(glm::inverse(ToGlm(q))); }
-
-Quat Normalized(Quat q) { return FromGlm(glm::normalize(ToGlm(q))); }
-
 Quat AngleAxis(float degrees, Vec3 axis) {
   const Vec3 unit = Normalized(axis);
-  if (unit == Vec3::Zero()) return Quat::Identity();
+  if (unit == Vec3::Zero())
+    return Quat::Identity();
   return FromGlm(glm::angleAxis(degrees * kDegToRad, ToGlm(unit)));
 }
 
@@ -82,12 +68,14 @@ Quat Euler(float xDegrees, float yDegrees, float zDegrees) {
 
 Quat LookRotation(Vec3 forward, Vec3 up) {
   const Vec3 f = Normalized(forward);
-  if (f == Vec3::Zero()) return Quat::Identity();
+  if (f == Vec3::Zero())
+    return Quat::Identity();
   Vec3 right = Normalized(Cross(up, f));
   if (right == Vec3::Zero()) {
     // Looking straight along `up`: any right axis perpendicular to forward will do.
     right = Normalized(Cross(Vec3::Forward(), f));
-    if (right == Vec3::Zero()) right = Normalized(Cross(Vec3::Right(), f));
+    if (right == Vec3::Zero())
+      right = Normalized(Cross(Vec3::Right(), f));
   }
   const Vec3 trueUp = Cross(f, right);
   glm::mat3 basis(ToGlm(right), ToGlm(trueUp), ToGlm(f));
@@ -106,14 +94,16 @@ Quat Slerp(Quat a, Quat b, float t) {
 
 Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
   const float angle = Angle(from, to);
-  if (angle <= maxDegrees || angle == 0.0f) return to;
+  if (angle <= maxDegrees || angle == 0.0f)
+    return to;
   return Slerp(from, to, maxDegrees / angle);
 }
 
 float YawDegrees(Quat q) {
   const Vec3 forward = q * Vec3::Forward();
   float yaw = std::atan2(forward.x, forward.z) * kRadToDeg;
-  if (yaw < 0.0f) yaw += 360.0f;
+  if (yaw < 0.0f)
+    yaw += 360.0f;
   return yaw >= 360.0f ? 0.0f : yaw;
 }
 

@@ -96,16 +96,6 @@ Vec3 Transform::InverseTransformVector(Vec3 worldVector) const {
 
 // ---- behaviours ----
 
-Transform& Behaviour::transform() const {
-  return owner_->transform();
-}
-Scene& Behaviour::scene() const {
-  return owner_->scene();
-}
-ObjectRef Behaviour::objectRef() const {
-  return owner_->ref();
-}
-
 void Behaviour::StartRoutine(Routine routine) {
   scene().AddRoutine(*this, std::move(routine));
 }
@@ -114,10 +104,6 @@ void Behaviour::StartRoutine(Routine routine) {
 
 GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
     : scene_(&scene), id_(id), transform_(*this), name_(std::move(name)) {}
-
-ObjectRef GameObject::ref() const {
-  return ObjectRef(scene_, id_);
-}
 
 void GameObject::SetTag(std::string_view tag) {
   if (tag == this->tag())
@@ -516,10 +502,18 @@ size_t Scene::routineCount() const {
 template <class Fn>
 void Scene::RunHook(HookList& list, Fn&& call) {
   // Only started behaviours are listed, and the list only changes between hook passes.
+  // Behaviours and their objects are fetched a few entries ahead: with thousands of small hooks
+  // (coins) the loop is bound by memory, not by the hooks' work.
+  constexpr size_t kAhead = 8;
   const size_t count = list.items.size();
+  const HookEntry* items = list.items.data();
   const uint8_t* state = slotState_.data();
   for (size_t i = 0; i < count; ++i) {
-    const HookEntry& entry = list.items[i];
+    if (i + 2 * kAhead < count)
+      __builtin_prefetch(items[i + 2 * kAhead].behaviour);
+    if (i + kAhead < count)
+      __builtin_prefetch(&items[i + kAhead].behaviour->owner_->transform_);
+    const HookEntry& entry = items[i];
     if (state[entry.slot] != kSlotRunnable)
       continue;
     call(*entry.behaviour);

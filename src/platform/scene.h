@@ -87,7 +87,7 @@ class Transform {
   // Pre-multiplies the rotation by `degrees` about a world axis.
   void RotateWorld(Vec3 worldAxis, float degrees);
   // Post-multiplies the rotation by a unit rotation made beforehand (a spin step kept from
-  // frame to frame), then brings the result back to unit length.
+  // frame to frame) and keeps the result of unit length.
   void RotateLocalBy(Quat unitStep) {
     const Quat a = localRotation;
     const Quat& b = unitStep;
@@ -95,12 +95,14 @@ class Transform {
            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    // The product of unit rotations is unit up to rounding: one Newton step for 1 / sqrt(n)
+    // about n = 1 takes the rounding out again without a square root or a division. A rotation
+    // set from outside that is far from unit length is normalised in full.
     const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (lengthSquared > 0.0f) {
-      const float scale = 1.0f / std::sqrt(lengthSquared);
-      q = {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
-    }
-    localRotation = q;
+    float scale = 1.5f - 0.5f * lengthSquared;
+    if (!(std::abs(lengthSquared - 1.0f) < 1e-3f))
+      scale = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 1.0f;
+    localRotation = {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
   }
 
   // Local point to world, and world direction into local (rotation and scale, no translation).
@@ -608,6 +610,19 @@ inline GameObject* Scene::Get(ObjectId id) const {
   if (slot.generation != id.generation || !(slotState_[id.index] & kSlotLive))
     return nullptr;
   return slot.object;
+}
+
+inline ObjectRef GameObject::ref() const {
+  return ObjectRef(scene_, id_);
+}
+inline Transform& Behaviour::transform() const {
+  return owner_->transform();
+}
+inline Scene& Behaviour::scene() const {
+  return owner_->scene();
+}
+inline ObjectRef Behaviour::objectRef() const {
+  return owner_->ref();
 }
 
 inline const std::string& GameObject::tag() const {
