@@ -49,6 +49,27 @@ void WaitFor(double seconds) {
     std::this_thread::yield();
 }
 
+// Whether OpenGL is drawn by the processor (Mesa's llvmpipe, as under a virtual X server), where
+// smoothing the edges would cost more than the whole picture. Asks a hidden window.
+bool RendersInSoftware() {
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr)
+    return false;
+  bool software = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer != nullptr ? renderer : "";
+    software = name.find("llvmpipe") != std::string::npos ||
+               name.find("softpipe") != std::string::npos ||
+               name.find("Software") != std::string::npos;
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
 // A phone-shaped portrait window, made smaller when the display has no room for it.
 Vec2 InitialWindowSize() {
   SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
@@ -180,7 +201,7 @@ bool WindowApp::OpenWindow() {
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // Smooth edges where the driver offers them; plain pixels otherwise.
   const char* msaa = std::getenv("RAILFLOW_MSAA");  // samples per pixel, 0 for none
-  const int wanted = msaa != nullptr ? std::atoi(msaa) : 4;
+  const int wanted = msaa != nullptr ? std::atoi(msaa) : (RendersInSoftware() ? 0 : 4);
   for (int samples : {wanted, 0}) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
