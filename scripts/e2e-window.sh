@@ -41,19 +41,20 @@ shift 4
 pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Railflow$' | head -n 1)
 echo "window $window" >"$work/window.txt"
-sleep 1  # the first maze is built on the first frame
+sleep 2  # the first maze is built on the first frame; software rendering warms up slowly
 first=1
 for point in "$@"; do
   read -r x y <<<"$point"
   xdotool mousemove "$x" "$y"
-  sleep 0.06
+  # Each cell is held for several frames even on a slow machine, so a physics step samples it.
+  sleep 0.25
   if [ "$first" = 1 ]; then
     xdotool mousedown 1
-    sleep 0.08
+    sleep 0.3
     first=0
   fi
 done
-sleep 0.1
+sleep 0.3
 xdotool mouseup 1
 sleep "$quit_after"
 xdotool key --window "$window" Escape

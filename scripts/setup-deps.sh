@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config clang
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri
-  xvfb xauth xdotool
+  xvfb xauth xdotool fonts-dejavu-core
 )
 
 missing=()

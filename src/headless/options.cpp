@@ -159,8 +159,12 @@ With no options the game opens a window. Options:
   --script FILE        scripted input, one event per line (see the README)
   --autoplay[=MODE]    the built-in player: shortest (default) or cross (a path that loses)
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
-  --screenshot FILE    window: save a PNG of the last frame (use with --frames)
+  --screenshot FILE    window: save a PNG of the last frame (or at exit without --frames)
   --help, --version
+
+In the window: drag with the left mouse button (or a finger) from the start cell, lift to let
+the drill drive. Hold P to drive with the button down; F3 shows the maze as text, F2 frame
+times; F11 or Alt+Enter toggles full screen; Escape quits.
 )";
 }
 

@@ -61,7 +61,7 @@ void AddSceneryTemplates(Scene& scene, SceneTemplates& t) {
     root.AddBehaviour<PhysicsDeformer>().collisionRadius = 0.6f;
     root.appearance = {Shape::Mesh, {1.0f, 1.0f, 1.0f}, {}, kSoftGround};
     // The soil under it, down to the floor, just below the deepest dent.
-    AddLook(root, Shape::Box, {2.0f, 0.9f, 2.0f}, {0.0f, -0.55f, 0.0f}, kSoil);
+    AddLook(root, Shape::Box, {2.0f, 0.9f, 2.0f}, {0.0f, -0.57f, 0.0f}, kSoil);
   });
 }
 

@@ -55,7 +55,8 @@ void AddWaterTemplates(Scene& scene, SceneTemplates& t) {
   // Tagged like the rail pieces, so that the level teardown clears the water with them.
   t.water = scene.AddTemplate("Water", [](GameObject& root) {
     root.SetTag("Rail");
-    root.appearance = {Shape::Water, {0.9f, 0.06f, 0.9f}, {}, palette::kWater};
+    // The piece stands at the train's height; its water lies on the rails below.
+    root.appearance = {Shape::Water, {0.9f, 0.06f, 0.9f}, {0.0f, -0.42f, 0.0f}, palette::kWater};
   });
   t.waterMill = scene.AddTemplate("WaterMill", [](GameObject& root) {
     root.SetTag("WaterMill");

@@ -60,15 +60,18 @@ TEST(InputRouter, PressOnTheControlsNeverReachesTheBoard) {
   EXPECT_FALSE(f.router.Holds(InputRouter::kMouse));
 }
 
-TEST(InputRouter, HoverMovesThePointerOnlyWithNoFingerDown) {
+TEST(InputRouter, AMouseMovingWithNoButtonLeavesThePointerWhereTheLastTouchWas) {
   Fixture f;
   f.touches.BeginFrame();
-  f.router.Move(InputRouter::kMouse, {5, 6});  // no button: a hover
-  EXPECT_EQ(f.input.pointer, (Vec2{5, 6}));
-  EXPECT_EQ(f.input.touchCount(), 0);
-  f.router.Press(7, {100, 100}, false);  // a finger on the touch screen
-  f.router.Hover({400, 400});
+  f.router.Press(InputRouter::kMouse, {100, 100}, false);
+  f.router.Release(InputRouter::kMouse);
+  f.touches.BeginFrame();
+  f.router.Move(InputRouter::kMouse, {5, 6});  // no button: hovering lays no rail
   EXPECT_EQ(f.input.pointer, (Vec2{100, 100}));
+  EXPECT_EQ(f.input.touchCount(), 0);
+  f.router.Press(7, {300, 300}, false);  // a finger on the touch screen
+  f.router.Hover({400, 400});
+  EXPECT_EQ(f.input.pointer, (Vec2{300, 300})) << "a finger on the board owns the pointer";
 }
 
 TEST(InputRouter, FingersTakeTheFirstFreeIds) {

@@ -37,11 +37,11 @@ void InputRouter::Press(int64_t key, Vec2 windowPoint, bool overControls) {
 
 void InputRouter::Move(int64_t key, Vec2 windowPoint) {
   auto it = contacts_.find(key);
-  if (it == contacts_.end()) {
-    if (key == kMouse)
-      Hover(windowPoint);
+  // A mouse moving with no button down is not a finger on the board: the pointer stays where
+  // the last touch was, as on a touch screen (the rails placer samples the pointer every step,
+  // so a hovering pointer would lay rail).
+  if (it == contacts_.end())
     return;
-  }
   if (it->second.finger >= 0)
     touches_->Move(it->second.finger, ToScreen(windowPoint));
 }
