@@ -1,11 +1,66 @@
 // What the game costs: frames, whole levels, builds, ray casts, finds and level events.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 
 #include "headless/autoplayer.h"
 #include "platform/camera.h"
 #include "support/scenario.h"
+
+// Every allocation of the program is counted, with the bytes it holds, so that the benchmarks can
+// report allocations per frame or per build and the heap a game needs.
+namespace {
+
+std::atomic<long> allocationCount{0};
+std::atomic<long> heapBytes{0};
+std::atomic<long> heapPeak{0};
+
+void* CountedAllocate(std::size_t size) {
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr)
+    throw std::bad_alloc();
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  const long now = heapBytes.fetch_add(static_cast<long>(malloc_usable_size(memory)),
+                                       std::memory_order_relaxed) +
+                   static_cast<long>(malloc_usable_size(memory));
+  long peak = heapPeak.load(std::memory_order_relaxed);
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+  return memory;
+}
+
+void CountedFree(void* memory) {
+  if (memory == nullptr)
+    return;
+  heapBytes.fetch_sub(static_cast<long>(malloc_usable_size(memory)), std::memory_order_relaxed);
+  std::free(memory);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return CountedAllocate(size);
+}
+void* operator new[](std::size_t size) {
+  return CountedAllocate(size);
+}
+void operator delete(void* memory) noexcept {
+  CountedFree(memory);
+}
+void operator delete[](void* memory) noexcept {
+  CountedFree(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  CountedFree(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  CountedFree(memory);
+}
 
 namespace rf::testing {
 namespace {
@@ -63,8 +118,11 @@ void BM_SteadyFrame(benchmark::State& state) {
   if (chain > 0)
     LayChain(s, chain);
   s.Step(120);
+  const long before = allocationCount.load();
   for (auto _ : state)
     s.Step();
+  state.counters["allocs/frame"] = benchmark::Counter(
+      static_cast<double>(allocationCount.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["chain"] = static_cast<double>(s.placer().placedRails.size());
   state.counters["objects"] = static_cast<double>(s.scene().liveObjectCount());
 }
@@ -101,10 +159,13 @@ void BM_Build(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   Scenario s(7, size, size);
   s.Step();
+  const long before = allocationCount.load();
   for (auto _ : state) {
     s.builder().GenerateNewMaze(size, size);
     s.Step();  // the old level's memory goes at the end of the frame
   }
+  state.counters["allocs/build"] = benchmark::Counter(
+      static_cast<double>(allocationCount.load() - before), benchmark::Counter::kAvgIterations);
   state.counters["objects"] = static_cast<double>(s.scene().liveObjectCount());
 }
 BENCHMARK(BM_Build)->Arg(7)->Arg(51)->Arg(101)->Arg(201)->Unit(benchmark::kMicrosecond);
@@ -143,6 +204,31 @@ void BM_RaiseEvent(benchmark::State& state) {
   benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_RaiseEvent)->Arg(1)->Arg(1000);
+
+// The heap a 7 x 7 game needs: a minute of play (3,600 frames) by the built-in player, from the
+// scene's creation on. Reports the largest heap held at any moment (bytes the allocator handed
+// out, not counting its own overhead) and what is still held at the end. The resident size of the
+// whole headless program is measured outside, with /usr/bin/time -v.
+void BM_GameMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const long base = heapBytes.load();
+    heapPeak.store(base);
+    long end = 0;
+    {
+      Scenario s(7);
+      Autoplayer player(AutoplayMode::Shortest, 2);
+      for (int i = 0; i < 3600; ++i) {
+        s.touches().BeginFrame();
+        player.BeforeFrame(s.scene(), s.touches());
+        s.scene().Step(kFrame);
+      }
+      end = heapBytes.load() - base;
+    }
+    state.counters["heap_peak_MB"] = static_cast<double>(heapPeak.load() - base) / (1 << 20);
+    state.counters["heap_end_MB"] = static_cast<double>(end) / (1 << 20);
+  }
+  }
+BENCHMARK(BM_GameMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rf::testing

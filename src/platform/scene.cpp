@@ -657,7 +657,19 @@ void Scene::ReleaseRemoved() {
   std::vector<ObjectId>& releasing = releaseScratch_;
   releasing.clear();
   releasing.swap(pendingRelease_);
-  for (const ObjectId& id : releasing) {
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < releasing.size(); ++i) {
+    // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
+    if (i + 2 * kAhead < releasing.size())
+      __builtin_prefetch(slots_[releasing[i + 2 * kAhead].index].object);
+    if (i + kAhead < releasing.size()) {
+      const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
+      if (!ahead->colliders_.empty())
+        __builtin_prefetch(ahead->colliders_[0].get());
+      if (!ahead->behaviours_.empty())
+        __builtin_prefetch(ahead->behaviours_[0].get());
+    }
+    const ObjectId id = releasing[i];
     Slot& slot = slots_[id.index];
     GameObject& object = *slot.object;
     for (const auto& collider : object.colliders_) {
@@ -810,7 +822,15 @@ float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld&
 }  // namespace
 
 void Scene::SortNewColliders() const {
-  for (Collider* collider : unsorted_) {
+  // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
+  constexpr size_t kAhead = 8;
+  const size_t count = unsorted_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count)
+      __builtin_prefetch(unsorted_[i + 2 * kAhead]);
+    if (i + kAhead < count)
+      __builtin_prefetch(unsorted_[i + kAhead]->owner);
+    Collider* collider = unsorted_[i];
     GameObject* owner = collider->owner;
     if (owner->removed_)
       continue;

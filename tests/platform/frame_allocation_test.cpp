@@ -1,0 +1,88 @@
+// A frame at steady state asks nothing of the general allocator: every list the frame uses keeps
+// its storage from one frame to the next. Counted by replacing the global operator new of this
+// test program (counting only while a test asks it to).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "support/scenario.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* Allocate(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed))
+    allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size))
+    return memory;
+  throw std::bad_alloc();
+}
+
+// Counts the allocations made while it lives.
+class AllocationCount {
+ public:
+  AllocationCount() {
+    allocations.store(0);
+    counting.store(true);
+  }
+  ~AllocationCount() { counting.store(false); }
+  long made() const { return allocations.load(); }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+namespace rf::testing {
+namespace {
+
+TEST(FrameAllocation, ASteadySevenBySevenFrameAllocatesNothing) {
+  for (uint64_t seed : {1u, 7u, 42u, 1234u}) {
+    Scenario s(seed);
+    s.Step(120);  // the first maze is built, the vehicles and coins have started
+    AllocationCount count;
+    s.Step(100);
+    EXPECT_EQ(count.made(), 0) << "seed " << seed;
+  }
+}
+
+TEST(FrameAllocation, ASteadyFrameOfALargeBoardAllocatesNothing) {
+  Scenario s(3, 41, 41);
+  s.Step(120);
+  AllocationCount count;
+  s.Step(100);
+  EXPECT_EQ(count.made(), 0);
+}
+
+int* volatile kept = nullptr;  // keeps the allocation below from being left out
+
+TEST(FrameAllocation, TheCounterSeesAnAllocation) {
+  AllocationCount count;
+  kept = new int(1);
+  EXPECT_EQ(count.made(), 1);
+  delete kept;
+}
+
+}  // namespace
+}  // namespace rf::testing
