@@ -8,7 +8,23 @@ namespace rf {
 
 void BoardCamera::Frame() {
   Camera* camera = gameObject().GetBehaviour<Camera>();
-  if (camera == nullptr) return;
+  if (camera == nullptr)
+    return;
+  const Vec2 screen = scene().screenSize();
+  // Without a parent the placement depends on nothing but these values.
+  const bool reusable = framed_ && !gameObject().parent().IsLive() && last_.rows == rows &&
+                        last_.cols == cols && last_.margin == margin &&
+                        last_.minPitch == minPitch && last_.rayBudget == rayBudget &&
+                        last_.screen == screen;
+  if (reusable) {
+    camera->orthographic = true;
+    camera->orthographicSize = last_.orthographicSize;
+    transform().SetRotation(last_.rotation);
+    transform().SetPosition(last_.position);
+    camera->nearClip = 0.3f;
+    camera->farClip = last_.farClip;
+    return;
+  }
   const float length = static_cast<float>(std::max(rows, 1));
   const float width = static_cast<float>(std::max(cols, 1));
   // Tilt more on long boards so that every cell stays within reach of the pointer's ray.
@@ -32,7 +48,6 @@ void BoardCamera::Frame() {
       }
     }
   }
-  const Vec2 screen = scene().screenSize();
   const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
   camera->orthographic = true;
   camera->orthographicSize = std::max(halfHeight, halfWidth / aspect) * margin;
@@ -41,6 +56,17 @@ void BoardCamera::Frame() {
   transform().SetPosition(center - forward * standOff);
   camera->nearClip = 0.3f;
   camera->farClip = standOff + length + width + 10.0f;
+  framed_ = true;
+  last_ = {rows,
+           cols,
+           margin,
+           minPitch,
+           rayBudget,
+           screen,
+           rotation,
+           center - forward * standOff,
+           camera->orthographicSize,
+           camera->farClip};
 }
 
 }  // namespace rf

@@ -9,14 +9,28 @@ class BoardCamera : public Behaviour {
  public:
   int rows = 7;  // scene value: the maze size to frame
   int cols = 7;
-  float margin = 1.08f;      // extra room around the board
-  float minPitch = 55.0f;    // degrees below the horizon on small boards
-  float rayBudget = 44.0f;   // the farthest board point stays this close to the screen plane
+  float margin = 1.08f;     // extra room around the board
+  float minPitch = 55.0f;   // degrees below the horizon on small boards
+  float rayBudget = 44.0f;  // the farthest board point stays this close to the screen plane
 
   void Awake() override { Frame(); }
   void LateUpdate() override { Frame(); }
   // Places the camera: looking down toward +x (the finish at the top of a portrait screen).
   void Frame();
+
+ private:
+  // The last framing and what it was worked out from: the same board on the same screen gets
+  // the same placement again without the trigonometry.
+  struct Framing {
+    int rows = 0, cols = 0;
+    float margin = 0.0f, minPitch = 0.0f, rayBudget = 0.0f;
+    Vec2 screen;
+    Quat rotation;
+    Vec3 position;
+    float orthographicSize = 0.0f, farClip = 0.0f;
+  };
+  bool framed_ = false;
+  Framing last_;
 };
 
 }  // namespace rf
