@@ -7,7 +7,9 @@ bash scripts/setup-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target railflow
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: playing the headless game with the built-in player."
-  exec ./build/release/railflow --headless --autoplay --frames 3600 --log - "$@"
+  echo "No display: playing the headless game with the built-in player (one minute of play)."
+  ./build/release/railflow --headless --autoplay --frames 3600 --log - "$@" |
+    awk '$0 == "Win" { n++; print "level " n ": won" } $0 == "Loose" { n++; print "level " n ": lost" }'
+  exit "${PIPESTATUS[0]}"
 fi
 exec ./build/release/railflow "$@"
