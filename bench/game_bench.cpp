@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -199,8 +198,11 @@ void BM_RaiseEvent(benchmark::State& state) {
     owners.push_back(scene.CreateObject("listener"));
     event.AddListener(owners.back(), [&calls] { ++calls; });
   }
+  const long before = allocationCount.load();
   for (auto _ : state)
     event.Invoke();
+  state.counters["allocs/raise"] = benchmark::Counter(
+      static_cast<double>(allocationCount.load() - before), benchmark::Counter::kAvgIterations);
   benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_RaiseEvent)->Arg(1)->Arg(1000);
@@ -227,7 +229,7 @@ void BM_GameMemory(benchmark::State& state) {
     state.counters["heap_peak_MB"] = static_cast<double>(heapPeak.load() - base) / (1 << 20);
     state.counters["heap_end_MB"] = static_cast<double>(end) / (1 << 20);
   }
-  }
+}
 BENCHMARK(BM_GameMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

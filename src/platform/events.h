@@ -39,14 +39,16 @@ class LevelEvent {
   void RemoveListener(ListenerId id) {
     for (auto* list : {&bound_, &runtime_}) {
       for (Listener& l : *list) {
-        if (l.id == id) l.dropped = true;
+        if (l.id == id)
+          l.dropped = true;
       }
     }
     Compact();
   }
   // Drops every run-time listener; scene-bound ones stay.
   void RemoveAllListeners() {
-    for (Listener& l : runtime_) l.dropped = true;
+    for (Listener& l : runtime_)
+      l.dropped = true;
     Compact();
   }
 
@@ -91,7 +93,8 @@ class LevelEvent {
 
   size_t LiveIn(const std::vector<Listener>& list) const {
     size_t n = 0;
-    for (const Listener& l : list) n += Gone(l) ? 0 : 1;
+    for (const Listener& l : list)
+      n += Gone(l) ? 0 : 1;
     return n;
   }
 
@@ -100,14 +103,18 @@ class LevelEvent {
   // been removed: no event reaches a removed object.
   void Call(std::vector<Listener>& list, size_t count, Args&... args) {
     for (size_t i = 0; i < count && i < list.size(); ++i) {
-      if (list[i].owned && !list[i].owner.IsLive()) continue;
-      std::shared_ptr<const Fn> fn = list[i].fn;  // the list may grow while this one runs
+      if (list[i].owned && !list[i].owner.IsLive())
+        continue;
+      // The list may grow (and move) while this one runs, but the function itself stays where it
+      // is: listeners are only destroyed when no raise is under way.
+      const Fn* fn = list[i].fn.get();
       (*fn)(args...);
     }
   }
 
   void Compact() {
-    if (raising_ > 0) return;
+    if (raising_ > 0)
+      return;
     std::erase_if(bound_, [this](const Listener& l) { return Gone(l); });
     std::erase_if(runtime_, [this](const Listener& l) { return Gone(l); });
   }
