@@ -5,12 +5,16 @@ namespace rf {
 namespace {
 
 float Clamp01(float t) {
-  if (t < 0.0f) return 0.0f;
-  if (t > 1.0f) return 1.0f;
+  if (t < 0.0f)
+    return 0.0f;
+  if (t > 1.0f)
+    return 1.0f;
   return t;
 }
 
-Vec3 Blend(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Blend(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 }  // namespace
 
@@ -26,7 +30,8 @@ Vec3 BezierCurves::GetPointByLerp(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
 Vec3 BezierCurves::GetFirstDerivate(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
   const float s = Clamp01(t);
   const float u = 1.0f - s;
-  return (p3 - p2) * (s * (s * 3.0f)) + ((p1 - p0) * (u * (u * 3.0f)) + (p2 - p1) * (s * (u * 6.0f)));
+  return (p3 - p2) * (s * (s * 3.0f)) +
+         ((p1 - p0) * (u * (u * 3.0f)) + (p2 - p1) * (s * (u * 6.0f)));
 }
 
 }  // namespace rf

@@ -4,8 +4,10 @@
 namespace rf {
 
 void DrillConeController::Update() {
-  if (!check) return;
-  if (GameObject* companion = temp.Get()) companion->SetActive(true);
+  if (!check)
+    return;
+  if (GameObject* companion = temp.Get())
+    companion->SetActive(true);
   transform().RotateLocal(Vec3::Right(), -(speed * scene().time().deltaTime));
 }
 

@@ -9,7 +9,7 @@
 namespace rf {
 
 struct TurnClass {
-  int row = 0;        // 1 to 8, the first row of the table that holds
+  int row = 0;         // 1 to 8, the first row of the table that holds
   float angle = 0.0f;  // the curved rail piece's rotation about the world up axis, degrees
 };
 

@@ -9,7 +9,8 @@
 namespace rf {
 
 void GameManager::Awake() {
-  if (Instance(scene()) == nullptr) scene().SetInstance(this);
+  if (Instance(scene()) == nullptr)
+    scene().SetInstance(this);
   generator = gameObject().GetBehaviour<MapGenerator>();
   railsPlacer = scene().FindBehaviour<RailsPlacer>();
   scene().SetTargetFrameRate(60);
@@ -22,28 +23,35 @@ void GameManager::Start() {
   OnLoose.AddListener(this, &GameManager::Loose);
 }
 
-void GameManager::StartNewGame() { StartNewMaze(); }
+void GameManager::StartNewGame() {
+  StartNewMaze();
+}
 
-void GameManager::StartNewGame(int i) { StartNewMaze(i); }
+void GameManager::StartNewGame(int i) {
+  StartNewMaze(i);
+}
 
 void GameManager::StartNewMaze() {
   OnStart.Invoke();
   MapGenerator* builder = generator.Get();
-  if (builder == nullptr || !builder->CheckSize(length, height)) return;
+  if (builder == nullptr || !builder->CheckSize(length, height))
+    return;
   builder->GenerateNewMaze(length, height);
   SpawnVehicles();
 }
 
 void GameManager::StartNewMaze(int /*i*/) {
   MapGenerator* builder = generator.Get();
-  if (builder == nullptr || !builder->CheckSize(length, height)) return;
+  if (builder == nullptr || !builder->CheckSize(length, height))
+    return;
   builder->GenerateNewMaze(length, height, MazeBuild::Rebuild);
   SpawnVehicles();
 }
 
 void GameManager::SpawnVehicles() {
   // A missing template spawns nothing: a bare object would carry no tag and outlive the level.
-  if (drill != nullptr) scene().Instantiate(drill, {-0.4f, 1.0f, 3.0f});
+  if (drill != nullptr)
+    scene().Instantiate(drill, {-0.4f, 1.0f, 3.0f});
   TrainSpawned = train != nullptr ? scene().Instantiate(train, {-1.4f, 1.0f, 3.0f}) : ObjectRef{};
 }
 
@@ -51,7 +59,8 @@ void GameManager::Win() {
   scene().log().Write("Win");
   ++levelsWon;
   ++levelnum;
-  if (TextLabel* label = LevelNum.Get()) label->text = "Level " + std::to_string(levelnum);
+  if (TextLabel* label = LevelNum.Get())
+    label->text = "Level " + std::to_string(levelnum);
   StartRoutine(Timer(4));
   scene().log().ClearConsole();
 }
@@ -61,7 +70,8 @@ void GameManager::Loose() {
   ++levelsLost;
   StartRoutine(Timer(4));
   scene().log().ClearConsole();
-  if (GameObject* spawned = TrainSpawned.Get()) spawned->SetActive(false);
+  if (GameObject* spawned = TrainSpawned.Get())
+    spawned->SetActive(false);
 }
 
 void GameManager::Win(int time) {
@@ -89,12 +99,15 @@ Routine GameManager::Timer() {
 void GameManager::EndLevel(bool rebuild) {
   // Without a next maze to build, the level stays as it is rather than lose its chain.
   MapGenerator* builder = generator.Get();
-  if (builder == nullptr || !builder->CheckSize(length, height)) return;
+  if (builder == nullptr || !builder->CheckSize(length, height))
+    return;
   CollideMesh.RemoveAllListeners();
   scene().Remove(scene().FindWithTag("Drill"));
-  if (!railsPlacer.IsLive()) railsPlacer = scene().FindBehaviour<RailsPlacer>();
+  if (!railsPlacer.IsLive())
+    railsPlacer = scene().FindBehaviour<RailsPlacer>();
   RailsPlacer* placer = railsPlacer.Get();
-  if (placer != nullptr) placer->placedRails.clear();
+  if (placer != nullptr)
+    placer->placedRails.clear();
   if (rebuild) {
     StartNewGame(1);
   } else {

@@ -15,18 +15,18 @@ using CollideEvent = LevelEvent<Vec3, float>;
 
 class GameManager : public Behaviour {
  public:
-  Ref<TextLabel> LevelNum;  // scene value: the level text
+  Ref<TextLabel> LevelNum;      // scene value: the level text
   Ref<MapGenerator> generator;  // the level builder on this object, looked up at creation
-  int length = 7;  // scene value: rows of every maze
-  int height = 7;  // scene value: columns of every maze
+  int length = 7;               // scene value: rows of every maze
+  int height = 7;               // scene value: columns of every maze
   CollideEvent CollideMesh;
   GameEvent OnWin;
   GameEvent OnLoose;
   GameEvent OnStart;
   GameEvent StartTrain;
   Ref<RailsPlacer> railsPlacer;  // looked up at creation
-  TemplateRef drill = nullptr;  // scene value
-  TemplateRef train = nullptr;  // scene value
+  TemplateRef drill = nullptr;   // scene value
+  TemplateRef train = nullptr;   // scene value
   int levelnum = 1;
   ObjectRef TrainSpawned;  // the train of the current maze
 

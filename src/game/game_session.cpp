@@ -22,16 +22,19 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   } else {
     services.settings = std::make_shared<MemorySettingsStore>(write);
   }
-  services.urlOpener = options.urlOpener ? options.urlOpener
-                                         : std::make_shared<RecordingUrlOpener>(write);
+  services.urlOpener =
+      options.urlOpener ? options.urlOpener : std::make_shared<RecordingUrlOpener>(write);
   scene_ = std::make_unique<Scene>(std::move(services), options.seed);
   scene_->log().SetKeepLines(options.keepLogLines);
-  if (options.logSink) scene_->log().SetSink(options.logSink);
+  if (options.logSink)
+    scene_->log().SetSink(options.logSink);
   scene_->SetScreenSize(options.screenSize);
   scene_->log().Write("Seed " + std::to_string(options.seed));
-  for (std::string& line : earlyLog_) scene_->log().Write(std::move(line));
+  for (std::string& line : earlyLog_)
+    scene_->log().Write(std::move(line));
   earlyLog_.clear();
-  for (const auto& [key, value] : options.presets) scene_->settings().SetInt(key, value);
+  for (const auto& [key, value] : options.presets)
+    scene_->settings().SetInt(key, value);
   AssembleDefaultScene(*scene_, {options.rows, options.cols});
 }
 

@@ -15,8 +15,10 @@ namespace {
 constexpr int kSettleFrames = 2;
 
 bool IsOpen(const MazeGrid& grid, Cell c, Cell start) {
-  if (c == start) return true;
-  if (c.row <= 0 || c.col <= 0 || c.row >= grid.rows - 1 || c.col >= grid.cols - 1) return false;
+  if (c == start)
+    return true;
+  if (c.row <= 0 || c.col <= 0 || c.row >= grid.rows - 1 || c.col >= grid.cols - 1)
+    return false;
   return grid.at(c.row, c.col) == 0;
 }
 
@@ -58,8 +60,10 @@ std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoa
       return path;
     }
     for (Cell n : Neighbours(c)) {
-      if (!grid.Contains(n.row, n.col) || !IsOpen(grid, n, start) || !allowed(n)) continue;
-      if (previous[index(n)] != -2) continue;
+      if (!grid.Contains(n.row, n.col) || !IsOpen(grid, n, start) || !allowed(n))
+        continue;
+      if (previous[index(n)] != -2)
+        continue;
       previous[index(n)] = static_cast<int>(index(c));
       queue.push_back(n);
     }
@@ -71,7 +75,8 @@ std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoa
 
 std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal) {
   const MazeGrid& grid = builder.data;
-  if (!grid.Contains(start.row, start.col) || !grid.Contains(goal.row, goal.col)) return {};
+  if (!grid.Contains(start.row, start.col) || !grid.Contains(goal.row, goal.col))
+    return {};
   return Search(
       grid, start, start, [&](Cell c) { return c == goal; }, [](Cell) { return true; });
 }
@@ -84,19 +89,24 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
   for (size_t k = 1; k + 1 < path.size(); ++k) {
     const Cell at = path[k];
     for (Cell m : Neighbours(at)) {
-      if (m == path[k - 1] || m == path[k + 1] || m == goal) continue;
-      if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || m == start) continue;
+      if (m == path[k - 1] || m == path[k + 1] || m == goal)
+        continue;
+      if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || m == start)
+        continue;
       auto allowed = [&](Cell c) {
         return !(c == at) && !(c == goal) && !(c == start) && InnerBlocksAround(builder, c) <= 2;
       };
-      if (!allowed(m)) continue;
+      if (!allowed(m))
+        continue;
       auto backBeside = [&](Cell c) {
-        if (c == m || c == path[k + 1]) return false;
+        if (c == m || c == path[k + 1])
+          return false;
         const int dr = std::abs(c.row - at.row), dc = std::abs(c.col - at.col);
         return dr + dc == 1;
       };
       std::vector<Cell> loop = Search(grid, start, m, backBeside, allowed);
-      if (loop.size() < 2) continue;
+      if (loop.size() < 2)
+        continue;
       std::vector<Cell> crossing(path.begin(), path.begin() + static_cast<long>(k) + 1);
       crossing.insert(crossing.end(), loop.begin(), loop.end());
       crossing.insert(crossing.end(), path.begin() + static_cast<long>(k), path.end());
@@ -109,27 +119,33 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
   for (int row = 0; row < grid.rows; ++row) {
     for (int col = 0; col < grid.cols; ++col) {
       const Cell at{row, col};
-      if (at == start || at == goal || !IsOpen(grid, at, start)) continue;
+      if (at == start || at == goal || !IsOpen(grid, at, start))
+        continue;
       const std::vector<Cell> prefix = Search(
           grid, start, start, [&](Cell c) { return c == at; },
           [&](Cell c) { return !(c == goal); });
-      if (prefix.size() < 2) continue;
+      if (prefix.size() < 2)
+        continue;
       const Cell cameFrom = prefix[prefix.size() - 2];
       for (Cell m : Neighbours(at)) {
-        if (m == cameFrom || m == goal || m == start) continue;
-        if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || deadEnd(m)) continue;
+        if (m == cameFrom || m == goal || m == start)
+          continue;
+        if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || deadEnd(m))
+          continue;
         const std::vector<Cell> loop = Search(
             grid, start, m,
             [&](Cell c) {
               return !(c == m) && std::abs(c.row - at.row) + std::abs(c.col - at.col) == 1;
             },
             [&](Cell c) { return !(c == at) && !(c == goal) && !(c == start) && !deadEnd(c); });
-        if (loop.size() < 2) continue;
+        if (loop.size() < 2)
+          continue;
         const Cell back = loop.back();
         const std::vector<Cell> suffix = Search(
             grid, start, at, [&](Cell c) { return c == goal; },
             [&](Cell c) { return !(c == back); });
-        if (suffix.empty()) continue;
+        if (suffix.empty())
+          continue;
         std::vector<Cell> crossing = prefix;
         crossing.insert(crossing.end(), loop.begin(), loop.end());
         crossing.insert(crossing.end(), suffix.begin(), suffix.end());
@@ -142,11 +158,13 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
   for (int row = 0; row < grid.rows; ++row) {
     for (int col = 0; col < grid.cols; ++col) {
       const Cell at{row, col};
-      if (at == start || at == goal || !IsOpen(grid, at, start) || !deadEnd(at)) continue;
+      if (at == start || at == goal || !IsOpen(grid, at, start) || !deadEnd(at))
+        continue;
       std::vector<Cell> intoDeadEnd = Search(
           grid, start, start, [&](Cell c) { return c == at; },
           [&](Cell c) { return !(c == goal); });
-      if (intoDeadEnd.size() >= 2) return intoDeadEnd;
+      if (intoDeadEnd.size() >= 2)
+        return intoDeadEnd;
     }
   }
   return path;
@@ -156,12 +174,14 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
   GameManager* lifecycle = GameManager::Instance(scene);
   RailsPlacer* placer = lifecycle ? lifecycle->railsPlacer.Get() : nullptr;
   MapGenerator* builder = lifecycle ? lifecycle->generator.Get() : nullptr;
-  if (placer == nullptr || builder == nullptr) return;
+  if (placer == nullptr || builder == nullptr)
+    return;
 
   if (placer->endRail != seenFinish_) {
     // A new maze: lift any finger still down and plan afresh once it has settled.
     seenFinish_ = placer->endRail;
-    if (touches.IsDown(TouchDriver::kPrimary)) touches.Up(TouchDriver::kPrimary);
+    if (touches.IsDown(TouchDriver::kPrimary))
+      touches.Up(TouchDriver::kPrimary);
     phase_ = Phase::Settling;
     wait_ = kSettleFrames;
     return;
@@ -171,7 +191,8 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
     case Phase::WaitingForOutcome:
       return;
     case Phase::Settling: {
-      if (--wait_ > 0) return;
+      if (--wait_ > 0)
+        return;
       const Cell start{0, 3};
       const Cell goal{static_cast<int>(placer->endRail->ClickX) - 1,
                       static_cast<int>(placer->endRail->ClickZ)};
@@ -189,7 +210,8 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
       return;
     }
     case Phase::Drawing: {
-      if (--wait_ > 0) return;
+      if (--wait_ > 0)
+        return;
       if (next_ < path_.size()) {
         const Cell c = path_[next_++];
         touches.Move(TouchDriver::kPrimary, CellScreenPoint(scene, c.row, c.col));

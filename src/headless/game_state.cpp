@@ -11,10 +11,10 @@
 
 namespace rf {
 
-const char* const kGameTags[12] = {"Start Pos",  "Finish Pos", "Generated Ground",
+const char* const kGameTags[12] = {"Start Pos",       "Finish Pos", "Generated Ground",
                                    "Generated Block", "Wall Block", "Drill",
-                                   "train",      "Bonus",      "Rail",
-                                   "PointMarker", "WaterMill", "MainCamera"};
+                                   "train",           "Bonus",      "Rail",
+                                   "PointMarker",     "WaterMill",  "MainCamera"};
 
 namespace {
 
@@ -34,7 +34,8 @@ void WriteMaze(JsonWriter& json, const MapGenerator* builder, const RailsPlacer*
   json.BeginArray();
   for (int r = 0; r < grid.rows; ++r) {
     json.BeginArray();
-    for (int c = 0; c < grid.cols; ++c) json.Integer(grid.at(r, c));
+    for (int c = 0; c < grid.cols; ++c)
+      json.Integer(grid.at(r, c));
     json.EndArray();
   }
   json.EndArray();

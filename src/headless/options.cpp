@@ -13,14 +13,18 @@ namespace {
 template <class Int>
 std::optional<Int> ParseInteger(std::string_view text) {
   Int value{};
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  if (text.empty() || text.front() == '+')
+    return std::nullopt;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ec != std::errc() || ptr != end)
+    return std::nullopt;
   return value;
 }
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quote(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
 
 OptionError Bad(std::string_view option, std::string_view reason) {
   return {"railflow: " + std::string(option) + ": " + std::string(reason)};
@@ -29,7 +33,8 @@ OptionError Bad(std::string_view option, std::string_view reason) {
 std::optional<OptionError> ParseCount(std::string_view option, std::string_view text, long min,
                                       long max, int& out) {
   auto value = ParseInteger<long>(text);
-  if (!value) return Bad(option, "not a whole number: " + Quote(text));
+  if (!value)
+    return Bad(option, "not a whole number: " + Quote(text));
   if (*value < min || *value > max) {
     return Bad(option, std::to_string(*value) + " is out of range (" + std::to_string(min) +
                            " to " + std::to_string(max) + ")");
@@ -54,7 +59,8 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
       }
     }
     auto flag = [&]() -> std::optional<OptionError> {
-      if (inlineValue) return Bad(name, "takes no value");
+      if (inlineValue)
+        return Bad(name, "takes no value");
       return std::nullopt;
     };
     std::string_view value;
@@ -63,13 +69,16 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
         value = *inlineValue;
         return std::nullopt;
       }
-      if (i + 1 >= args.size()) return Bad(name, "missing value");
+      if (i + 1 >= args.size())
+        return Bad(name, "missing value");
       value = args[++i];
       return std::nullopt;
     };
     auto text = [&](std::optional<std::string>& out) -> std::optional<OptionError> {
-      if (auto error = takeValue()) return error;
-      if (value.empty()) return Bad(name, "empty value");
+      if (auto error = takeValue())
+        return error;
+      if (value.empty())
+        return Bad(name, "empty value");
       out = std::string(value);
       return std::nullopt;
     };
@@ -86,8 +95,8 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
     } else if (name == "--seed") {
       if (!(error = takeValue())) {
         auto seed = ParseInteger<uint64_t>(value);
-        if (!seed) error = Bad(name, "not a whole number from 0 to 18446744073709551615: " +
-                                         Quote(value));
+        if (!seed)
+          error = Bad(name, "not a whole number from 0 to 18446744073709551615: " + Quote(value));
         options.seed = seed;
       }
     } else if (name == "--frames") {
@@ -96,9 +105,11 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
         options.framesGiven = true;
       }
     } else if (name == "--rows") {
-      if (!(error = takeValue())) error = ParseCount(name, value, 3, kMaxMazeSide, options.rows);
+      if (!(error = takeValue()))
+        error = ParseCount(name, value, 3, kMaxMazeSide, options.rows);
     } else if (name == "--cols") {
-      if (!(error = takeValue())) error = ParseCount(name, value, 5, kMaxMazeSide, options.cols);
+      if (!(error = takeValue()))
+        error = ParseCount(name, value, 5, kMaxMazeSide, options.cols);
     } else if (name == "--data-dir") {
       error = text(options.dataDir);
     } else if (name == "--log") {
@@ -133,7 +144,8 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
     } else {
       error = Bad(arg, "unknown option (see --help)");
     }
-    if (error) return *error;
+    if (error)
+      return *error;
   }
   if (static_cast<long>(options.rows) * options.cols > kMaxMazeCells) {
     return Bad("--rows/--cols", std::to_string(options.rows) + " x " +
@@ -168,6 +180,8 @@ times; F11 or Alt+Enter toggles full screen; Escape quits.
 )";
 }
 
-std::string VersionText() { return "railflow 0.1.0"; }
+std::string VersionText() {
+  return "railflow 0.1.0";
+}
 
 }  // namespace rf

@@ -38,7 +38,8 @@ class Output {
     struct stat info {};
     existed_ = ::stat(path.c_str(), &info) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0)
+      return false;
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
       ::close(fd);
@@ -54,22 +55,27 @@ class Output {
   void Abandon() {
     if (file_ != nullptr) {
       std::fclose(file_);
-      if (!existed_) ::unlink(path_.c_str());
+      if (!existed_)
+        ::unlink(path_.c_str());
     }
     file_ = stream_ = nullptr;
   }
   void Write(const std::string& text) {
-    if (stream_ != nullptr) std::fwrite(text.data(), 1, text.size(), stream_);
+    if (stream_ != nullptr)
+      std::fwrite(text.data(), 1, text.size(), stream_);
   }
   bool Close() {
     bool ok = true;
-    if (file_ != nullptr) ok = std::fclose(file_) == 0;
-    if (stream_ == stdout) ok = std::fflush(stdout) == 0;
+    if (file_ != nullptr)
+      ok = std::fclose(file_) == 0;
+    if (stream_ == stdout)
+      ok = std::fflush(stdout) == 0;
     file_ = stream_ = nullptr;
     return ok;
   }
   ~Output() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr)
+      std::fclose(file_);
   }
 
  private:
@@ -97,7 +103,8 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
       break;
     case ScriptAction::SecondDown:
       // The second finger rests near a corner of the screen, away from the board.
-      touches.Down(TouchDriver::kSecond, {scene.screenSize().x * 0.95f, scene.screenSize().y * 0.97f});
+      touches.Down(TouchDriver::kSecond,
+                   {scene.screenSize().x * 0.95f, scene.screenSize().y * 0.97f});
       break;
     case ScriptAction::SecondUp:
       touches.Up(TouchDriver::kSecond);
@@ -115,16 +122,19 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
 }
 
 uint64_t ChooseSeed(const RunOptions& options) {
-  if (options.seed) return *options.seed;
-  return static_cast<uint64_t>(
-      std::chrono::system_clock::now().time_since_epoch() / std::chrono::microseconds(1));
+  if (options.seed)
+    return *options.seed;
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                               std::chrono::microseconds(1));
 }
 
 std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions& options) {
-  if (!options.scriptPath) return std::vector<ScriptEvent>{};
+  if (!options.scriptPath)
+    return std::vector<ScriptEvent>{};
   const std::string& path = *options.scriptPath;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+  if (!in)
+    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
   std::string text;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -133,7 +143,8 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
       return ScriptError{"railflow: --script: '" + path + "' is larger than 16 MiB"};
     }
   }
-  if (in.bad()) return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+  if (in.bad())
+    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
 }
 
@@ -165,8 +176,7 @@ int RunHeadless(const RunOptions& options) {
   session.seed = ChooseSeed(options);
   session.rows = options.rows;
   session.cols = options.cols;
-  session.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir)
-                                    : DefaultDataFolder();
+  session.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataFolder();
   session.presets = options.settings;
   if (options.logPath) {
     session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
@@ -175,7 +185,8 @@ int RunHeadless(const RunOptions& options) {
   Scene& scene = game.scene();
   TouchDriver touches(scene.input());
   std::unique_ptr<Autoplayer> player;
-  if (options.autoplay != AutoplayMode::Off) player = std::make_unique<Autoplayer>(options.autoplay);
+  if (options.autoplay != AutoplayMode::Off)
+    player = std::make_unique<Autoplayer>(options.autoplay);
   const long lastScriptFrame = script.empty() ? 0 : script.back().frame;
 
   size_t nextEvent = 0;
@@ -185,11 +196,13 @@ int RunHeadless(const RunOptions& options) {
       ApplyScriptEvent(script[nextEvent++], scene, touches);
     }
     // The script wins: the built-in player takes over only once the script is done.
-    if (player && frame > lastScriptFrame) player->BeforeFrame(scene, touches);
+    if (player && frame > lastScriptFrame)
+      player->BeforeFrame(scene, touches);
     game.Step(kFrameTime);
   }
 
-  if (options.statePath) state.Write(GameStateJson(scene, session.seed));
+  if (options.statePath)
+    state.Write(GameStateJson(scene, session.seed));
   const bool logOk = log.Close();
   const bool stateOk = state.Close();
   if (!logOk || !stateOk) {

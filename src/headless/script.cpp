@@ -13,10 +13,13 @@ std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+      ++i;
     const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+      ++i;
+    if (i > start)
+      words.push_back(line.substr(start, i - start));
   }
   return words;
 }
@@ -24,10 +27,12 @@ std::vector<std::string_view> Words(std::string_view line) {
 template <class Number>
 std::optional<Number> ParseNumber(std::string_view text) {
   Number value{};
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  if (text.empty() || text.front() == '+')
+    return std::nullopt;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ec != std::errc() || ptr != end)
+    return std::nullopt;
   return value;
 }
 
@@ -45,10 +50,12 @@ struct Reader {
   }
 
   std::optional<ScriptError> ReadCell(const std::vector<std::string_view>& w, ScriptEvent& e) {
-    if (w.size() != 4) return Error("expected '" + std::string(w[1]) + " <row> <col>'");
+    if (w.size() != 4)
+      return Error("expected '" + std::string(w[1]) + " <row> <col>'");
     auto row = ParseNumber<int>(w[2]);
     auto col = ParseNumber<int>(w[3]);
-    if (!row || !col) return Error("not a cell number: '" + std::string(!row ? w[2] : w[3]) + "'");
+    if (!row || !col)
+      return Error("not a cell number: '" + std::string(!row ? w[2] : w[3]) + "'");
     if (*row < 0 || *row >= bounds.rows || *col < 0 || *col >= bounds.cols) {
       return Error("cell (" + std::to_string(*row) + ", " + std::to_string(*col) +
                    ") is outside the " + std::to_string(bounds.rows) + " x " +
@@ -61,30 +68,38 @@ struct Reader {
 
   std::optional<ScriptError> Read(const std::vector<std::string_view>& w, ScriptEvent& e) {
     auto frame = ParseNumber<long>(w[0]);
-    if (!frame) return Error("not a frame number: '" + std::string(w[0]) + "'");
-    if (*frame < 1) return Error("frame numbers start at 1");
+    if (!frame)
+      return Error("not a frame number: '" + std::string(w[0]) + "'");
+    if (*frame < 1)
+      return Error("frame numbers start at 1");
     if (*frame < lastFrame) {
       return Error("frame " + std::to_string(*frame) + " comes after frame " +
                    std::to_string(lastFrame));
     }
     e.frame = lastFrame = *frame;
-    if (w.size() < 2) return Error("missing event after the frame number");
+    if (w.size() < 2)
+      return Error("missing event after the frame number");
     const std::string_view word = w[1];
     if (word == "down" || word == "move") {
-      if (auto error = ReadCell(w, e)) return error;
+      if (auto error = ReadCell(w, e))
+        return error;
       if (word == "down") {
-        if (fingerDown) return Error("down while the finger is already down");
+        if (fingerDown)
+          return Error("down while the finger is already down");
         fingerDown = true;
         e.action = ScriptAction::Down;
       } else {
-        if (!fingerDown) return Error("move with no finger down");
+        if (!fingerDown)
+          return Error("move with no finger down");
         e.action = ScriptAction::Move;
       }
       return std::nullopt;
     }
     if (word == "up" || word == "cancel") {
-      if (w.size() != 2) return Error("'" + std::string(word) + "' takes nothing more");
-      if (!fingerDown) return Error(std::string(word) + " with no finger down");
+      if (w.size() != 2)
+        return Error("'" + std::string(word) + "' takes nothing more");
+      if (!fingerDown)
+        return Error(std::string(word) + " with no finger down");
       fingerDown = false;
       e.action = word == "up" ? ScriptAction::Up : ScriptAction::Cancel;
       return std::nullopt;
@@ -106,12 +121,14 @@ struct Reader {
       if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) {
         return Error("expected 'key P down' or 'key P up'");
       }
-      if (w[2] != "P") return Error("unknown key '" + std::string(w[2]) + "' (only P)");
+      if (w[2] != "P")
+        return Error("unknown key '" + std::string(w[2]) + "' (only P)");
       e.action = w[3] == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
       return std::nullopt;
     }
     if (word == "pointer") {
-      if (w.size() != 4) return Error("expected 'pointer <x> <y>'");
+      if (w.size() != 4)
+        return Error("expected 'pointer <x> <y>'");
       auto x = ParseNumber<float>(w[2]);
       auto y = ParseNumber<float>(w[3]);
       if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
@@ -138,21 +155,26 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseScript(std::string_view
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos)
+      end = text.size();
     const std::string_view line = text.substr(start, end - start);
     ++reader.lineNumber;
     start = end + 1;
-    if (line.find('\0') != std::string_view::npos) return reader.Error("not a text line");
+    if (line.find('\0') != std::string_view::npos)
+      return reader.Error("not a text line");
     const auto words = Words(line);
     if (words.empty() || words[0].front() == '#') {
-      if (end == text.size()) break;
+      if (end == text.size())
+        break;
       continue;
     }
     ScriptEvent event;
     event.line = reader.lineNumber;
-    if (auto error = reader.Read(words, event)) return *error;
+    if (auto error = reader.Read(words, event))
+      return *error;
     events.push_back(event);
-    if (end == text.size()) break;
+    if (end == text.size())
+      break;
   }
   return events;
 }

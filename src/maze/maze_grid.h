@@ -16,7 +16,8 @@ struct MazeGrid {
   MazeGrid(int rowCount, int colCount)
       : rows(rowCount),
         cols(colCount),
-        cells(static_cast<std::size_t>(rowCount > 0 && colCount > 0 ? rowCount * colCount : 0), 0) {}
+        cells(static_cast<std::size_t>(rowCount > 0 && colCount > 0 ? rowCount * colCount : 0), 0) {
+  }
 
   int32_t& at(int row, int col) { return cells[static_cast<std::size_t>(row * cols + col)]; }
   int32_t at(int row, int col) const { return cells[static_cast<std::size_t>(row * cols + col)]; }

@@ -27,7 +27,8 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
   });
   t.wall = scene.AddTemplate("Wall", [obstacles = t.obstacles](GameObject& root) {
     root.isStatic = true;
-    if (!obstacles.empty()) root.AddBehaviour<WallController>().obstacles = obstacles;
+    if (!obstacles.empty())
+      root.AddBehaviour<WallController>().obstacles = obstacles;
     root.AddBoxCollider({0, 0.2f, 0}, {1.0f, 1.4f, 1.0f});
     root.appearance = {Shape::Box, {1.0f, 1.4f, 1.0f}, {0, 0.2f, 0}, palette::kWall};
   });
@@ -39,15 +40,17 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
     root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, {0.85f, 0.80f, 0.55f}};
   });
   // The finish piece stands over the border wall of its cell; the water mill turns beside it.
-  t.finishPiece = scene.AddTemplate("EndRail", [mill = t.waterMill, soft = t.softGround](
-                                                   GameObject& root) {
-    root.isStatic = true;
-    root.appearance = {Shape::Box, {1.02f, 1.5f, 1.02f}, {0, 0.25f, 0}, {0.2f, 0.45f, 0.85f}};
-    Scene& s = root.scene();
-    const Vec3 p = root.transform().position();
-    if (mill != nullptr) s.Instantiate(mill, p + Vec3{0.0f, 1.6f, 0.0f}, Quat::Identity(), root.ref());
-    if (soft != nullptr) s.Instantiate(soft, p + Vec3{2.0f, 0.5f, 0.0f}, Quat::Identity(), root.ref());
-  });
+  t.finishPiece =
+      scene.AddTemplate("EndRail", [mill = t.waterMill, soft = t.softGround](GameObject& root) {
+        root.isStatic = true;
+        root.appearance = {Shape::Box, {1.02f, 1.5f, 1.02f}, {0, 0.25f, 0}, {0.2f, 0.45f, 0.85f}};
+        Scene& s = root.scene();
+        const Vec3 p = root.transform().position();
+        if (mill != nullptr)
+          s.Instantiate(mill, p + Vec3{0.0f, 1.6f, 0.0f}, Quat::Identity(), root.ref());
+        if (soft != nullptr)
+          s.Instantiate(soft, p + Vec3{2.0f, 0.5f, 0.0f}, Quat::Identity(), root.ref());
+      });
 }
 
 ObjectRef AddLook(GameObject& parent, Shape shape, Vec3 size, Vec3 offset, Color color,

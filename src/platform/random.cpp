@@ -12,16 +12,21 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-uint64_t RotateLeft(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t RotateLeft(uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
-Random::Random(uint64_t seed) { Seed(seed); }
+Random::Random(uint64_t seed) {
+  Seed(seed);
+}
 
 void Random::Seed(uint64_t seed) {
   seed_ = seed;
   uint64_t x = seed;
-  for (uint64_t& word : state_) word = SplitMix(x);
+  for (uint64_t& word : state_)
+    word = SplitMix(x);
 }
 
 uint64_t Random::NextBits() {
@@ -43,16 +48,20 @@ float Random::ValueFromBits(uint64_t bits) {
 }
 
 int Random::RangeFromBits(uint64_t bits, int min, int max) {
-  if (max <= min) return min;
+  if (max <= min)
+    return min;
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
   const uint64_t draw = ((bits >> 32) * span) >> 32;
   return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(draw));
 }
 
-float Random::Value() { return ValueFromBits(NextBits()); }
+float Random::Value() {
+  return ValueFromBits(NextBits());
+}
 
 int Random::Range(int min, int max) {
-  if (max <= min) return min;
+  if (max <= min)
+    return min;
   return RangeFromBits(NextBits(), min, max);
 }
 

@@ -42,7 +42,8 @@ class Routine {
 
  private:
   void Reset() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
     handle_ = {};
   }
   Handle handle_;

@@ -10,31 +10,36 @@ void TouchDriver::BeginFrame() {
   std::erase_if(touches, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
   });
-  for (Touch& t : touches) t.phase = TouchPhase::Stationary;
+  for (Touch& t : touches)
+    t.phase = TouchPhase::Stationary;
   for (const Touch& t : deferred_) {
     touches.push_back(t);
-    if (t.fingerId == kPrimary) input_->pointer = t.position;
+    if (t.fingerId == kPrimary)
+      input_->pointer = t.position;
   }
   deferred_.clear();
 }
 
 Touch* TouchDriver::Find(int finger) {
   for (Touch& t : input_->touches) {
-    if (t.fingerId == finger) return &t;
+    if (t.fingerId == finger)
+      return &t;
   }
   return nullptr;
 }
 
 const Touch* TouchDriver::Find(int finger) const {
   for (const Touch& t : input_->touches) {
-    if (t.fingerId == finger) return &t;
+    if (t.fingerId == finger)
+      return &t;
   }
   return nullptr;
 }
 
 bool TouchDriver::IsDown(int finger) const {
   for (const Touch& d : deferred_) {
-    if (d.fingerId == finger) return true;
+    if (d.fingerId == finger)
+      return true;
   }
   const Touch* t = Find(finger);
   return t != nullptr && t->phase != TouchPhase::Ended && t->phase != TouchPhase::Cancelled;
@@ -52,7 +57,8 @@ void TouchDriver::Down(int finger, Vec2 position) {
   } else {
     *t = {finger, position, TouchPhase::Began};
   }
-  if (finger == kPrimary) input_->pointer = position;
+  if (finger == kPrimary)
+    input_->pointer = position;
 }
 
 void TouchDriver::Move(int finger, Vec2 position) {
@@ -63,10 +69,13 @@ void TouchDriver::Move(int finger, Vec2 position) {
     }
   }
   Touch* t = Find(finger);
-  if (t == nullptr) return;
+  if (t == nullptr)
+    return;
   t->position = position;
-  if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-  if (finger == kPrimary) input_->pointer = position;
+  if (t->phase != TouchPhase::Began)
+    t->phase = TouchPhase::Moved;
+  if (finger == kPrimary)
+    input_->pointer = position;
 }
 
 void TouchDriver::Up(int finger) {
@@ -74,16 +83,20 @@ void TouchDriver::Up(int finger) {
   if (std::erase_if(deferred_, [finger](const Touch& d) { return d.fingerId == finger; }) > 0) {
     return;
   }
-  if (Touch* t = Find(finger)) t->phase = TouchPhase::Ended;
+  if (Touch* t = Find(finger))
+    t->phase = TouchPhase::Ended;
 }
 
 void TouchDriver::Cancel(int finger) {
   if (std::erase_if(deferred_, [finger](const Touch& d) { return d.fingerId == finger; }) > 0) {
     return;
   }
-  if (Touch* t = Find(finger)) t->phase = TouchPhase::Cancelled;
+  if (Touch* t = Find(finger))
+    t->phase = TouchPhase::Cancelled;
 }
 
-void TouchDriver::Hover(Vec2 position) { input_->pointer = position; }
+void TouchDriver::Hover(Vec2 position) {
+  input_->pointer = position;
+}
 
 }  // namespace rf

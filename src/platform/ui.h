@@ -30,7 +30,8 @@ class Button : public Behaviour {
   Vec2 anchor{0.5f, 0.95f};
   std::function<void()> onClick;
   void Click() {
-    if (onClick) onClick();
+    if (onClick)
+      onClick();
   }
 };
 

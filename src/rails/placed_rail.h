@@ -10,10 +10,10 @@ namespace rf {
 
 // Shared by reference between the lists that hold it; created with every field zero or empty.
 struct PlacedRail {
-  float height = 0.0f;  // x of the aim point (a coordinate despite its name)
-  float width = 0.0f;   // z of the aim point
-  float ClickX = 0.0f;  // the cell's x, always a whole number
-  float ClickZ = 0.0f;  // the cell's z, always a whole number
+  float height = 0.0f;    // x of the aim point (a coordinate despite its name)
+  float width = 0.0f;     // z of the aim point
+  float ClickX = 0.0f;    // the cell's x, always a whole number
+  float ClickZ = 0.0f;    // the cell's z, always a whole number
   ObjectRef pointMarker;  // set only on cells the player laid
   ObjectRef placedRail;   // the rail piece the drill laid here; empty until then
   bool isBlock = false;

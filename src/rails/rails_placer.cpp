@@ -14,28 +14,36 @@ constexpr std::array<std::string_view, 5> kRefusedTags = {"Generated Block", "Wa
 
 }  // namespace
 
-void RailsPlacer::Awake() { grid = scene().FindBehaviour<Grid>(); }
+void RailsPlacer::Awake() {
+  grid = scene().FindBehaviour<Grid>();
+}
 
 void RailsPlacer::FixedUpdate() {
   Camera* camera = scene().mainCamera();
-  if (camera == nullptr) return;
+  if (camera == nullptr)
+    return;
   const Ray ray = camera->ScreenPointToRay(scene().input().pointer, scene().screenSize());
   RaycastHit hit;
-  if (!scene().Raycast(ray, kRayLength, hit)) return;
+  if (!scene().Raycast(ray, kRayLength, hit))
+    return;
   GameObject* temp = hit.object.Get();
-  if (temp == nullptr || temp->GetBehaviour<Way>() == nullptr) return;
+  if (temp == nullptr || temp->GetBehaviour<Way>() == nullptr)
+    return;
   CheckPlacament(*temp, hit);
 }
 
 void RailsPlacer::CheckPlacament(GameObject& temp, const RaycastHit& hit) {
   for (std::string_view refused : kRefusedTags) {
-    if (temp.CompareTag(refused)) return;
+    if (temp.CompareTag(refused))
+      return;
   }
   Grid* snapping = grid.Get();
-  if (snapping == nullptr || placedRails.empty()) return;
+  if (snapping == nullptr || placedRails.empty())
+    return;
   const Vec3 s = snapping->GetNearestPointOnGrid(hit.point);
   const Vec3 cell = temp.transform().position();
-  if (s.x != cell.x || s.z != cell.z) return;  // the pointer must snap to the cell it hit
+  if (s.x != cell.x || s.z != cell.z)
+    return;  // the pointer must snap to the cell it hit
 
   const float X = RoundHalfEven(s.x);
   const float Z = RoundHalfEven(s.z);
@@ -70,16 +78,20 @@ void RailsPlacer::PlaceRailNear(Vec3 pos, GameObject& temp, PlacedRailPtr start)
   if (placedRails.size() >= 2) {
     const PlacedRail& beforeLast = *placedRails[placedRails.size() - 2];
     // The finger went back onto the cell before the last one: nothing is undone.
-    if (beforeLast.ClickX == start->ClickX && beforeLast.ClickZ == start->ClickZ) return;
+    if (beforeLast.ClickX == start->ClickX && beforeLast.ClickZ == start->ClickZ)
+      return;
   }
   ObjectRef marker = scene().Instantiate(poinMarker, pos);
-  if (GameObject* object = marker.Get()) object->SetTag("PointMarker");
+  if (GameObject* object = marker.Get())
+    object->SetTag("PointMarker");
   start->pointMarker = marker;
   placedRails.push_back(std::move(start));
   temp.SetTag("Rail");
   scene().log().Write("Placed Rails");
 }
 
-void RailsPlacer::FingerUp() { scene().log().Write("MouseUp"); }
+void RailsPlacer::FingerUp() {
+  scene().log().Write("MouseUp");
+}
 
 }  // namespace rf

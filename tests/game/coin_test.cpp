@@ -229,7 +229,8 @@ TEST(Coins, EveryOtherGroundCellCarriesACoinThatNeverStopsThePointer) {
     const Vec3 at = cell->transform().position();
     const bool carries = (static_cast<int>(at.x) + static_cast<int>(at.z)) % 2 == 0;
     ASSERT_EQ(cell->children().size(), carries ? 1u : 0u);
-    if (!carries) continue;
+    if (!carries)
+      continue;
     ++carriers;
     ObjectRef coin = cell->children().front();
     EXPECT_TRUE(coin->CompareTag("Bonus"));

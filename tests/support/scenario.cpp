@@ -22,32 +22,42 @@ SessionOptions OptionsFor(uint64_t seed, int rows, int cols) {
 Scenario::Scenario(uint64_t seed, int rows, int cols)
     : session_(OptionsFor(seed, rows, cols)), touches_(session_.scene().input()) {}
 
-GameManager& Scenario::game() { return *GameManager::Instance(scene()); }
-RailsPlacer& Scenario::placer() { return *game().railsPlacer.Get(); }
-MapGenerator& Scenario::builder() { return *game().generator.Get(); }
+GameManager& Scenario::game() {
+  return *GameManager::Instance(scene());
+}
+RailsPlacer& Scenario::placer() {
+  return *game().railsPlacer.Get();
+}
+MapGenerator& Scenario::builder() {
+  return *game().generator.Get();
+}
 
 void Scenario::Step(int frames) {
   for (int i = 0; i < frames; ++i) {
-    if (!framePending_) touches_.BeginFrame();
+    if (!framePending_)
+      touches_.BeginFrame();
     framePending_ = false;
     session_.Step(kFrame);
   }
 }
 
 void Scenario::Down(Cell cell) {
-  if (!framePending_) touches_.BeginFrame();
+  if (!framePending_)
+    touches_.BeginFrame();
   framePending_ = true;
   touches_.Down(TouchDriver::kPrimary, CellScreenPoint(scene(), cell.row, cell.col));
 }
 
 void Scenario::Move(Cell cell) {
-  if (!framePending_) touches_.BeginFrame();
+  if (!framePending_)
+    touches_.BeginFrame();
   framePending_ = true;
   touches_.Move(TouchDriver::kPrimary, CellScreenPoint(scene(), cell.row, cell.col));
 }
 
 void Scenario::Up() {
-  if (!framePending_) touches_.BeginFrame();
+  if (!framePending_)
+    touches_.BeginFrame();
   framePending_ = true;
   touches_.Up(TouchDriver::kPrimary);
 }
@@ -66,7 +76,8 @@ void Scenario::Draw(const std::vector<Cell>& cells, int framesPerCell) {
 }
 
 void Scenario::UseMaze(const std::vector<std::string>& rows, int finishColumn) {
-  if (scene().time().frameCount == 0) Step();
+  if (scene().time().frameCount == 0)
+    Step();
   const int rowCount = static_cast<int>(rows.size());
   const int colCount = rowCount > 0 ? static_cast<int>(rows[0].size()) : 0;
   if (rowCount != game().length || colCount != game().height) {
@@ -74,7 +85,8 @@ void Scenario::UseMaze(const std::vector<std::string>& rows, int finishColumn) {
   }
   MazeGrid grid(rowCount, colCount);
   for (int r = 0; r < rowCount; ++r) {
-    for (int c = 0; c < colCount; ++c) grid.at(r, c) = rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#';
+    for (int c = 0; c < colCount; ++c)
+      grid.at(r, c) = rows[static_cast<size_t>(r)][static_cast<size_t>(c)] == '#';
   }
   // Rebuild until the finish column comes up, as a level end routine would rebuild.
   for (int attempt = 0; attempt < 500; ++attempt) {

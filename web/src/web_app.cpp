@@ -31,7 +31,9 @@
 namespace rf {
 namespace {
 
-double NowSeconds() { return emscripten_get_now() / 1000.0; }
+double NowSeconds() {
+  return emscripten_get_now() / 1000.0;
+}
 
 class WebApp {
  public:
@@ -85,9 +87,12 @@ class WebApp {
 WebApp::~WebApp() {
   hud_.reset();
   renderer_.reset();
-  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_Quit();
+  if (context_ != nullptr)
+    SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr)
+    SDL_DestroyWindow(window_);
+  if (sdlStarted_)
+    SDL_Quit();
 }
 
 bool WebApp::OpenWindow() {
@@ -116,9 +121,12 @@ bool WebApp::OpenWindow() {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     window_ = SDL_CreateWindow("Railflow", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                height, flags);
-    if (window_ != nullptr) context_ = SDL_GL_CreateContext(window_);
-    if (context_ != nullptr) break;
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr)
+      context_ = SDL_GL_CreateContext(window_);
+    if (context_ != nullptr)
+      break;
+    if (window_ != nullptr)
+      SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
   if (window_ == nullptr || context_ == nullptr) {
@@ -160,7 +168,8 @@ void WebApp::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
           // The page went to the background: the browser takes the touches back.
-          if (!hidden_) router_->CancelAll();
+          if (!hidden_)
+            router_->CancelAll();
           hidden_ = true;
           break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -219,7 +228,8 @@ void WebApp::HandleEvent(const SDL_Event& e) {
       const int64_t finger = static_cast<int64_t>(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         const bool controls = hud_->OwnsPress(at);
-        if (controls) hud_->FingerDown(finger, at);
+        if (controls)
+          hud_->FingerDown(finger, at);
         router_->Press(finger, at, controls);
       } else if (e.type == SDL_FINGERMOTION) {
         router_->Move(finger, at);
@@ -271,7 +281,8 @@ bool WebApp::Start() {
   session.presets = options_.settings;
   session.screenSize = drawableSize_;
   session.urlOpener = std::make_shared<WebUrlOpener>([this](const std::string& line) {
-    if (scene_ != nullptr) scene_->log().Write(line);
+    if (scene_ != nullptr)
+      scene_->log().Write(line);
   });
   if (options_.logPath) {
     // On the page the log goes to the browser's console.
@@ -281,17 +292,20 @@ bool WebApp::Start() {
   scene_ = &session_->scene();
   touches_ = std::make_unique<TouchDriver>(scene_->input());
   router_ = std::make_unique<InputRouter>(*touches_);
-  if (options_.autoplay != AutoplayMode::Off) player_ = std::make_unique<Autoplayer>(options_.autoplay);
+  if (options_.autoplay != AutoplayMode::Off)
+    player_ = std::make_unique<Autoplayer>(options_.autoplay);
   lastScriptFrame_ = script_.empty() ? 0 : script_.back().frame;
   last_ = NowSeconds();
   return true;
 }
 
 void WebApp::Frame() {
-  if (finished_) return;
+  if (finished_)
+    return;
   touches_->BeginFrame();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (SDL_PollEvent(&e))
+    HandleEvent(e);
   const double start = NowSeconds();
   if (hidden_) {
     last_ = start;
@@ -304,7 +318,8 @@ void WebApp::Frame() {
   while (nextEvent_ < script_.size() && script_[nextEvent_].frame == frame_) {
     ApplyScriptEvent(script_[nextEvent_++], *scene_, *touches_);
   }
-  if (player_ && frame_ > lastScriptFrame_) player_->BeforeFrame(*scene_, *touches_);
+  if (player_ && frame_ > lastScriptFrame_)
+    player_->BeforeFrame(*scene_, *touches_);
   session_->Step(FrameStep(start - last_, recorded_));
   last_ = start;
 
@@ -319,13 +334,15 @@ void WebApp::Frame() {
   hud_->Draw(*scene_, hud);
   lastWorkMs_ = (NowSeconds() - start) * 1000.0;
   SyncSettingsToBrowser();
-  if (options_.framesGiven && frame_ >= options_.frames) Finish(0);
+  if (options_.framesGiven && frame_ >= options_.frames)
+    Finish(0);
 }
 
 void WebApp::Finish(int status) {
   finished_ = true;
   exitStatus_ = status;
-  if (options_.statePath) std::printf("%s\n", StateJson().c_str());
+  if (options_.statePath)
+    std::printf("%s\n", StateJson().c_str());
   SyncSettingsToBrowser();
   emscripten_cancel_main_loop();
 }
@@ -375,7 +392,8 @@ std::unique_ptr<WebApp> g_app;
 std::string g_text;  // the last text handed to the page
 
 void RunFrame() {
-  if (g_app) g_app->Frame();
+  if (g_app)
+    g_app->Frame();
 }
 
 }  // namespace
@@ -398,7 +416,8 @@ extern "C" {
 
 // The game's state as one JSON object (see headless/game_state.h), or null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* railflow_state_json() {
-  if (!rf::g_app) return nullptr;
+  if (!rf::g_app)
+    return nullptr;
   rf::g_text = rf::g_app->StateJson();
   return rf::g_text.c_str();
 }
@@ -411,9 +430,9 @@ EMSCRIPTEN_KEEPALIVE int railflow_open_address(const char* url) {
 
 // {"rows", "cols", "window", "drawable", "points": [row][col] = [x, y] in page pixels}.
 EMSCRIPTEN_KEEPALIVE const char* railflow_cell_points() {
-  if (!rf::g_app) return nullptr;
+  if (!rf::g_app)
+    return nullptr;
   rf::g_text = rf::g_app->CellPointsJson();
   return rf::g_text.c_str();
 }
-
 }

@@ -17,7 +17,8 @@ EM_JS(int, railflow_open_tab, (const char* url), {
 });
 
 EM_JS(void, railflow_sync_files, (), {
-  if (Module.railflowSyncFiles) Module.railflowSyncFiles();
+  if (Module.railflowSyncFiles)
+    Module.railflowSyncFiles();
 });
 
 }  // namespace
@@ -26,16 +27,20 @@ namespace rf {
 
 bool WebUrlOpener::Open(const std::string& url) {
   if (!IsOpenableWebAddress(url)) {
-    if (log_) log_("Refused to open address: not an http or https address");
+    if (log_)
+      log_("Refused to open address: not an http or https address");
     return false;
   }
   if (railflow_open_tab(url.c_str()) == 0) {
-    if (log_) log_("Could not start the web-address opener");
+    if (log_)
+      log_("Could not start the web-address opener");
     return false;
   }
   return true;
 }
 
-void SyncSettingsToBrowser() { railflow_sync_files(); }
+void SyncSettingsToBrowser() {
+  railflow_sync_files();
+}
 
 }  // namespace rf
