@@ -5,22 +5,11 @@
 #include <limits>
 #include <string_view>
 
+#include "headless/parse_number.h"
 #include "platform/settings_store.h"
 
 namespace rf {
 namespace {
-
-template <class Int>
-std::optional<Int> ParseInteger(std::string_view text) {
-  Int value{};
-  if (text.empty() || text.front() == '+')
-    return std::nullopt;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end)
-    return std::nullopt;
-  return value;
-}
 
 std::string Quote(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -32,7 +21,7 @@ OptionError Bad(std::string_view option, std::string_view reason) {
 
 std::optional<OptionError> ParseCount(std::string_view option, std::string_view text, long min,
                                       long max, int& out) {
-  auto value = ParseInteger<long>(text);
+  auto value = ParseNumber<long>(text);
   if (!value)
     return Bad(option, "not a whole number: " + Quote(text));
   if (*value < min || *value > max) {
@@ -94,7 +83,7 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
       options.version = true;
     } else if (name == "--seed") {
       if (!(error = takeValue())) {
-        auto seed = ParseInteger<uint64_t>(value);
+        auto seed = ParseNumber<uint64_t>(value);
         if (!seed)
           error = Bad(name, "not a whole number from 0 to 18446744073709551615: " + Quote(value));
         options.seed = seed;
@@ -135,7 +124,7 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
           error = Bad(name, "expected KEY=VALUE: " + Quote(value));
         } else if (!IsValidSettingsKey(value.substr(0, eq))) {
           error = Bad(name, "not a valid settings key: " + Quote(value.substr(0, eq)));
-        } else if (auto number = ParseInteger<int>(value.substr(eq + 1)); !number) {
+        } else if (auto number = ParseNumber<int>(value.substr(eq + 1)); !number) {
           error = Bad(name, "not a 32-bit whole number: " + Quote(value.substr(eq + 1)));
         } else {
           options.settings.emplace_back(std::string(value.substr(0, eq)), *number);

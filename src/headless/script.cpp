@@ -1,10 +1,10 @@
 // The script reader.
 #include "headless/script.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <sstream>
+
+#include "headless/parse_number.h"
 
 namespace rf {
 namespace {
@@ -22,18 +22,6 @@ std::vector<std::string_view> Words(std::string_view line) {
       words.push_back(line.substr(start, i - start));
   }
   return words;
-}
-
-template <class Number>
-std::optional<Number> ParseNumber(std::string_view text) {
-  Number value{};
-  if (text.empty() || text.front() == '+')
-    return std::nullopt;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end)
-    return std::nullopt;
-  return value;
 }
 
 struct Reader {
