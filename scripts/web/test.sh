@@ -37,5 +37,5 @@ elif ! grep -q "web/frontend.cmake" src/frontend/CMakeLists.txt ||
 else
   echo "== web: the game page in Chromium, played by touch"
   bash scripts/web/build.sh >/dev/null
-  node web/tests/touch.spec.mjs "$root/build/web/dist"
+  node web/tests/touch_test.mjs "$root/build/web/dist"
 fi

@@ -9,7 +9,7 @@
 //    refuses others.
 // Screenshots go to the output folder (default build/web/test-results).
 //
-//   node web/tests/touch.spec.mjs DIST_FOLDER [--out FOLDER]
+//   node web/tests/touch_test.mjs DIST_FOLDER [--out FOLDER]
 //
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "browser: N passed, N failed".
@@ -23,7 +23,7 @@ const args = process.argv.slice(2);
 const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
 const outAt = args.indexOf('--out');
 if (!dist || !existsSync(join(dist, 'railflow.html'))) {
-  console.error('usage: node web/tests/touch.spec.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
+  console.error('usage: node web/tests/touch_test.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
   process.exit(2);
 }
 const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
