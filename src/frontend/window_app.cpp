@@ -23,6 +23,7 @@
 #include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/game_state.h"
+#include "headless/output_file.h"
 #include "headless/runner.h"
 #include "maze/map_generator.h"
 #include "platform/services.h"
@@ -79,40 +80,6 @@ Vec2 InitialWindowSize() {
                               static_cast<float>(usable.h) / kDefaultHeight});
   return {std::floor(kDefaultWidth * fit), std::floor(kDefaultHeight * fit)};
 }
-
-// A file named on the command line, or standard output for "-".
-class OutputFile {
- public:
-  bool Open(const std::string& path) {
-    if (path == "-") {
-      stream_ = stdout;
-      return true;
-    }
-    stream_ = file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
-  }
-  void Write(const std::string& text) {
-    if (stream_ != nullptr)
-      std::fwrite(text.data(), 1, text.size(), stream_);
-  }
-  bool Close() {
-    bool ok = true;
-    if (file_ != nullptr)
-      ok = std::fclose(file_) == 0;
-    if (stream_ == stdout)
-      ok = std::fflush(stdout) == 0;
-    file_ = stream_ = nullptr;
-    return ok;
-  }
-  ~OutputFile() {
-    if (file_ != nullptr)
-      std::fclose(file_);
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::FILE* stream_ = nullptr;
-};
 
 struct FrameTimes {
   std::vector<double> work;  // milliseconds of stepping and drawing per frame
@@ -377,7 +344,12 @@ int WindowApp::Run() {
     return 2;
   }
   if (options_.statePath && !state.Open(*options_.statePath)) {
+    log.Abandon();
     std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options_.statePath->c_str());
+    return 2;
+  }
+  if (!log.Begin() || !state.Begin()) {
+    std::fprintf(stderr, "railflow: cannot empty the output files\n");
     return 2;
   }
   if (!OpenWindow())
