@@ -14,8 +14,8 @@ void BoardCamera::Frame() {
   // Without a parent the placement depends on nothing but these values.
   const bool reusable = framed_ && !gameObject().parent().IsLive() && last_.rows == rows &&
                         last_.cols == cols && last_.margin == margin &&
-                        last_.minPitch == minPitch && last_.rayBudget == rayBudget &&
-                        last_.screen == screen;
+                        last_.heightMargin == heightMargin && last_.minPitch == minPitch &&
+                        last_.rayBudget == rayBudget && last_.screen == screen;
   if (reusable) {
     camera->orthographic = true;
     camera->orthographicSize = last_.orthographicSize;
@@ -50,7 +50,7 @@ void BoardCamera::Frame() {
   }
   const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
   camera->orthographic = true;
-  camera->orthographicSize = std::max(halfHeight, halfWidth / aspect) * margin;
+  camera->orthographicSize = std::max(halfHeight * heightMargin, halfWidth / aspect * margin);
   const float standOff = 4.0f - nearest;  // the nearest board point lies 4 units ahead
   transform().SetRotation(rotation);
   transform().SetPosition(center - forward * standOff);
@@ -60,6 +60,7 @@ void BoardCamera::Frame() {
   last_ = {rows,
            cols,
            margin,
+           heightMargin,
            minPitch,
            rayBudget,
            screen,

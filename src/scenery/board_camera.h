@@ -9,9 +9,10 @@ class BoardCamera : public Behaviour {
  public:
   int rows = 7;  // scene value: the maze size to frame
   int cols = 7;
-  float margin = 1.08f;     // extra room around the board
-  float minPitch = 55.0f;   // degrees below the horizon on small boards
-  float rayBudget = 44.0f;  // the farthest board point stays this close to the screen plane
+  float margin = 1.08f;       // extra room beside the board
+  float heightMargin = 1.3f;  // room above and below it, for the texts and the buttons
+  float minPitch = 55.0f;     // degrees below the horizon on small boards
+  float rayBudget = 44.0f;    // the farthest board point stays this close to the screen plane
 
   void Awake() override { Frame(); }
   void LateUpdate() override { Frame(); }
@@ -23,7 +24,7 @@ class BoardCamera : public Behaviour {
   // the same placement again without the trigonometry.
   struct Framing {
     int rows = 0, cols = 0;
-    float margin = 0.0f, minPitch = 0.0f, rayBudget = 0.0f;
+    float margin = 0.0f, heightMargin = 0.0f, minPitch = 0.0f, rayBudget = 0.0f;
     Vec2 screen;
     Quat rotation;
     Vec3 position;
