@@ -34,4 +34,13 @@ Vec3 BezierCurves::GetFirstDerivate(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t)
          ((p1 - p0) * (u * (u * 3.0f)) + (p2 - p1) * (s * (u * 6.0f)));
 }
 
+TurnPose PoseOnTurn(Vec3 start, Vec3 corner, Vec3 target, float t) {
+  const Vec3 p0 = start;
+  const Vec3 p1 = p0 + (corner - p0) * 0.4f;
+  const Vec3 p2 = corner + (target - corner) * 0.6f;
+  const Vec3 p3 = target;
+  return {BezierCurves::GetPointByLerp(p0, p1, p2, p3, t),
+          LookRotation(BezierCurves::GetFirstDerivate(p0, p1, p2, p3, t))};
+}
+
 }  // namespace rf

@@ -14,4 +14,12 @@ class BezierCurves : public Behaviour {
   static Vec3 GetFirstDerivate(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t);
 };
 
+// Where a mover stands, and which way it faces, at parameter t of a turn that began at `start`,
+// passes the cell centre `corner` and ends on `target` (the drill and the water ride the same).
+struct TurnPose {
+  Vec3 position;
+  Quat rotation;
+};
+TurnPose PoseOnTurn(Vec3 start, Vec3 corner, Vec3 target, float t);
+
 }  // namespace rf

@@ -339,19 +339,8 @@ int WindowApp::Run() {
   const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
   OutputFile& log = log_;
   OutputFile& state = state_;
-  if (options_.logPath && !log.Open(*options_.logPath)) {
-    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options_.logPath->c_str());
+  if (!OpenOutputs(options_, log, state))
     return 2;
-  }
-  if (options_.statePath && !state.Open(*options_.statePath)) {
-    log.Abandon();
-    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options_.statePath->c_str());
-    return 2;
-  }
-  if (!log.Begin() || !state.Begin()) {
-    std::fprintf(stderr, "railflow: cannot empty the output files\n");
-    return 2;
-  }
   if (!OpenWindow())
     return 1;
   renderer_ = std::make_unique<GlRenderer>();

@@ -86,6 +86,23 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
 }
 
+bool OpenOutputs(const RunOptions& options, OutputFile& log, OutputFile& state) {
+  if (options.logPath && !log.Open(*options.logPath)) {
+    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options.logPath->c_str());
+    return false;
+  }
+  if (options.statePath && !state.Open(*options.statePath)) {
+    log.Abandon();
+    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
+    return false;
+  }
+  if (!log.Begin() || !state.Begin()) {
+    std::fprintf(stderr, "railflow: cannot empty the output files\n");
+    return false;
+  }
+  return true;
+}
+
 int RunHeadless(const RunOptions& options) {
   auto loaded = LoadScript(options);
   if (auto* error = std::get_if<ScriptError>(&loaded)) {
@@ -96,19 +113,8 @@ int RunHeadless(const RunOptions& options) {
 
   OutputFile log;
   OutputFile state;
-  if (options.logPath && !log.Open(*options.logPath)) {
-    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options.logPath->c_str());
+  if (!OpenOutputs(options, log, state))
     return 2;
-  }
-  if (options.statePath && !state.Open(*options.statePath)) {
-    log.Abandon();
-    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
-    return 2;
-  }
-  if (!log.Begin() || !state.Begin()) {
-    std::fprintf(stderr, "railflow: cannot empty the output files\n");
-    return 2;
-  }
 
   SessionOptions session;
   session.seed = ChooseSeed(options);

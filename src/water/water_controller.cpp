@@ -112,12 +112,9 @@ void WaterController::Move(Vec3 position) {
   const float dt = scene().time().deltaTime;
   if (turnCounter < 1.0f && isTurn) {
     turnCounter = turnCounter + dt * kTurnRate;
-    const Vec3 p0 = PoisitionBeforeTurn;
-    const Vec3 p1 = p0 + (temp - p0) * 0.4f;
-    const Vec3 p2 = temp + (pos - temp) * 0.6f;
-    const Vec3 p3 = pos;
-    transform().SetPosition(GetPointByLerp(p0, p1, p2, p3, turnCounter));
-    transform().SetRotation(LookRotation(GetFirstDerivate(p0, p1, p2, p3, turnCounter)));
+    const TurnPose pose = PoseOnTurn(PoisitionBeforeTurn, temp, pos, turnCounter);
+    transform().SetPosition(pose.position);
+    transform().SetRotation(pose.rotation);
     return;
   }
   if (isTurn)
