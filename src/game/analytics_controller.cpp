@@ -2,6 +2,7 @@
 #include "game/analytics_controller.h"
 
 #include "game/game_manager.h"
+#include "platform/services.h"
 
 namespace rf {
 

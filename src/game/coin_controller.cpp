@@ -2,6 +2,7 @@
 #include "game/coin_controller.h"
 
 #include "game/ui_manager.h"
+#include "platform/settings_store.h"
 
 namespace rf {
 

@@ -11,6 +11,7 @@
 
 #include "game/default_scene.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 
 namespace rf {
 

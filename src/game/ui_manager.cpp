@@ -1,5 +1,6 @@
 // The coin counter.
 #include "game/ui_manager.h"
+#include "platform/settings_store.h"
 
 #include <string>
 

@@ -6,6 +6,7 @@
 #include "game/ui_manager.h"
 #include "headless/json_writer.h"
 #include "maze/map_generator.h"
+#include "platform/settings_store.h"
 #include "rails/rails_placer.h"
 #include "water/water_controller.h"
 

@@ -1,8 +1,8 @@
-// The scene: objects with tags, transforms, behaviours and colliders; handles; templates; the
-// frame.
+// The scene: the objects, finds by tag and type, templates, the frame, routines and physics.
+// The pieces it is made of have headers of their own: object_ref.h, transform.h, collider.h,
+// behaviour.h and game_object.h.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,382 +10,28 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/behaviour.h"
 #include "platform/block_pool.h"
+#include "platform/collider.h"
 #include "platform/collider_grid.h"
+#include "platform/game_object.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/object_ref.h"
 #include "platform/random.h"
 #include "platform/routine.h"
-#include "platform/services.h"
+#include "platform/transform.h"
 
 namespace rf {
 
-class Scene;
-class GameObject;
-class Behaviour;
 class Camera;
-struct Collider;
-
-// Slot index and generation; generation 0 is the null id.
-struct ObjectId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  bool IsNull() const { return generation == 0; }
-  friend bool operator==(const ObjectId&, const ObjectId&) = default;
-};
-
-// A handle to a scene object. Reads as not live once the object is removed, also after its slot
-// has been reused; safe to test and to remove again.
-class ObjectRef {
- public:
-  ObjectRef() = default;
-  ObjectRef(Scene* scene, ObjectId id) : scene_(scene), id_(id) {}
-
-  GameObject* Get() const;
-  bool IsLive() const { return Get() != nullptr; }
-  explicit operator bool() const { return IsLive(); }
-  GameObject* operator->() const { return Get(); }
-  ObjectId id() const { return id_; }
-  Scene* scene() const { return scene_; }
-  friend bool operator==(const ObjectRef& a, const ObjectRef& b) {
-    return a.scene_ == b.scene_ && a.id_ == b.id_;
-  }
-
- private:
-  Scene* scene_ = nullptr;
-  ObjectId id_;
-};
-
-// The position, rotation and scale of a scene object, relative to its parent.
-class Transform {
- public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
-
-  Vec3 localPosition;
-  Quat localRotation = Quat::Identity();
-  Vec3 localScale{1.0f, 1.0f, 1.0f};
-
-  Vec3 position() const;
-  void SetPosition(Vec3 world);
-  Quat rotation() const;
-  void SetRotation(Quat world);
-  Vec3 lossyScale() const;
-
-  Vec3 forward() const { return rotation() * Vec3::Forward(); }
-  Vec3 right() const { return rotation() * Vec3::Right(); }
-  Vec3 up() const { return rotation() * Vec3::Up(); }
-
-  // Turns the forward axis toward `point`, keeping the up axis as close to `up` as possible.
-  void LookAt(Vec3 point, Vec3 up = Vec3::Up());
-  // Post-multiplies the rotation by `degrees` about a local axis (right = local +x).
-  void RotateLocal(Vec3 localAxis, float degrees);
-  // Pre-multiplies the rotation by `degrees` about a world axis.
-  void RotateWorld(Vec3 worldAxis, float degrees);
-  // Post-multiplies the rotation by a unit rotation made beforehand (a spin step kept from
-  // frame to frame) and keeps the result of unit length.
-  void RotateLocalBy(Quat unitStep) {
-    const Quat a = localRotation;
-    const Quat& b = unitStep;
-    Quat q{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-           a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-           a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-    // The product of unit rotations is unit up to rounding: one Newton step for 1 / sqrt(n)
-    // about n = 1 takes the rounding out again without a square root or a division. A rotation
-    // set from outside that is far from unit length is normalised in full.
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    float scale = 1.5f - 0.5f * lengthSquared;
-    if (!(std::abs(lengthSquared - 1.0f) < 1e-3f))
-      scale = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 1.0f;
-    localRotation = {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
-  }
-
-  // Local point to world, and world direction into local (rotation and scale, no translation).
-  Vec3 TransformPoint(Vec3 local) const;
-  Vec3 InverseTransformDirection(Vec3 worldDirection) const;
-  Vec3 InverseTransformVector(Vec3 worldVector) const;
-
- private:
-  const Transform* parentTransform() const;
-  GameObject* owner_;
-};
-
-enum class ColliderShape { Box, Sphere };
-
-// Where a collider is in the world, as the physics works it out from its object's transform.
-struct ColliderWorld {
-  Vec3 min, max;  // bounds
-  Vec3 center;
-  Vec3 half;     // a box's half size
-  Quat inverse;  // a box's inverse rotation
-};
-
-// A box or sphere in its object's local frame. Triggers report overlaps; colliders left out of
-// ray casts are not on the default layers.
-struct Collider {
-  ColliderShape shape = ColliderShape::Box;
-  Vec3 center;
-  Vec3 size{1.0f, 1.0f, 1.0f};
-  float radius = 0.5f;
-  bool isTrigger = false;
-  bool inRaycasts = true;
-
-  GameObject* gameObject() const { return owner; }
-
- private:
-  friend class Scene;
-  friend class GameObject;
-  friend struct ColliderDeleter;
-  GameObject* owner = nullptr;
-  BlockPool* pool_ = nullptr;  // where its memory came from
-  uint64_t serial = 0;
-  bool filedInGrid = false;  // a static collider, filed under the columns of `span`
-  ColumnSpan span;
-  ColliderWorld world;  // kept from the filing of a static collider on: it never moves
-};
-
-struct Ray {
-  Vec3 origin;
-  Vec3 direction;  // unit length
-};
-
-struct RaycastHit {
-  Vec3 point;
-  float distance = 0.0f;
-  Collider* collider = nullptr;
-  // The object of the body the collider belongs to, else the collider's own object.
-  ObjectRef object;
-};
-
-// Which hooks a behaviour type overrides; the scene calls only those.
-enum HookBits : uint32_t {
-  kHookStart = 1u << 0,
-  kHookFixedUpdate = 1u << 1,
-  kHookUpdate = 1u << 2,
-  kHookLateUpdate = 1u << 3,
-  kHookOverlay = 1u << 4,
-  kHookTrigger = 1u << 5,
-};
-
 class Overlay;
-
-// Game code attached to a scene object. The engine calls its hooks; fields are scene values.
-class Behaviour {
- public:
-  virtual ~Behaviour() = default;
-
-  GameObject& gameObject() const { return *owner_; }
-  Transform& transform() const;
-  Scene& scene() const;
-  ObjectRef objectRef() const;
-
-  // Runs the routine up to its first wait now; the frame resumes it later. It stops for good when
-  // this behaviour's object is removed or hidden.
-  void StartRoutine(Routine routine);
-
-  // Creation (before the template or scene load returns).
-  virtual void Awake() {}
-  // First frame: before the first frame hook.
-  virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnOverlay(Overlay&) {}
-  virtual void OnTriggerEnter(Collider&) {}
-  virtual void OnTriggerStay(Collider&) {}
-
- private:
-  friend class Scene;
-  friend class GameObject;
-  friend struct BehaviourDeleter;
-  GameObject* owner_ = nullptr;
-  BlockPool* pool_ = nullptr;  // where its memory came from
-  uint64_t serial_ = 0;        // registration order: the order hooks run in
-  uint32_t hooks_ = 0;
-  uint32_t typeSlot_ = 0;   // its type's list in the scene's type index
-  uint32_t blockSize_ = 0;  // the size of its block in the pool
-  bool started_ = false;
-};
-
-// Behaviours and colliders live in their scene's pool; these hand the memory back.
-struct BehaviourDeleter {
-  void operator()(Behaviour* behaviour) const noexcept {
-    BlockPool* pool = behaviour->pool_;
-    const size_t size = behaviour->blockSize_;
-    behaviour->~Behaviour();
-    pool->Free(behaviour, size);
-  }
-};
-struct ColliderDeleter {
-  void operator()(Collider* collider) const noexcept {
-    BlockPool* pool = collider->pool_;
-    collider->~Collider();
-    pool->Free(collider, sizeof(Collider));
-  }
-};
-using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
-using ColliderPtr = std::unique_ptr<Collider, ColliderDeleter>;
-using BehaviourList = InlineVector<BehaviourPtr, 2>;
-using ColliderList = InlineVector<ColliderPtr, 1>;
-
-namespace detail {
-// A small number per behaviour type, handed out on first use (for the scene's type index).
-uint32_t NextTypeSlot();
-}  // namespace detail
-template <class T>
-uint32_t TypeSlotOf() {
-  static const uint32_t slot = detail::NextTypeSlot();
-  return slot;
-}
-
-template <class T>
-constexpr uint32_t HooksOf() {
-  uint32_t bits = 0;
-  if constexpr (!std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>)
-    bits |= kHookStart;
-  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>)
-    bits |= kHookFixedUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>)
-    bits |= kHookUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
-    bits |= kHookLateUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::OnOverlay), void (Behaviour::*)(Overlay&)>)
-    bits |= kHookOverlay;
-  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Behaviour::*)(Collider&)> ||
-                !std::is_same_v<decltype(&T::OnTriggerStay), void (Behaviour::*)(Collider&)>)
-    bits |= kHookTrigger;
-  return bits;
-}
-
-// A handle to a behaviour: null once its object is removed.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(T* behaviour) {  // NOLINT: a behaviour converts to its handle
-    if (behaviour != nullptr) {
-      owner_ = behaviour->objectRef();
-      ptr_ = behaviour;
-    }
-  }
-  T* Get() const { return owner_.IsLive() ? ptr_ : nullptr; }
-  bool IsLive() const { return Get() != nullptr; }
-  explicit operator bool() const { return IsLive(); }
-  T* operator->() const { return Get(); }
-  ObjectRef object() const { return owner_; }
-
- private:
-  ObjectRef owner_;
-  T* ptr_ = nullptr;
-};
-
-// What the renderer draws for an object: a primitive of the front end's, sized and coloured.
-enum class Shape {
-  None,
-  Box,
-  Sphere,
-  Cylinder,      // axis along local y
-  Cone,          // axis along local x, tip at +x
-  StraightRail,  // a rail pair along local z across one cell
-  CurvedRail,    // a quarter-circle rail pair joining the cell's -z and +x sides
-  Coin,          // a flat disc standing in the local x-y plane
-  Water,         // a flat translucent slab
-  Mesh,          // the object's generated mesh
-};
-
-struct Color {
-  float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
-};
-
-struct Appearance {
-  Shape shape = Shape::None;
-  Vec3 size{1.0f, 1.0f, 1.0f};
-  Vec3 offset;  // local
-  Color color;
-};
-
-// A scene object. Lives in a slot of its scene; reach it through ObjectRef.
-class GameObject {
- public:
-  GameObject(Scene& scene, ObjectId id, std::string name);
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
-
-  Scene& scene() const { return *scene_; }
-  ObjectRef ref() const;
-  ObjectId id() const { return id_; }
-  const std::string& name() const { return name_; }
-
-  const std::string& tag() const;
-  void SetTag(std::string_view tag);
-  bool CompareTag(std::string_view tag) const { return this->tag() == tag; }
-
-  bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const { return activeInHierarchy_; }
-  void SetActive(bool active);
-  bool removed() const { return removed_; }
-
-  Transform& transform() { return transform_; }
-  const Transform& transform() const { return transform_; }
-  ObjectRef parent() const { return parent_; }
-  // Re-parents, keeping the world position and rotation when keepWorld is set.
-  void SetParent(ObjectRef parent, bool keepWorld = true);
-  const std::vector<ObjectRef>& children() const { return children_; }
-
-  template <class T, class... Args>
-  T& AddBehaviour(Args&&... args);
-  template <class T>
-  T* GetBehaviour() const;
-  template <class T>
-  T* GetBehaviourInChildren() const;
-  const BehaviourList& behaviours() const { return behaviours_; }
-
-  Collider& AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger = false);
-  Collider& AddSphereCollider(Vec3 center, float radius, bool isTrigger = false);
-  const ColliderList& colliders() const { return colliders_; }
-  // A body gathers the colliders of its object and children: ray hits name the body's object,
-  // and only pairs with a body on one side report trigger contact.
-  bool hasBody = false;
-  // A promise that this object and its colliders never move once created (maze cells): the
-  // physics files their colliders by position instead of testing them one by one.
-  bool isStatic = false;
-
-  Appearance appearance;
-
- private:
-  friend class Scene;
-  friend class Transform;
-  void AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks);
-  void UpdateActiveInHierarchy();
-
-  Scene* scene_;
-  // What the scene's bookkeeping reads comes first, together.
-  ObjectId id_;
-  uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool removed_ = false;
-  uint64_t serial_ = 0;  // creation order, for finds in a stable order
-  ObjectRef parent_;
-  std::vector<ObjectRef> children_;
-  BehaviourList behaviours_;
-  ColliderList colliders_;
-  Transform transform_;
-  std::string name_;
-};
-
-// A named recipe that assembles an object: adds behaviours (with their scene values), colliders,
-// children and its look. Instantiating runs every creation hook before it returns.
-struct Template {
-  std::string name;
-  std::function<void(GameObject&)> build;
-};
-using TemplateRef = const Template*;
+class SettingsStore;
+struct Services;
 
 struct TimeState {
   double time = 0.0;       // game time at this frame, seconds
@@ -400,7 +46,8 @@ struct TimeState {
 
 class Scene {
  public:
-  explicit Scene(Services services = {}, uint64_t seed = 1);
+  Scene();
+  explicit Scene(Services services, uint64_t seed = 1);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -457,8 +104,8 @@ class Scene {
   Log& log() { return log_; }
   const Log& log() const { return log_; }
   Overlay& overlay() { return *overlay_; }
-  const Services& services() const { return services_; }
-  SettingsStore& settings() const { return *services_.settings; }
+  const Services& services() const { return *services_; }
+  SettingsStore& settings() const;
 
   // Counts for invariants and tests.
   size_t liveObjectCount() const { return liveObjects_; }
@@ -542,7 +189,7 @@ class Scene {
   void AddRoutine(Behaviour& owner, Routine routine);
 
   BlockPool pool_;  // first in, last out: everything below may hold blocks of it
-  Services services_;
+  std::unique_ptr<const Services> services_;
   Random random_;
   Log log_;
   InputState input_;

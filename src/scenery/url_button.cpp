@@ -1,5 +1,6 @@
 // The link button.
 #include "scenery/url_button.h"
+#include "platform/services.h"
 
 namespace rf {
 

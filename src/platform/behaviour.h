@@ -1,0 +1,132 @@
+// Game code attached to scene objects, the hooks the engine calls, and handles to behaviours.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "platform/block_pool.h"
+#include "platform/object_ref.h"
+#include "platform/routine.h"
+
+namespace rf {
+
+class GameObject;
+class Scene;
+class Transform;
+struct Collider;
+
+// Which hooks a behaviour type overrides; the scene calls only those.
+enum HookBits : uint32_t {
+  kHookStart = 1u << 0,
+  kHookFixedUpdate = 1u << 1,
+  kHookUpdate = 1u << 2,
+  kHookLateUpdate = 1u << 3,
+  kHookOverlay = 1u << 4,
+  kHookTrigger = 1u << 5,
+};
+
+class Overlay;
+
+// Game code attached to a scene object. The engine calls its hooks; fields are scene values.
+class Behaviour {
+ public:
+  virtual ~Behaviour() = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  ObjectRef objectRef() const;
+
+  // Runs the routine up to its first wait now; the frame resumes it later. It stops for good when
+  // this behaviour's object is removed or hidden.
+  void StartRoutine(Routine routine);
+
+  // Creation (before the template or scene load returns).
+  virtual void Awake() {}
+  // First frame: before the first frame hook.
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnOverlay(Overlay&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  friend struct BehaviourDeleter;
+  GameObject* owner_ = nullptr;
+  BlockPool* pool_ = nullptr;  // where its memory came from
+  uint64_t serial_ = 0;        // registration order: the order hooks run in
+  uint32_t hooks_ = 0;
+  uint32_t typeSlot_ = 0;   // its type's list in the scene's type index
+  uint32_t blockSize_ = 0;  // the size of its block in the pool
+  bool started_ = false;
+};
+
+// Behaviours live in their scene's pool; this hands the memory back.
+struct BehaviourDeleter {
+  void operator()(Behaviour* behaviour) const noexcept {
+    BlockPool* pool = behaviour->pool_;
+    const size_t size = behaviour->blockSize_;
+    behaviour->~Behaviour();
+    pool->Free(behaviour, size);
+  }
+};
+using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
+using BehaviourList = InlineVector<BehaviourPtr, 2>;
+
+namespace detail {
+// A small number per behaviour type, handed out on first use (for the scene's type index).
+uint32_t NextTypeSlot();
+}  // namespace detail
+template <class T>
+uint32_t TypeSlotOf() {
+  static const uint32_t slot = detail::NextTypeSlot();
+  return slot;
+}
+
+template <class T>
+constexpr uint32_t HooksOf() {
+  uint32_t bits = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>)
+    bits |= kHookStart;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>)
+    bits |= kHookFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>)
+    bits |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>)
+    bits |= kHookLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::OnOverlay), void (Behaviour::*)(Overlay&)>)
+    bits |= kHookOverlay;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Behaviour::*)(Collider&)> ||
+                !std::is_same_v<decltype(&T::OnTriggerStay), void (Behaviour::*)(Collider&)>)
+    bits |= kHookTrigger;
+  return bits;
+}
+
+// A handle to a behaviour: null once its object is removed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* behaviour) {  // NOLINT: a behaviour converts to its handle
+    if (behaviour != nullptr) {
+      owner_ = behaviour->objectRef();
+      ptr_ = behaviour;
+    }
+  }
+  T* Get() const { return owner_.IsLive() ? ptr_ : nullptr; }
+  bool IsLive() const { return Get() != nullptr; }
+  explicit operator bool() const { return IsLive(); }
+  T* operator->() const { return Get(); }
+  ObjectRef object() const { return owner_; }
+
+ private:
+  ObjectRef owner_;
+  T* ptr_ = nullptr;
+};
+
+}  // namespace rf

@@ -1,0 +1,93 @@
+// Scene objects: tags, the active flag, parents, behaviours and colliders.
+#include "platform/game_object.h"
+
+#include "platform/scene.h"
+
+namespace rf {
+
+GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
+    : scene_(&scene), id_(id), transform_(*this), name_(std::move(name)) {}
+
+void GameObject::SetTag(std::string_view tag) {
+  if (tag == this->tag())
+    return;
+  const uint32_t old = tagId_;
+  tagId_ = scene_->InternTag(tag);
+  ++scene_->slots_[id_.index].tagStamp;
+  if (!removed_)
+    scene_->OnTagChanged(*this, old);
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active)
+    return;
+  activeSelf_ = active;
+  UpdateActiveInHierarchy();
+}
+
+void GameObject::UpdateActiveInHierarchy() {
+  const GameObject* parent = parent_.Get();
+  const bool now = activeSelf_ && (parent == nullptr || parent->activeInHierarchy_);
+  if (now == activeInHierarchy_)
+    return;
+  activeInHierarchy_ = now;
+  if (!removed_)
+    scene_->SetSlotActive(id_.index, now);
+  if (now)
+    ++scene_->activations_;
+  if (!now)
+    scene_->StopRoutinesOf(*this);
+  for (const ObjectRef& child : children_) {
+    if (GameObject* object = child.Get())
+      object->UpdateActiveInHierarchy();
+  }
+}
+
+void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
+  const Vec3 worldPosition = transform_.position();
+  const Quat worldRotation = transform_.rotation();
+  if (GameObject* old = parent_.Get()) {
+    auto& siblings = old->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), ref()), siblings.end());
+  }
+  parent_ = parent;
+  if (GameObject* object = parent_.Get())
+    object->children_.push_back(ref());
+  if (keepWorld) {
+    transform_.SetPosition(worldPosition);
+    transform_.SetRotation(worldRotation);
+  }
+  UpdateActiveInHierarchy();
+}
+
+void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks) {
+  behaviour->owner_ = this;
+  behaviour->hooks_ = hooks;
+  Behaviour* raw = behaviour.get();
+  behaviours_.push_back(std::move(behaviour));
+  scene_->Register(raw);
+}
+
+Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
+  BlockPool& pool = scene_->pool_;
+  ColliderPtr collider(new (pool.Allocate(sizeof(Collider))) Collider);
+  collider->pool_ = &pool;
+  collider->shape = ColliderShape::Box;
+  collider->center = center;
+  collider->size = size;
+  collider->isTrigger = isTrigger;
+  collider->owner = this;
+  Collider& ref = *collider;
+  colliders_.push_back(std::move(collider));
+  scene_->RegisterCollider(&ref);
+  return ref;
+}
+
+Collider& GameObject::AddSphereCollider(Vec3 center, float radius, bool isTrigger) {
+  Collider& collider = AddBoxCollider(center, {radius * 2, radius * 2, radius * 2}, isTrigger);
+  collider.shape = ColliderShape::Sphere;
+  collider.radius = radius;
+  return collider;
+}
+
+}  // namespace rf

@@ -1,0 +1,124 @@
+// Scene objects: tag, active flag, parent, transform, behaviours, colliders and look; and
+// templates, the named recipes that assemble them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/collider.h"
+#include "platform/math.h"
+#include "platform/object_ref.h"
+#include "platform/transform.h"
+
+namespace rf {
+
+class Scene;
+
+// What the renderer draws for an object: a primitive of the front end's, sized and coloured.
+enum class Shape {
+  None,
+  Box,
+  Sphere,
+  Cylinder,      // axis along local y
+  Cone,          // axis along local x, tip at +x
+  StraightRail,  // a rail pair along local z across one cell
+  CurvedRail,    // a quarter-circle rail pair joining the cell's -z and +x sides
+  Coin,          // a flat disc standing in the local x-y plane
+  Water,         // a flat translucent slab
+  Mesh,          // the object's generated mesh
+};
+
+struct Color {
+  float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+};
+
+struct Appearance {
+  Shape shape = Shape::None;
+  Vec3 size{1.0f, 1.0f, 1.0f};
+  Vec3 offset;  // local
+  Color color;
+};
+
+// A scene object. Lives in a slot of its scene; reach it through ObjectRef.
+class GameObject {
+ public:
+  GameObject(Scene& scene, ObjectId id, std::string name);
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *scene_; }
+  ObjectRef ref() const;
+  ObjectId id() const { return id_; }
+  const std::string& name() const { return name_; }
+
+  const std::string& tag() const;
+  void SetTag(std::string_view tag);
+  bool CompareTag(std::string_view tag) const { return this->tag() == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+  bool removed() const { return removed_; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  ObjectRef parent() const { return parent_; }
+  // Re-parents, keeping the world position and rotation when keepWorld is set.
+  void SetParent(ObjectRef parent, bool keepWorld = true);
+  const std::vector<ObjectRef>& children() const { return children_; }
+
+  template <class T, class... Args>
+  T& AddBehaviour(Args&&... args);
+  template <class T>
+  T* GetBehaviour() const;
+  template <class T>
+  T* GetBehaviourInChildren() const;
+  const BehaviourList& behaviours() const { return behaviours_; }
+
+  Collider& AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger = false);
+  Collider& AddSphereCollider(Vec3 center, float radius, bool isTrigger = false);
+  const ColliderList& colliders() const { return colliders_; }
+  // A body gathers the colliders of its object and children: ray hits name the body's object,
+  // and only pairs with a body on one side report trigger contact.
+  bool hasBody = false;
+  // A promise that this object and its colliders never move once created (maze cells): the
+  // physics files their colliders by position instead of testing them one by one.
+  bool isStatic = false;
+
+  Appearance appearance;
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  void AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks);
+  void UpdateActiveInHierarchy();
+
+  Scene* scene_;
+  // What the scene's bookkeeping reads comes first, together.
+  ObjectId id_;
+  uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool removed_ = false;
+  uint64_t serial_ = 0;  // creation order, for finds in a stable order
+  ObjectRef parent_;
+  std::vector<ObjectRef> children_;
+  BehaviourList behaviours_;
+  ColliderList colliders_;
+  Transform transform_;
+  std::string name_;
+};
+
+// A named recipe that assembles an object: adds behaviours (with their scene values), colliders,
+// children and its look. Instantiating runs every creation hook before it returns.
+struct Template {
+  std::string name;
+  std::function<void(GameObject&)> build;
+};
+using TemplateRef = const Template*;
+
+}  // namespace rf

@@ -1,0 +1,222 @@
+// The frame: start hooks, fixed steps, frame hooks, routines, late and overlay hooks, then
+// the release of removed objects.
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/ui.h"
+
+namespace rf {
+
+template <class Fn>
+void Scene::RunHook(HookList& list, Fn&& call) {
+  // Only started behaviours are listed, and the list only changes between hook passes.
+  // Behaviours and their objects are fetched a few entries ahead: with thousands of small hooks
+  // (coins) the loop is bound by memory, not by the hooks' work.
+  constexpr size_t kAhead = 8;
+  const size_t count = list.items.size();
+  const HookEntry* items = list.items.data();
+  const uint8_t* state = slotState_.data();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count)
+      __builtin_prefetch(items[i + 2 * kAhead].behaviour);
+    if (i + kAhead < count)
+      __builtin_prefetch(&items[i + kAhead].behaviour->owner_->transform_);
+    const HookEntry& entry = items[i];
+    if (state[entry.slot] != kSlotRunnable)
+      continue;
+    call(*entry.behaviour);
+    state = slotState_.data();  // a hook may have created objects
+  }
+}
+
+void Scene::AddToHooks(const HookEntry& entry) {
+  Behaviour* behaviour = entry.behaviour;
+  auto add = [&](HookList& list) {
+    std::vector<HookEntry>& items = list.items;
+    if (items.empty() || items.back().behaviour->serial_ < behaviour->serial_) {
+      items.push_back(entry);
+      return;
+    }
+    // Started late (its object was hidden): it goes back to its place in registration order.
+    auto at = std::lower_bound(
+        items.begin(), items.end(), behaviour->serial_,
+        [](const HookEntry& e, uint64_t serial) { return e.behaviour->serial_ < serial; });
+    items.insert(at, entry);
+  };
+  if (behaviour->hooks_ & kHookFixedUpdate)
+    add(fixedHooks_);
+  if (behaviour->hooks_ & kHookUpdate)
+    add(updateHooks_);
+  if (behaviour->hooks_ & kHookLateUpdate)
+    add(lateHooks_);
+  if (behaviour->hooks_ & kHookOverlay)
+    add(overlayHooks_);
+}
+
+void Scene::RunStarts() {
+  // Behaviours of hidden objects wait apart, looked at again only after something was shown.
+  if (activations_ != activationsSeen_) {
+    activationsSeen_ = activations_;
+    pendingStart_.insert(pendingStart_.end(), hiddenStart_.begin(), hiddenStart_.end());
+    hiddenStart_.clear();
+  }
+  std::vector<HookEntry>& starting = startScratch_;
+  starting.clear();
+  starting.swap(pendingStart_);
+  for (const HookEntry& entry : starting) {
+    const uint8_t state = slotState_[entry.slot];
+    if (!(state & kSlotLive))
+      continue;
+    if (!(state & kSlotActive)) {
+      hiddenStart_.push_back(entry);  // starts when it is shown again
+      continue;
+    }
+    Behaviour* behaviour = entry.behaviour;
+    behaviour->started_ = true;
+    AddToHooks(entry);
+    if (behaviour->hooks_ & kHookStart)
+      behaviour->Start();
+  }
+}
+
+void Scene::RunFixedStep() {
+  ++time_.fixedStepCount;
+  time_.deltaTime = time_.fixedDeltaTime;
+  RunHook(fixedHooks_, [](Behaviour& b) { b.FixedUpdate(); });
+  RunPhysicsPass();
+}
+
+void Scene::Step(float deltaTime) {
+  ++time_.frameCount;
+  time_.time += static_cast<double>(deltaTime);
+  time_.frameDeltaTime = deltaTime;
+  time_.deltaTime = deltaTime;
+
+  RunStarts();
+
+  fixedAccumulator_ += static_cast<double>(deltaTime);
+  const double step = static_cast<double>(time_.fixedDeltaTime);
+  int steps = 0;
+  while (fixedAccumulator_ + 1e-9 >= step && steps < time_.maxFixedStepsPerFrame) {
+    fixedAccumulator_ -= step;
+    RunFixedStep();
+    ++steps;
+  }
+  if (steps == time_.maxFixedStepsPerFrame)
+    fixedAccumulator_ = std::min(fixedAccumulator_, step);
+  time_.deltaTime = deltaTime;
+
+  RunHook(updateHooks_, [](Behaviour& b) { b.Update(); });
+  ResumeRoutines();
+  RunHook(lateHooks_, [](Behaviour& b) { b.LateUpdate(); });
+  overlay_->Clear();
+  RunHook(overlayHooks_, [this](Behaviour& b) { b.OnOverlay(*overlay_); });
+  ReleaseRemoved();
+}
+
+void Scene::ReleaseRemoved() {
+  // Finished routines go first: their frames may belong to behaviours released below.
+  if (std::any_of(routines_.begin(), routines_.end(), [](const auto& e) { return e.finished; })) {
+    size_t kept = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+      if (routines_[i].finished) {
+        routines_[i].handle.destroy();
+      } else {
+        routines_[kept++] = routines_[i];
+      }
+    }
+    routines_.resize(kept);
+  }
+  if (pendingRelease_.empty())
+    return;
+
+  // Entries of removed objects go from every list; their slots are not reused before the end of
+  // this release, so the slot state tells them apart.
+  auto gone = [this](const HookEntry& e) { return !(slotState_[e.slot] & kSlotLive); };
+  auto prune = [&](HookList& list) {
+    if (list.removedSince == 0)
+      return;
+    std::erase_if(list.items, gone);
+    list.removedSince = 0;
+  };
+  prune(fixedHooks_);
+  prune(updateHooks_);
+  prune(lateHooks_);
+  prune(overlayHooks_);
+  std::erase_if(pendingStart_, gone);
+  std::erase_if(hiddenStart_, gone);
+
+  // Serials of the colliders that go, to drop their pairs from the touching list (only needed
+  // when something touches).
+  std::vector<uint64_t>& goneColliders = goneScratch_;
+  goneColliders.clear();
+  const bool anyTouching = !touching_.empty();
+  auto drop = [&](Collider* c) {
+    if (!c->owner->removed_)
+      return false;
+    if (anyTouching)
+      goneColliders.push_back(c->serial);
+    return true;
+  };
+  std::erase_if(unsorted_, drop);
+  std::erase_if(dynamic_, drop);
+
+  // One pass over the released objects: out of the grid and their parents' lists, then gone.
+  std::vector<ObjectId>& releasing = releaseScratch_;
+  releasing.clear();
+  releasing.swap(pendingRelease_);
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < releasing.size(); ++i) {
+    // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
+    if (i + 2 * kAhead < releasing.size())
+      __builtin_prefetch(slots_[releasing[i + 2 * kAhead].index].object);
+    if (i + kAhead < releasing.size()) {
+      const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
+      if (!ahead->colliders_.empty())
+        __builtin_prefetch(ahead->colliders_[0].get());
+      if (!ahead->behaviours_.empty())
+        __builtin_prefetch(ahead->behaviours_[0].get());
+    }
+    const ObjectId id = releasing[i];
+    Slot& slot = slots_[id.index];
+    GameObject& object = *slot.object;
+    for (const auto& collider : object.colliders_) {
+      if (!collider->filedInGrid)
+        continue;
+      static_.Erase(collider.get(), collider->span);
+      if (anyTouching)
+        goneColliders.push_back(collider->serial);
+    }
+    for (const auto& behaviour : object.behaviours_)
+      typePrune_[behaviour->typeSlot_] = 1;
+    if (GameObject* parent = object.parent_.Get()) {
+      std::erase(parent->children_, object.ref());
+    }
+    object.~GameObject();
+    pool_.Free(&object, sizeof(GameObject));
+    slot.object = nullptr;
+    ++slot.generation;
+    if (slot.generation == 0)
+      slot.generation = 1;
+    freeSlots_.push_back(id.index);
+  }
+  releasing.clear();
+  collidersDirty_ = false;
+  // One pass per type list, however many of its behaviours went.
+  for (size_t type = 0; type < typePrune_.size(); ++type) {
+    if (typePrune_[type] == 0)
+      continue;
+    typePrune_[type] = 0;
+    std::erase_if(typeIndex_[type], gone);
+  }
+  if (anyTouching) {
+    std::sort(goneColliders.begin(), goneColliders.end());
+    std::erase_if(touching_, [&](const TriggerPair& p) {
+      return std::binary_search(goneColliders.begin(), goneColliders.end(), p.trigger) ||
+             std::binary_search(goneColliders.begin(), goneColliders.end(), p.other);
+    });
+  }
+}
+
+}  // namespace rf

@@ -1,0 +1,284 @@
+// Physics: ray casts and trigger contacts, with static colliders filed in a grid.
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rf {
+
+namespace {
+
+// The collider's placement from its object's transform.
+ColliderWorld WorldOf(const Collider& collider) {
+  const Transform& t = collider.gameObject()->transform();
+  const Vec3 scale = t.lossyScale();
+  ColliderWorld world;
+  world.center = t.TransformPoint(collider.center);
+  if (collider.shape == ColliderShape::Sphere) {
+    const float r =
+        collider.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    world.min = world.center - Vec3{r, r, r};
+    world.max = world.center + Vec3{r, r, r};
+    return world;
+  }
+  const Quat rotation = t.rotation();
+  const Vec3 half = Scale(collider.size, scale) * 0.5f;
+  const Vec3 ax = rotation * Vec3{half.x, 0, 0};
+  const Vec3 ay = rotation * Vec3{0, half.y, 0};
+  const Vec3 az = rotation * Vec3{0, 0, half.z};
+  const Vec3 extent{std::abs(ax.x) + std::abs(ay.x) + std::abs(az.x),
+                    std::abs(ax.y) + std::abs(ay.y) + std::abs(az.y),
+                    std::abs(ax.z) + std::abs(ay.z) + std::abs(az.z)};
+  world.min = world.center - extent;
+  world.max = world.center + extent;
+  world.half = half;
+  world.inverse = Inverse(rotation);
+  return world;
+}
+
+bool Overlaps(const Collider& a, const ColliderWorld& wa, const Collider& b,
+              const ColliderWorld& wb) {
+  if (a.shape == ColliderShape::Sphere && b.shape == ColliderShape::Sphere) {
+    const float ra = (wa.max.x - wa.min.x) * 0.5f, rb = (wb.max.x - wb.min.x) * 0.5f;
+    return Distance(wa.center, wb.center) < ra + rb;
+  }
+  if (a.shape == ColliderShape::Sphere || b.shape == ColliderShape::Sphere) {
+    const bool aIsSphere = a.shape == ColliderShape::Sphere;
+    const ColliderWorld& sb = aIsSphere ? wa : wb;
+    const ColliderWorld& bb = aIsSphere ? wb : wa;
+    const float r = (sb.max.x - sb.min.x) * 0.5f;
+    const Vec3 c = (sb.min + sb.max) * 0.5f;
+    const Vec3 nearest{std::clamp(c.x, bb.min.x, bb.max.x), std::clamp(c.y, bb.min.y, bb.max.y),
+                       std::clamp(c.z, bb.min.z, bb.max.z)};
+    return SqrLength(nearest - c) < r * r;
+  }
+  return wa.min.x < wb.max.x && wb.min.x < wa.max.x && wa.min.y < wb.max.y && wb.min.y < wa.max.y &&
+         wa.min.z < wb.max.z && wb.min.z < wa.max.z;
+}
+
+// The nearest ancestor-or-self that is a body, or null.
+GameObject* BodyOf(GameObject* object) {
+  for (GameObject* o = object; o != nullptr; o = o->parent().Get()) {
+    if (o->hasBody)
+      return o;
+  }
+  return nullptr;
+}
+
+bool Usable(const Collider& collider) {
+  const GameObject* owner = collider.gameObject();
+  return !owner->removed() && owner->activeInHierarchy();
+}
+
+// Distance along the ray to the collider, or a negative number for a miss.
+float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld& world) {
+  if (collider.shape == ColliderShape::Sphere) {
+    const float r = (world.max.x - world.min.x) * 0.5f;
+    const Vec3 c = (world.min + world.max) * 0.5f;
+    const Vec3 oc = ray.origin - c;
+    const float half = Dot(oc, ray.direction);
+    const float disc = half * half - (SqrLength(oc) - r * r);
+    if (disc < 0.0f)
+      return -1.0f;
+    const float root = std::sqrt(disc);
+    float d = -half - root;
+    if (d < 0.0f)
+      d = -half + root;
+    return d;
+  }
+  // Slab test in the collider's local frame (handles rotation and scale).
+  const Vec3 half = world.half;
+  const Vec3 o = world.inverse * (ray.origin - world.center);
+  const Vec3 d = world.inverse * ray.direction;
+  float enter = -std::numeric_limits<float>::infinity();
+  float exit = std::numeric_limits<float>::infinity();
+  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, hs[3] = {half.x, half.y, half.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(ds[axis]) < 1e-12f) {
+      if (os[axis] < -hs[axis] || os[axis] > hs[axis])
+        return -1.0f;
+      continue;
+    }
+    float t0 = (-hs[axis] - os[axis]) / ds[axis];
+    float t1 = (hs[axis] - os[axis]) / ds[axis];
+    if (t0 > t1)
+      std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+    if (enter > exit)
+      return -1.0f;
+  }
+  if (exit < 0.0f)
+    return -1.0f;
+  return enter >= 0.0f ? enter : 0.0f;
+}
+
+}  // namespace
+
+void Scene::SortNewColliders() const {
+  // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
+  constexpr size_t kAhead = 8;
+  const size_t count = unsorted_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count)
+      __builtin_prefetch(unsorted_[i + 2 * kAhead]);
+    if (i + kAhead < count)
+      __builtin_prefetch(unsorted_[i + kAhead]->owner);
+    Collider* collider = unsorted_[i];
+    GameObject* owner = collider->owner;
+    if (owner->removed_)
+      continue;
+    if (owner->isStatic && BodyOf(owner) == nullptr) {
+      collider->world = WorldOf(*collider);
+      collider->span = ColumnSpan::Of(collider->world.min, collider->world.max);
+      collider->filedInGrid = true;
+      static_.Insert(collider, collider->span);
+    } else {
+      dynamic_.push_back(collider);
+    }
+  }
+  unsorted_.clear();
+}
+
+bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+  SortNewColliders();
+  float best = std::numeric_limits<float>::infinity();
+  Collider* bestCollider = nullptr;
+  auto consider = [&](Collider* collider, const ColliderWorld& world) {
+    const float d = RayDistance(ray, *collider, world);
+    if (d < 0.0f || d > maxDistance || d >= best)
+      return;
+    // Equal distances go to the collider made first, whichever list it is in.
+    if (d == best && bestCollider != nullptr && bestCollider->serial < collider->serial)
+      return;
+    best = d;
+    bestCollider = collider;
+  };
+  for (Collider* collider : dynamic_) {
+    if (!collider->inRaycasts || !Usable(*collider))
+      continue;
+    consider(collider, WorldOf(*collider));
+  }
+  static_.WalkRay(ray.origin, ray.direction, maxDistance,
+                  [&](const std::vector<Collider*>& column, float enter) {
+                    if (enter > best)
+                      return false;  // nothing further on can be nearer
+                    for (Collider* collider : column) {
+                      if (!collider->inRaycasts || !Usable(*collider))
+                        continue;
+                      consider(collider, collider->world);
+                    }
+                    return true;
+                  });
+  if (bestCollider == nullptr)
+    return false;
+  hit.collider = bestCollider;
+  hit.distance = best;
+  hit.point = ray.origin + ray.direction * best;
+  GameObject* body = BodyOf(bestCollider->gameObject());
+  hit.object = (body != nullptr ? body : bestCollider->gameObject())->ref();
+  return true;
+}
+
+void Scene::RunPhysicsPass() {
+  // Gather every overlapping pair first, then call the hooks, checking each object again. A pair
+  // needs a trigger on one side and a body on one side; static colliders have no body, so they
+  // meet only moving ones, found through the grid. Nothing moves while the pairs are gathered,
+  // so each moving collider's placement is worked out once.
+  SortNewColliders();
+  std::vector<Contact>& contacts = contacts_;
+  contacts.clear();
+  dynamicWorld_.resize(dynamic_.size());
+  dynamicBody_.resize(dynamic_.size());
+  dynamicUsable_.resize(dynamic_.size());
+  // Only pairs with a body count, so every pair has a body collider on one side: walk those.
+  bodyColliders_.clear();
+  for (size_t i = 0; i < dynamic_.size(); ++i) {
+    Collider* c = dynamic_[i];
+    dynamicUsable_[i] = Usable(*c);
+    if (!dynamicUsable_[i])
+      continue;
+    dynamicWorld_[i] = WorldOf(*c);
+    dynamicBody_[i] = BodyOf(c->gameObject());
+    if (dynamicBody_[i] != nullptr)
+      bodyColliders_.push_back(i);
+  }
+  auto add = [&](Contact contact) {
+    // A pair can be met twice (two body colliders, or a static one in several columns).
+    for (const Contact& c : contacts) {
+      if (c.trigger == contact.trigger && c.other == contact.other)
+        return;
+    }
+    contacts.push_back(contact);
+  };
+  for (size_t m : bodyColliders_) {
+    Collider* mover = dynamic_[m];
+    GameObject* moverBody = dynamicBody_[m];
+    const ColliderWorld& moverWorld = dynamicWorld_[m];
+    static_.ForEachIn(ColumnSpan::Of(moverWorld.min, moverWorld.max), [&](Collider* fixed) {
+      if (!fixed->isTrigger && !mover->isTrigger)
+        return;
+      if (!Usable(*fixed) || !Overlaps(*fixed, fixed->world, *mover, moverWorld))
+        return;
+      add(fixed->isTrigger ? Contact{fixed, mover} : Contact{mover, fixed});
+    });
+    for (size_t o = 0; o < dynamic_.size(); ++o) {
+      Collider* other = dynamic_[o];
+      if (other == mover || (!mover->isTrigger && !other->isTrigger))
+        continue;
+      if (!dynamicUsable_[o])
+        continue;
+      GameObject* otherBody = dynamicBody_[o];
+      if (otherBody == moverBody)
+        continue;
+      // The trigger side: the one that is a trigger; of two triggers, the one without a body,
+      // else the older one.
+      Collider* trigger = mover;
+      if (!mover->isTrigger) {
+        trigger = other;
+      } else if (other->isTrigger) {
+        if (otherBody == nullptr || other->serial < mover->serial)
+          trigger = other;
+      }
+      if (!Overlaps(*mover, moverWorld, *other, dynamicWorld_[o]))
+        continue;
+      add({trigger, trigger == mover ? other : mover});
+    }
+  }
+
+  std::vector<TriggerPair>& now = nowTouching_;
+  now.clear();
+  for (const Contact& c : contacts)
+    now.push_back({c.trigger->serial, c.other->serial});
+  std::sort(now.begin(), now.end());
+
+  auto deliver = [](Collider* to, Collider& other, bool entered) {
+    GameObject* object = to->gameObject();
+    const ObjectRef ref = object->ref();
+    for (size_t i = 0; i < object->behaviours().size(); ++i) {
+      if (!ref.IsLive() || !object->activeInHierarchy())
+        return;
+      Behaviour& behaviour = *object->behaviours()[i];
+      if (!(behaviour.hooks_ & kHookTrigger))
+        continue;
+      if (entered)
+        behaviour.OnTriggerEnter(other);
+      if (!ref.IsLive() || !object->activeInHierarchy())
+        return;
+      behaviour.OnTriggerStay(other);
+    }
+  };
+  for (const Contact& c : contacts) {
+    if (!Usable(*c.trigger) || !Usable(*c.other))
+      continue;
+    const bool entered = !std::binary_search(touching_.begin(), touching_.end(),
+                                             TriggerPair{c.trigger->serial, c.other->serial});
+    deliver(c.trigger, *c.other, entered);
+    if (Usable(*c.trigger) && Usable(*c.other))
+      deliver(c.other, *c.trigger, entered);
+  }
+  touching_.swap(now);
+}
+
+}  // namespace rf

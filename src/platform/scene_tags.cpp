@@ -1,0 +1,93 @@
+// Tags: each tag's objects in creation order, and the finds by tag.
+#include "platform/scene.h"
+
+namespace rf {
+
+uint32_t Scene::InternTag(std::string_view tag) {
+  auto it = tagIds_.find(tag);
+  if (it != tagIds_.end())
+    return it->second;
+  const uint32_t id = static_cast<uint32_t>(tagNames_.size());
+  tagNames_.emplace_back(tag);
+  tagIds_.emplace(std::string_view(tagNames_.back()), id);
+  tagLists_.emplace_back();
+  return id;
+}
+
+const Scene::TagList* Scene::FindTagList(std::string_view tag) const {
+  auto it = tagIds_.find(tag);
+  return it == tagIds_.end() ? nullptr : &tagLists_[it->second];
+}
+
+bool Scene::Counts(const TagEntry& entry) const {
+  const Slot& slot = slots_[entry.id.index];
+  return slot.generation == entry.id.generation && (slotState_[entry.id.index] & kSlotLive) &&
+         slot.tagStamp == entry.stamp;
+}
+
+void Scene::AddToTag(GameObject& object) {
+  TagList& list = tagLists_[object.tagId_];
+  const TagEntry entry{object.serial_, object.id_, slots_[object.id_.index].tagStamp};
+  if (list.entries.empty() || list.entries.back().serial < entry.serial) {
+    list.entries.push_back(entry);
+  } else {
+    // An older object takes the tag: it goes to its place in creation order.
+    auto at =
+        std::lower_bound(list.entries.begin(), list.entries.end(), entry.serial,
+                         [](const TagEntry& e, uint64_t serial) { return e.serial < serial; });
+    list.entries.insert(at, entry);
+  }
+  ++list.live;
+}
+
+void Scene::DropFromTag(uint32_t tag, ObjectId id) {
+  // Called once the object's entry under `tag` no longer counts (removed, or retagged). The
+  // newest entry goes at once (an object tagged right after its creation leaves "Untagged").
+  TagList& list = tagLists_[tag];
+  --list.live;
+  if (!list.entries.empty() && list.entries.back().id == id) {
+    list.entries.pop_back();
+  } else {
+    ++list.stale;
+  }
+  if (list.live == 0) {
+    list.entries.clear();
+    list.stale = 0;
+  } else if (list.stale > list.live && list.stale > 32) {
+    std::erase_if(list.entries, [this](const TagEntry& e) { return !Counts(e); });
+    list.stale = 0;
+  }
+}
+
+ObjectRef Scene::FindWithTag(std::string_view tag) const {
+  const TagList* list = FindTagList(tag);
+  if (list == nullptr)
+    return {};
+  for (const TagEntry& entry : list->entries) {
+    if (!Counts(entry))
+      continue;
+    if (slotState_[entry.id.index] & kSlotActive)
+      return ObjectRef(const_cast<Scene*>(this), entry.id);
+  }
+  return {};
+}
+
+std::vector<ObjectRef> Scene::FindAllWithTag(std::string_view tag) const {
+  std::vector<ObjectRef> found;
+  const TagList* list = FindTagList(tag);
+  if (list == nullptr || list->live == 0)
+    return found;
+  found.reserve(list->live);
+  for (const TagEntry& entry : list->entries) {
+    if (Counts(entry))
+      found.emplace_back(const_cast<Scene*>(this), entry.id);
+  }
+  return found;
+}
+
+size_t Scene::CountWithTag(std::string_view tag) const {
+  const TagList* list = FindTagList(tag);
+  return list == nullptr ? 0 : list->live;
+}
+
+}  // namespace rf
