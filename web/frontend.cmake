@@ -35,10 +35,12 @@ target_compile_options(railflow_imgui PRIVATE -w)
 
 # The front end's sources, less the desktop loop and the screenshot file writer: the page runs
 # the web loop (web/src) instead.
-file(GLOB frontend_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-list(FILTER frontend_sources EXCLUDE REGEX "/(window_app|screenshot)\\.cpp$")
-file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/src/*.cpp)
-add_executable(railflow ${PROJECT_SOURCE_DIR}/src/main.cpp ${frontend_sources} ${web_sources})
+add_executable(railflow
+  ${PROJECT_SOURCE_DIR}/src/main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${web_dir}/src/web_app.cpp
+  ${web_dir}/src/web_services.cpp)
 target_compile_options(railflow PRIVATE ${RAILFLOW_WARNINGS} -sUSE_SDL=2)
 target_include_directories(railflow PRIVATE ${PROJECT_SOURCE_DIR}/src ${web_dir}/src)
 target_link_libraries(railflow PRIVATE railflow_view railflow_headless railflow_imgui

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/game_session.h"
 #include "frontend/core/frame_pacer.h"
 #include "frontend/core/input_router.h"
 #include "frontend/gl.h"
@@ -20,7 +21,6 @@
 #include "frontend/hud.h"
 #include "frontend/screenshot.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/game_state.h"
 #include "headless/output_file.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include "content/game_session.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "drill/drill_controller.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/options.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "maze/map_generator.h"

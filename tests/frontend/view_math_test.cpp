@@ -3,9 +3,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "content/game_session.h"
 #include "frontend/core/shape_meshes.h"
 #include "frontend/core/view_math.h"
-#include "game/game_session.h"
 #include "platform/camera.h"
 
 namespace rf {

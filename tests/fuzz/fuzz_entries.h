@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "content/game_session.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/cell_pointer.h"
 #include "headless/script.h"
 #include "platform/settings_store.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "content/scene_templates.h"
 #include "game/coin_controller.h"
 #include "game/game_flow_fixture.h"
-#include "game/scene_templates.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "content/game_session.h"
 #include "game/analytics_controller.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
 

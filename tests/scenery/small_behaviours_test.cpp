@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "game/scene_templates.h"
+#include "content/scene_templates.h"
+#include "content/scenery_objects.h"
 #include "headless/autoplayer.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "scenery/camera_facing.h"
 #include "scenery/rotation.h"
-#include "scenery/scenery_objects.h"
 #include "scenery/train_camera.h"
 #include "scenery/url_button.h"
 #include "scenery/wall_controller.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "drill/drill_cone_controller.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "maze/map_generator.h"

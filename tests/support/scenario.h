@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"

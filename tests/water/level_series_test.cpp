@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/runner.h"
 #include "maze/map_generator.h"

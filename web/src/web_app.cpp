@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/game_session.h"
 #include "frontend/core/frame_pacer.h"
 #include "frontend/core/input_router.h"
 #include "frontend/gl.h"
@@ -18,7 +19,6 @@
 #include "frontend/hud.h"
 #include "frontend/window_app.h"
 #include "game/game_manager.h"
-#include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"

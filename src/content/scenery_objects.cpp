@@ -1,5 +1,5 @@
 // Scenery around the board. Nothing here has a collider: the scenery never takes part in play.
-#include "scenery/scenery_objects.h"
+#include "content/scenery_objects.h"
 
 #include <array>
 #include <vector>

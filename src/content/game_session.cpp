@@ -1,5 +1,5 @@
 // Setting up a run: settings store, services, scene.
-#include "game/game_session.h"
+#include "content/game_session.h"
 
 #include "platform/services.h"
 

@@ -1,16 +1,16 @@
 // The default scene: lifecycle and builder, rails placer, grid, camera, text and templates.
-#include "game/default_scene.h"
+#include "content/default_scene.h"
 
+#include "content/scene_templates.h"
+#include "content/scenery_objects.h"
 #include "game/analytics_controller.h"
 #include "game/game_manager.h"
-#include "game/scene_templates.h"
 #include "game/ui_manager.h"
 #include "maze/map_generator.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "rails/rails_placer.h"
 #include "scenery/board_camera.h"
-#include "scenery/scenery_objects.h"
 
 namespace rf {
 namespace {

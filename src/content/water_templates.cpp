@@ -1,6 +1,6 @@
 // Templates of the train, the water pieces and the water mill.
+#include "content/scene_templates.h"
 #include "drill/drill_cone_controller.h"
-#include "game/scene_templates.h"
 #include "water/water_controller.h"
 
 namespace rf {

@@ -5,10 +5,10 @@
 #include <array>
 #include <cmath>
 
+#include "content/scene_templates.h"
 #include "drill/drill_cone_controller.h"
 #include "drill/drill_controller.h"
 #include "drill/drill_support.h"
-#include "game/scene_templates.h"
 
 namespace rf::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Templates of the scenery: coins, wall obstacles, soft ground.
+#include "content/scene_templates.h"
 #include "game/coin_controller.h"
-#include "game/scene_templates.h"
 #include "platform/mesh.h"
 #include "scenery/deformable_mesh.h"
 #include "scenery/generate_plane_mesh.h"

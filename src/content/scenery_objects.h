@@ -2,7 +2,7 @@
 // cars driving a loop around the board, decoration, a sign, a following camera, a link button.
 #pragma once
 
-#include "game/scene_templates.h"
+#include "content/scene_templates.h"
 
 namespace rf {
 

@@ -1,5 +1,5 @@
 // Templates of the maze cells: ground, blocks, border walls, the start and the finish pieces.
-#include "game/scene_templates.h"
+#include "content/scene_templates.h"
 #include "rails/rails_placer.h"
 #include "scenery/wall_controller.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/default_scene.h"
+#include "content/default_scene.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 

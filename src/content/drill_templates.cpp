@@ -1,7 +1,7 @@
 // Templates of the drill, its rail pieces and the point marker.
+#include "content/scene_templates.h"
 #include "drill/drill_cone_controller.h"
 #include "drill/drill_controller.h"
-#include "game/scene_templates.h"
 
 namespace rf {
 namespace {
