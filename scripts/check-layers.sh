@@ -3,13 +3,13 @@
 # is one. The folders, lowest first (folders on one line are side by side and include neither
 # each other):
 #   platform
-#   frontend/core rails
+#   rails
 #   maze
 #   game
 #   drill scenery
 #   water
 #   content
-#   headless
+#   frontend/core headless
 #   frontend
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,13 +17,13 @@ cd "$(dirname "$0")/.."
 rank_of() {
   case "$1" in
     platform) echo 0 ;;
-    frontend/core | rails) echo 1 ;;
+    rails) echo 1 ;;
     maze) echo 2 ;;
     game) echo 3 ;;
     drill | scenery) echo 4 ;;
     water) echo 5 ;;
     content) echo 6 ;;
-    headless) echo 7 ;;
+    frontend/core | headless) echo 7 ;;
     frontend) echo 8 ;;
     *) echo 99 ;;
   esac

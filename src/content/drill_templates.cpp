@@ -1,5 +1,6 @@
 // Templates of the drill, its rail pieces and the point marker.
 #include "content/scene_templates.h"
+#include "content/shapes.h"
 #include "drill/drill_cone_controller.h"
 #include "drill/drill_controller.h"
 

@@ -1,5 +1,6 @@
 // Templates of the maze cells: ground, blocks, border walls, the start and the finish pieces.
 #include "content/scene_templates.h"
+#include "content/shapes.h"
 #include "rails/rails_placer.h"
 #include "scenery/wall_controller.h"
 
@@ -53,7 +54,7 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
       });
 }
 
-ObjectRef AddLook(GameObject& parent, Shape shape, Vec3 size, Vec3 offset, Color color,
+ObjectRef AddLook(GameObject& parent, Shape::Kind shape, Vec3 size, Vec3 offset, Color color,
                   Quat rotation) {
   ObjectRef child = parent.scene().CreateObject("look", parent.ref());
   GameObject& object = *child.Get();

@@ -1,6 +1,7 @@
 // The templates of the default scene, filled in by each subsystem's template file.
 #pragma once
 
+#include "content/shapes.h"
 #include "platform/scene.h"
 
 namespace rf {
@@ -46,7 +47,7 @@ inline constexpr Color kMarker{1.0f, 1.0f, 1.0f};
 }  // namespace palette
 
 // A child object with a look only, for assembling templates from primitives.
-ObjectRef AddLook(GameObject& parent, Shape shape, Vec3 size, Vec3 offset, Color color,
+ObjectRef AddLook(GameObject& parent, Shape::Kind shape, Vec3 size, Vec3 offset, Color color,
                   Quat rotation = Quat::Identity());
 
 }  // namespace rf

@@ -1,5 +1,6 @@
 // Scenery around the board. Nothing here has a collider: the scenery never takes part in play.
 #include "content/scenery_objects.h"
+#include "content/shapes.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,6 @@
 // Templates of the scenery: coins, wall obstacles, soft ground.
 #include "content/scene_templates.h"
+#include "content/shapes.h"
 #include "game/coin_controller.h"
 #include "platform/mesh.h"
 #include "scenery/deformable_mesh.h"
@@ -19,7 +20,7 @@ constexpr Color kSoil{0.45f, 0.34f, 0.22f};
 
 // An obstacle stands on a wall top (height 0.9) from the point one unit above the wall's origin,
 // and faces a random way.
-TemplateRef AddObstacle(Scene& scene, const char* name, Shape shape, Vec3 size, Color color) {
+TemplateRef AddObstacle(Scene& scene, const char* name, ShapeId shape, Vec3 size, Color color) {
   return scene.AddTemplate(name, [shape, size, color](GameObject& root) {
     root.AddBehaviour<Rotation>();
     root.appearance = {shape, size, {0.0f, size.y * 0.5f - 0.1f, 0.0f}, color};

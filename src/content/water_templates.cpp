@@ -1,5 +1,6 @@
 // Templates of the train, the water pieces and the water mill.
 #include "content/scene_templates.h"
+#include "content/shapes.h"
 #include "drill/drill_cone_controller.h"
 #include "water/water_controller.h"
 

@@ -1,5 +1,6 @@
 // The scene renderer.
 #include "frontend/gl_renderer.h"
+#include "content/shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +226,7 @@ const void* Offset(size_t bytes) {
 }
 
 // How shiny each primitive is: steel and water catch the sun.
-void SetMaterial(GLuint program, Shape shape) {
+void SetMaterial(GLuint program, Shape::Kind shape) {
   float specular = 0.08f, shininess = 16.0f, waves = 0.0f;
   switch (shape) {
     case Shape::StraightRail:
@@ -282,7 +283,7 @@ bool GlRenderer::Init(std::string& error) {
   if (sky_ == 0)
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
-    const Shape primitive = static_cast<Shape>(shape);
+    const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
     BuildBatch(detailBatches_[0][shape], BuildShapeMesh(primitive, Detail::Fine), GL_STATIC_DRAW);
     BuildBatch(detailBatches_[1][shape], BuildShapeMesh(primitive, Detail::Coarse), GL_STATIC_DRAW);
   }
@@ -423,7 +424,7 @@ void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeC
     if (list.empty() || batch.indexCount == 0)
       continue;
     if (materialProgram != 0)
-      SetMaterial(materialProgram, static_cast<Shape>(shape));
+      SetMaterial(materialProgram, static_cast<Shape::Kind>(shape));
     glBindVertexArray(batch.vao[set]);
     glDrawElementsInstanced(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(list.size()));

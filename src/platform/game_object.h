@@ -18,26 +18,17 @@ namespace rf {
 
 class Scene;
 
-// What the renderer draws for an object: a primitive of the front end's, sized and coloured.
-enum class Shape {
-  None,
-  Box,
-  Sphere,
-  Cylinder,      // axis along local y
-  Cone,          // axis along local x, tip at +x
-  StraightRail,  // a rail pair along local z across one cell
-  CurvedRail,    // a quarter-circle rail pair joining the cell's -z and +x sides
-  Coin,          // a flat disc standing in the local x-y plane
-  Water,         // a flat translucent slab
-  Mesh,          // the object's generated mesh
-};
-
 struct Color {
   float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
 };
 
+// A number the game gives each of its shapes; 0 draws nothing. The engine only keeps it: what
+// each number looks like is the game's and the renderer's business.
+using ShapeId = uint8_t;
+
+// What the renderer draws for an object: one of the game's shapes, sized and coloured.
 struct Appearance {
-  Shape shape = Shape::None;
+  ShapeId shape = 0;
   Vec3 size{1.0f, 1.0f, 1.0f};
   Vec3 offset;  // local
   Color color;

@@ -1,5 +1,6 @@
 // Mesh data built by game code (vertex, normal, texture-coordinate and triangle lists) and the
-// component that hands it to the renderer. Objects drawn with Shape::Mesh use their MeshFilter.
+// component that hands it to the renderer. The game draws such objects with the shape of a
+// generated mesh.
 #pragma once
 
 #include <cstdint>

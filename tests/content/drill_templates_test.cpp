@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "content/scene_templates.h"
+#include "content/shapes.h"
 #include "drill/drill_cone_controller.h"
 #include "drill/drill_controller.h"
 #include "drill/drill_support.h"

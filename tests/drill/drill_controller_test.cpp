@@ -1,6 +1,7 @@
 // The drill in a whole game scene: when it moves, how it drives, the pieces it lays, the
 // crossing and dead-end checks, and the approach into the finish.
 #include "drill/drill_controller.h"
+#include "content/shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/shapes.h"
 #include "drill/drill_controller.h"
 #include "support/scenario.h"
 
@@ -49,7 +50,7 @@ inline int IndexOf(Scenario& s, Cell cell) {
 }
 
 // The object (itself or a child) that shows `shape`, or null.
-inline GameObject* FindLook(GameObject& object, Shape shape) {
+inline GameObject* FindLook(GameObject& object, Shape::Kind shape) {
   if (object.appearance.shape == shape)
     return &object;
   for (const ObjectRef& child : object.children()) {

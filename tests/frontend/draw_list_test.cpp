@@ -1,17 +1,18 @@
 // Gathering the frame's draws from the scene.
 #include <gtest/gtest.h>
 
+#include "content/shapes.h"
 #include "frontend/core/draw_list.h"
 #include "frontend/core/view_math.h"
 
 namespace rf {
 namespace {
 
-size_t Count(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, Shape shape) {
+size_t Count(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, Shape::Kind shape) {
   return lists[static_cast<size_t>(shape)].size();
 }
 
-ObjectRef Look(Scene& scene, Shape shape, Vec3 at, Color color = {}, ObjectRef parent = {}) {
+ObjectRef Look(Scene& scene, Shape::Kind shape, Vec3 at, Color color = {}, ObjectRef parent = {}) {
   ObjectRef object = scene.CreateObject("look", parent);
   object->transform().localPosition = at;
   object->appearance = {shape, {1.0f, 1.0f, 1.0f}, {}, color};

@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/shapes.h"
 #include "frontend/core/shape_meshes.h"
 
 namespace rf {
 namespace {
 
-constexpr Shape kPrimitives[] = {Shape::Box,  Shape::Sphere,       Shape::Cylinder,
-                                 Shape::Cone, Shape::StraightRail, Shape::CurvedRail,
-                                 Shape::Coin, Shape::Water};
+constexpr Shape::Kind kPrimitives[] = {Shape::Box,  Shape::Sphere,       Shape::Cylinder,
+                                       Shape::Cone, Shape::StraightRail, Shape::CurvedRail,
+                                       Shape::Coin, Shape::Water};
 constexpr Detail kDetails[] = {Detail::Fine, Detail::Coarse};
 
 // Signed volume by the divergence theorem: positive when every triangle faces outward.
@@ -32,7 +33,7 @@ bool IsSteel(const MeshVertex& v) {
 
 TEST(ShapeMeshes, FitTheUnitCubeWithUnitNormalsAndOutwardTriangles) {
   for (Detail detail : kDetails) {
-    for (Shape shape : kPrimitives) {
+    for (Shape::Kind shape : kPrimitives) {
       const ShapeMesh mesh = BuildShapeMesh(shape, detail);
       SCOPED_TRACE(static_cast<int>(shape));
       ASSERT_FALSE(mesh.indices.empty());
@@ -146,8 +147,8 @@ TEST(ShapeMeshes, CurvedRailJoinsTheMinusZAndPlusXSides) {
 }
 
 TEST(ShapeMeshes, CoarseDetailIsLighter) {
-  for (Shape shape : {Shape::Sphere, Shape::Cylinder, Shape::Cone, Shape::Coin, Shape::StraightRail,
-                      Shape::CurvedRail}) {
+  for (Shape::Kind shape : {Shape::Sphere, Shape::Cylinder, Shape::Cone, Shape::Coin,
+                            Shape::StraightRail, Shape::CurvedRail}) {
     EXPECT_LT(BuildShapeMesh(shape, Detail::Coarse).indices.size(),
               BuildShapeMesh(shape, Detail::Fine).indices.size())
         << static_cast<int>(shape);

@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "content/game_session.h"
+#include "content/shapes.h"
 #include "frontend/core/shape_meshes.h"
 #include "frontend/core/view_math.h"
 #include "platform/camera.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/shapes.h"
 #include "drill/drill_cone_controller.h"
 #include "support/scenario.h"
 #include "water/water_controller.h"
@@ -157,7 +158,7 @@ TEST(LevelPlay, TheWaterReachesTheFinishWhicheverWayTheChainComesIn) {
   struct Case {
     const char* name;
     std::vector<Cell> path;
-    Shape approachRail;
+    Shape::Kind approachRail;
     float approachYaw;  // of a curved piece
     bool waterTurns;    // into the finish cell
   };
@@ -194,9 +195,9 @@ TEST(LevelPlay, TheWaterReachesTheFinishWhicheverWayTheChainComesIn) {
 
     const GameObject* rail = s.placer().placedRails.back()->placedRail.Get();
     ASSERT_NE(rail, nullptr);
-    const Shape shape = rail->appearance.shape != Shape::None || rail->children().empty()
-                            ? rail->appearance.shape
-                            : rail->children()[0]->appearance.shape;
+    const ShapeId shape = rail->appearance.shape != Shape::None || rail->children().empty()
+                              ? rail->appearance.shape
+                              : rail->children()[0]->appearance.shape;
     EXPECT_EQ(shape, c.approachRail);
     if (c.approachRail == Shape::CurvedRail) {
       EXPECT_NEAR(YawDegrees(rail->transform().rotation()), c.approachYaw, 0.01);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/shapes.h"
 #include "drill/drill_cone_controller.h"
 #include "support/scenario.h"
 #include "water/water_controller.h"

@@ -1,5 +1,6 @@
 // Gathering the frame's draws.
 #include "frontend/core/draw_list.h"
+#include "content/shapes.h"
 
 #include "frontend/core/view_math.h"
 

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "content/shapes.h"
 #include "platform/mesh.h"
 #include "platform/scene.h"
 

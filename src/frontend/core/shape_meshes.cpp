@@ -1,5 +1,6 @@
 // Primitive meshes.
 #include "frontend/core/shape_meshes.h"
+#include "content/shapes.h"
 
 #include <cmath>
 #include <numbers>
@@ -267,7 +268,7 @@ Detail DetailForScale(float pixelsPerUnit) {
   return pixelsPerUnit >= 24.0f ? Detail::Fine : Detail::Coarse;
 }
 
-ShapeMesh BuildShapeMesh(Shape shape, Detail detail) {
+ShapeMesh BuildShapeMesh(Shape::Kind shape, Detail detail) {
   const bool fine = detail == Detail::Fine;
   ShapeMesh mesh;
   switch (shape) {

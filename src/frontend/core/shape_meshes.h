@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "content/shapes.h"
 #include "platform/mesh.h"
 #include "platform/scene.h"
 
@@ -41,7 +42,7 @@ struct ShapeMesh {
 // Shape::None and Shape::Mesh have no primitive (empty mesh).
 // Coarse meshes serve boards seen from far away, where a cell is a few pixels wide.
 enum class Detail { Fine, Coarse };
-ShapeMesh BuildShapeMesh(Shape shape, Detail detail = Detail::Fine);
+ShapeMesh BuildShapeMesh(Shape::Kind shape, Detail detail = Detail::Fine);
 
 // The detail worth drawing when one world unit covers this many pixels on screen.
 Detail DetailForScale(float pixelsPerUnit);
