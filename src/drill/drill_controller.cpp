@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "drill/chain_walk.h"
 #include "drill/turn_classification.h"
 #include "game/game_manager.h"
 #include "maze/map_generator.h"
@@ -13,9 +14,7 @@ namespace rf {
 namespace {
 
 // A mover has reached its target when it is strictly closer than this.
-constexpr float kArrivalDistance = 0.001f;
 // Curve parameter gained per second: a turn takes about a third of a second at any speed.
-constexpr float kTurnRate = 3.0f;
 constexpr float kStraightPieceHeight = 0.525f;
 constexpr float kTurnPieceHeight = 0.536f;
 // Behind the start cell on its row: where the pieces of the two start entries look.
@@ -116,17 +115,8 @@ void DrillController::Arrive() {
 }
 
 void DrillController::MoveFrom(Vec3 from) {
-  const float frameTime = scene().time().deltaTime;
-  if (isTurn && turnCounter < 1.0f) {
-    turnCounter = turnCounter + frameTime * kTurnRate;
-    const TurnPose pose = PoseOnTurn(PoisitionBeforeTurn, temp, pos, turnCounter);
-    transform().SetPosition(pose.position);
-    transform().SetRotation(pose.rotation);
-    return;
-  }
-  if (isTurn)
-    return;  // the curve is done: rest on its end until the next arrival
-  transform().SetPosition(MoveTowards(from, pos, speed * frameTime));
+  WalkChainLeg(transform(), from, {isTurn, turnCounter, PoisitionBeforeTurn, temp, pos}, speed,
+               scene().time().deltaTime);
 }
 
 Routine DrillController::ToFinalPos() {
@@ -282,18 +272,11 @@ void DrillController::CheckForWalls(Vec3 pointTo) {
 // ---- chain access ----
 
 RailsPlacer* DrillController::Placer() const {
-  GameManager* game = GameManager::Instance(scene());
-  return game != nullptr ? game->railsPlacer.Get() : nullptr;
+  return ChainPlacer(scene());
 }
 
 PlacedRail* DrillController::Entry(int index) const {
-  const RailsPlacer* placer = Placer();
-  if (placer == nullptr || index < 0)
-    return nullptr;
-  const RailChain& chain = placer->placedRails;
-  if (static_cast<size_t>(index) >= chain.size())
-    return nullptr;
-  return chain[static_cast<size_t>(index)].get();
+  return ChainEntry(Placer(), index);
 }
 
 }  // namespace rf

@@ -4,6 +4,7 @@
 // level a second later; heading into a cell whose rail the drill found crossed loses it.
 #include "water/water_controller.h"
 
+#include "drill/chain_walk.h"
 #include "drill/drill_cone_controller.h"
 #include "drill/turn_classification.h"
 #include "game/game_manager.h"
@@ -12,8 +13,6 @@
 namespace rf {
 namespace {
 
-constexpr float kArrivalDistance = 0.001f;
-constexpr float kTurnRate = 3.0f;     // a turn's curve parameter grows by this per second
 constexpr float kWaterHeight = 1.0f;  // the water rides at this height
 constexpr float kPieceHeight = 0.9f;  // water pieces lie at this height
 constexpr float kRunOut = 6.0f;       // the finished water runs this far past the finish cell
@@ -24,18 +23,10 @@ Vec3 CellCentre(const PlacedRail& entry) {
   return {entry.ClickX, kWaterHeight, entry.ClickZ};
 }
 
-// The chain entry at `index`, or null when the chain holds no such entry.
-const PlacedRail* EntryAt(const RailChain& chain, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= chain.size())
-    return nullptr;
-  return chain[static_cast<size_t>(index)].get();
-}
-
 }  // namespace
 
 RailsPlacer* WaterController::Placer() const {
-  GameManager* lifecycle = GameManager::Instance(scene());
-  return lifecycle != nullptr ? lifecycle->railsPlacer.Get() : nullptr;
+  return ChainPlacer(scene());
 }
 
 void WaterController::Start() {
@@ -51,7 +42,7 @@ void WaterController::Start() {
   // Bound to this object: the event drops the listener when the water is removed.
   lifecycle->StartTrain.AddListener(this, &WaterController::StartTrain);
   if (RailsPlacer* placer = Placer()) {
-    if (const PlacedRail* first = EntryAt(placer->placedRails, 0)) {
+    if (const PlacedRail* first = ChainEntry(placer, 0)) {
       transform().LookAt(CellCentre(*first));
     }
   }
@@ -73,7 +64,7 @@ void WaterController::Arrive(Vec3 position) {
   RailsPlacer* placer = Placer();
   if (placer == nullptr || placer->endRail == nullptr)
     return;
-  const PlacedRail* reached = EntryAt(placer->placedRails, count);
+  const PlacedRail* reached = ChainEntry(placer, count);
   if (reached == nullptr)
     return;
   // Keep the entry alive for the whole step, whatever the listeners raised below do to the chain.
@@ -98,7 +89,7 @@ void WaterController::Arrive(Vec3 position) {
     PoisitionBeforeTurn = position;
     temp = {reached->ClickX, position.y, reached->ClickZ};
     CheckForPlacedBlock();
-    const PlacedRail* next = EntryAt(placer->placedRails, count + 1);
+    const PlacedRail* next = ChainEntry(placer, count + 1);
     if (next == nullptr)
       return;  // a listener of the loss emptied the chain
     count = count + 1;
@@ -109,17 +100,8 @@ void WaterController::Arrive(Vec3 position) {
 }
 
 void WaterController::Move(Vec3 position) {
-  const float dt = scene().time().deltaTime;
-  if (turnCounter < 1.0f && isTurn) {
-    turnCounter = turnCounter + dt * kTurnRate;
-    const TurnPose pose = PoseOnTurn(PoisitionBeforeTurn, temp, pos, turnCounter);
-    transform().SetPosition(pose.position);
-    transform().SetRotation(pose.rotation);
-    return;
-  }
-  if (isTurn)
-    return;  // the turn is done; the next tick handles the arrival
-  transform().SetPosition(MoveTowards(position, pos, dt * static_cast<float>(speed)));
+  WalkChainLeg(transform(), position, {isTurn, turnCounter, PoisitionBeforeTurn, temp, pos},
+               static_cast<float>(speed), scene().time().deltaTime);
 }
 
 void WaterController::StartTrain() {
@@ -148,9 +130,8 @@ void WaterController::peekingPoint(Vec3 goingTo) {
   RailsPlacer* placer = Placer();
   if (placer == nullptr)
     return;
-  const RailChain& chain = placer->placedRails;
-  const PlacedRail* reached = EntryAt(chain, count - 1);
-  const PlacedRail* ahead = EntryAt(chain, count);
+  const PlacedRail* reached = ChainEntry(placer, count - 1);
+  const PlacedRail* ahead = ChainEntry(placer, count);
   if (reached == nullptr || ahead == nullptr)
     return;
   if (reached->height == goingTo.x || reached->width == goingTo.z) {
@@ -159,7 +140,7 @@ void WaterController::peekingPoint(Vec3 goingTo) {
     PlaceWater();
     return;
   }
-  const PlacedRail* before = EntryAt(chain, count - 2);
+  const PlacedRail* before = ChainEntry(placer, count - 2);
   if (before != nullptr && ClassifyTurn(*before, transform().position(), goingTo)) {
     isTurn = true;
     PlaceWater();
@@ -175,14 +156,13 @@ void WaterController::peekingPoint(Vec3 goingTo, Vec3 /*EndRail*/) {
     return;
   // `count` still names the cell in front of the finish: the entry before it tells whether the
   // water comes in along +x (and runs straight on into the finish) or along z (and turns).
-  const RailChain& chain = placer->placedRails;
-  const PlacedRail* cameFrom = EntryAt(chain, count - 1);
+  const PlacedRail* cameFrom = ChainEntry(placer, count - 1);
   if (cameFrom != nullptr && (cameFrom->ClickX == goingTo.x || cameFrom->ClickZ == goingTo.z)) {
     transform().LookAt(goingTo);
     isTurn = false;
     return;
   }
-  const PlacedRail* before = EntryAt(chain, count - 2);
+  const PlacedRail* before = ChainEntry(placer, count - 2);
   if (before != nullptr && ClassifyTurn(*before, transform().position(), goingTo)) {
     isTurn = true;
   }
@@ -193,7 +173,7 @@ void WaterController::CheckForPlacedBlock() {
   GameManager* lifecycle = GameManager::Instance(scene());
   if (placer == nullptr || lifecycle == nullptr)
     return;
-  const PlacedRail* next = EntryAt(placer->placedRails, count + 1);
+  const PlacedRail* next = ChainEntry(placer, count + 1);
   if (next == nullptr)
     return;
   const float x = next->ClickX;
