@@ -1,6 +1,8 @@
 // Setting up a run: settings store, services, scene.
 #include "content/game_session.h"
 
+#include "content/default_scene.h"
+
 #include "platform/services.h"
 
 namespace rf {

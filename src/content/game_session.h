@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/default_scene.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 

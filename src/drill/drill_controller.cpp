@@ -2,8 +2,6 @@
 // decisions taken at the start of every stretch (look-ahead, rail pieces, crossings, dead ends).
 #include "drill/drill_controller.h"
 
-#include <string>
-
 #include "drill/chain_walk.h"
 #include "drill/turn_classification.h"
 #include "game/game_manager.h"

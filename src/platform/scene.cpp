@@ -1,10 +1,7 @@
 // The scene: object slots, creation, removal, templates and the main camera.
 #include "platform/scene.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <limits>
 
 #include "platform/camera.h"
 #include "platform/services.h"

@@ -1,8 +1,6 @@
 // Touch synthesis.
 #include "platform/touch_driver.h"
 
-#include <algorithm>
-
 namespace rf {
 
 void TouchDriver::BeginFrame() {

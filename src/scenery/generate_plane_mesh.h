@@ -1,7 +1,6 @@
 // A square, evenly subdivided, flat mesh in the object's x-z plane, built at creation.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "platform/mesh.h"

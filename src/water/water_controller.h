@@ -3,7 +3,6 @@
 #pragma once
 
 #include "drill/bezier_curves.h"
-#include "platform/events.h"
 #include "platform/scene.h"
 
 namespace rf {
