@@ -6,9 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 skip_web=${RAILFLOW_SKIP_WEB:-0}
-bash scripts/setup-deps.sh
-# Before the long native builds, so that a missing web package is reported at once.
-[ "$skip_web" = 1 ] || bash scripts/web/setup.sh
+# Both checks before the long native builds, so that every missing package is reported at once.
+status=0
+bash scripts/setup-deps.sh || status=$?
+[ "$skip_web" = 1 ] || bash scripts/web/setup.sh || status=$?
+[ "$status" -eq 0 ] || exit "$status"
 jobs=$(nproc)
 
 for preset in debug asan; do
