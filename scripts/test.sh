@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine, then builds and runs every test: the debug
-# build, and the address + undefined-behaviour sanitizer build.
+# build, the address + undefined-behaviour sanitizer build, and the web build (under node and in
+# headless Chromium). RAILFLOW_SKIP_WEB=1 leaves the web build out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup-deps.sh
+skip_web=${RAILFLOW_SKIP_WEB:-0}
+# Both checks before the long native builds, so that every missing package is reported at once.
+status=0
+bash scripts/setup-deps.sh || status=$?
+[ "$skip_web" = 1 ] || bash scripts/web/setup.sh || status=$?
+[ "$status" -eq 0 ] || exit "$status"
 jobs=$(nproc)
 
 for preset in debug asan; do
@@ -15,10 +21,8 @@ for preset in debug asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# The web build (emscripten, and the page played by touch in headless Chromium): always in CI,
-# which installs what it needs; elsewhere only once installed with bash scripts/web/setup.sh.
-if [ -n "${CI:-}" ] || { command -v emcc >/dev/null && command -v chromium >/dev/null; }; then
-  bash scripts/web/test.sh
+if [ "$skip_web" = 1 ]; then
+  echo "(web tests skipped: RAILFLOW_SKIP_WEB=1)"
 else
-  echo "(web tests skipped: bash scripts/web/setup.sh installs what they need)"
+  bash scripts/web/test.sh
 fi

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the web build and its browser test need, and is quick when all is there:
-#  - Debian packages: emscripten (compiler), chromium (browser test), dpkg-dev (unpacks sources),
-#    libglm-dev (headers shared with the native build);
+#  - Debian packages: emscripten (compiler), cmake and make (its build), chromium, nodejs and npm
+#    (browser test), dpkg-dev (unpacks sources), libglm-dev (headers shared with the native build);
 #  - the sources of Dear ImGui and SDL2 from Debian's source packages, fetched with a private
 #    apt configuration (the machine's own apt lists stay as they are) into the deps folder;
 #  - the test's node packages (web/package.json, web/package-lock.json) with npm ci.
 # The deps folder is build/web-deps, or $RAILFLOW_WEB_DEPS. With --no-browser, only what building
-# the page needs (no chromium, no node packages).
+# the page and serving it needs (no chromium, no npm, no node packages).
 set -euo pipefail
 browser=1
 case "${1:-}" in
@@ -23,26 +23,14 @@ deps=$(cd "$deps" && pwd)
 say() { echo "web setup: $*"; }
 
 # --- Debian packages -----------------------------------------------------------------------------
-packages=(emscripten dpkg-dev libglm-dev fonts-dejavu-core python3 xz-utils ca-certificates)
-[ "$browser" -eq 0 ] || packages+=(chromium)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    say "missing Debian packages. Run:"
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
-    exit 1
-  fi
+packages=(emscripten cmake make dpkg-dev libglm-dev fonts-dejavu-core python3 xz-utils ca-certificates)
+# node runs the server and the browser test; Debian's nodejs and npm unless the machine has its own.
+command -v node >/dev/null || packages+=(nodejs)
+if [ "$browser" -eq 1 ]; then
+  packages+=(chromium)
+  command -v npm >/dev/null || packages+=(npm)
 fi
+bash scripts/install-packages.sh "web setup" "${packages[@]}"
 
 # --- Dear ImGui and SDL2 sources -----------------------------------------------------------------
 # Unpacked as $deps/src/<package>-<version>, reached through the links $deps/imgui and $deps/sdl2.
