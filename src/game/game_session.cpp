@@ -25,7 +25,6 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   services.urlOpener =
       options.urlOpener ? options.urlOpener : std::make_shared<RecordingUrlOpener>(write);
   scene_ = std::make_unique<Scene>(std::move(services), options.seed);
-  scene_->log().SetKeepLines(options.keepLogLines);
   if (options.logSink)
     scene_->log().SetSink(options.logSink);
   scene_->SetScreenSize(options.screenSize);

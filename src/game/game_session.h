@@ -26,7 +26,6 @@ struct SessionOptions {
   Vec2 screenSize{720.0f, 1280.0f};
   // Called with every debug-log line as it is written.
   std::function<void(const std::string&)> logSink;
-  bool keepLogLines = true;
 };
 
 class GameSession {
