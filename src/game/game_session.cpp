@@ -1,6 +1,8 @@
 // Setting up a run: settings store, services, scene.
 #include "game/game_session.h"
 
+#include <cstdio>
+
 #include "platform/services.h"
 
 namespace rf {
@@ -13,9 +15,12 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
       earlyLog_.push_back(line);
     }
   };
+  LogSink warn = options.warningSink;
+  if (!warn)
+    warn = [](const std::string& line) { std::fprintf(stderr, "railflow: %s\n", line.c_str()); };
   Services services;
   if (options.dataDir) {
-    auto store = std::make_shared<FileSettingsStore>(*options.dataDir, write);
+    auto store = std::make_shared<FileSettingsStore>(*options.dataDir, write, warn);
     // Coins only ever go up: two games sharing a folder add up what each collected.
     store->SetMergePolicy("Coins", MergePolicy::Counter);
     services.settings = store;
