@@ -3,6 +3,8 @@
 
 #include "content/default_scene.h"
 
+#include <cstdio>
+
 #include "platform/services.h"
 
 namespace rf {
@@ -15,9 +17,12 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
       earlyLog_.push_back(line);
     }
   };
+  LogSink warn = options.warningSink;
+  if (!warn)
+    warn = [](const std::string& line) { std::fprintf(stderr, "railflow: %s\n", line.c_str()); };
   Services services;
   if (options.dataDir) {
-    auto store = std::make_shared<FileSettingsStore>(*options.dataDir, write);
+    auto store = std::make_shared<FileSettingsStore>(*options.dataDir, write, warn);
     // Coins only ever go up: two games sharing a folder add up what each collected.
     store->SetMergePolicy("Coins", MergePolicy::Counter);
     services.settings = store;
@@ -27,7 +32,6 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   services.urlOpener =
       options.urlOpener ? options.urlOpener : std::make_shared<RecordingUrlOpener>(write);
   scene_ = std::make_unique<Scene>(std::move(services), options.seed);
-  scene_->log().SetKeepLines(options.keepLogLines);
   if (options.logSink)
     scene_->log().SetSink(options.logSink);
   scene_->SetScreenSize(options.screenSize);

@@ -26,7 +26,9 @@ struct SessionOptions {
   Vec2 screenSize{720.0f, 1280.0f};
   // Called with every debug-log line as it is written.
   std::function<void(const std::string&)> logSink;
-  bool keepLogLines = true;
+  // Told, once per run, of a problem the player should hear of even without a log: a data
+  // folder or settings file that cannot be used. Null: printed on standard error.
+  std::function<void(const std::string&)> warningSink;
 };
 
 class GameSession {

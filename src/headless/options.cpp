@@ -154,7 +154,8 @@ With no options the game opens a window. Options:
   --seed N             seed the random source (default: from the clock; the seed is logged)
   --frames N           run N frames, then exit (headless default 600; window: run until closed)
   --rows R --cols C    maze size (default 7 x 7; at least 3 rows and 5 columns)
-  --data-dir DIR       folder of the settings store (default: the user's data folder)
+  --data-dir DIR       folder of the settings store (default: the user's data folder for the
+                       window; headless runs without it keep their settings in memory only)
   --log FILE|-         write every debug-log line to FILE ("-": standard output)
   --state FILE|-       at exit, write the game state as one JSON object
   --script FILE        scripted input, one event per line (see the README)

@@ -14,7 +14,6 @@
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"
 #include "headless/output_file.h"
-#include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 
 namespace rf {
@@ -120,7 +119,10 @@ int RunHeadless(const RunOptions& options) {
   session.seed = ChooseSeed(options);
   session.rows = options.rows;
   session.cols = options.cols;
-  session.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataFolder();
+  // Without --data-dir a headless run keeps its settings in memory: it neither reads nor adds to
+  // the player's own saves, and the same run gives the same state every time.
+  if (options.dataDir)
+    session.dataDir = std::filesystem::path(*options.dataDir);
   session.presets = options.settings;
   if (options.logPath) {
     session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };

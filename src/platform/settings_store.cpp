@@ -104,8 +104,9 @@ bool CloseChecked(Fd& fd) {
 }
 
 bool CopyFile(const std::filesystem::path& from, int toFd) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0)
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
   char buffer[16 * 1024];
   for (;;) {
@@ -292,30 +293,51 @@ namespace {
 struct RawFile {
   Fd fd;
   bool exists = false;
-  int error = 0;  // errno when it exists but cannot be read
+  bool regular = false;  // a regular file; anything else is never read
+  int error = 0;         // errno when it exists but cannot be read
   std::string text;
   struct stat info {};
 };
 
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode))
+    return "a folder";
+  if (S_ISFIFO(mode))
+    return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return "a device";
+  if (S_ISSOCK(mode))
+    return "a socket";
+  return "not a regular file";
+}
+
 // Reads at most one byte past the size limit, so the reader can tell the file is too large.
+// Nothing but a regular file is opened: opening a FIFO waits for a writer, and a device may act
+// on being opened. O_NONBLOCK covers a file swapped for one of those between the two looks.
 RawFile ReadRaw(const std::filesystem::path& file) {
   RawFile raw;
-  Fd& fd = raw.fd;
-  fd.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  if (::stat(file.c_str(), &raw.info) != 0) {
     raw.exists = errno != ENOENT;
     raw.error = errno;
     return raw;
   }
   raw.exists = true;
+  if (!S_ISREG(raw.info.st_mode))
+    return raw;
+  Fd& fd = raw.fd;
+  fd.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    raw.exists = errno != ENOENT;
+    raw.error = errno;
+    return raw;
+  }
   if (::fstat(fd.get(), &raw.info) != 0) {
     raw.error = errno;
     return raw;
   }
-  if (!S_ISREG(raw.info.st_mode)) {
-    raw.error = EISDIR;
+  if (!S_ISREG(raw.info.st_mode))
     return raw;
-  }
+  raw.regular = true;
   raw.text.resize(kMaxSettingsFileBytes + 1);
   std::size_t got = 0;
   while (got < raw.text.size()) {
@@ -336,15 +358,15 @@ RawFile ReadRaw(const std::filesystem::path& file) {
 
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(std::filesystem::path folder, LogSink log)
-    : folder_(std::move(folder)), log_(std::move(log)) {
+FileSettingsStore::FileSettingsStore(std::filesystem::path folder, LogSink log, LogSink warn)
+    : folder_(std::move(folder)), log_(std::move(log)), warn_(std::move(warn)) {
   try {
     file_ = folder_ / kFileName;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) {
-      Log("settings: cannot create folder " + folder_.string() + ": " + ec.message() +
-          "; settings are kept in memory until it can be");
+      Warn("settings: cannot create folder " + folder_.string() + ": " + ec.message() +
+           "; settings are kept in memory until it can be");
     }
     DiskFile disk;
     ReadDisk(disk);
@@ -399,6 +421,17 @@ void FileSettingsStore::Log(const std::string& line) const {
   }
 }
 
+void FileSettingsStore::Warn(const std::string& line) const {
+  Log(line);
+  if (playerWarned_ || !warn_)
+    return;
+  playerWarned_ = true;
+  try {
+    warn_(line);
+  } catch (...) {
+  }
+}
+
 bool FileSettingsStore::ReadDisk(DiskFile& out) const {
   RawFile raw = ReadRaw(file_);
   out = DiskFile{};
@@ -409,10 +442,17 @@ bool FileSettingsStore::ReadDisk(DiskFile& out) const {
   out.id = IdentityOf(raw.info);
   const bool firstLook = !(out.id == loggedId_);
   loggedId_ = out.id;
-  if (raw.error != 0) {
+  if (raw.error != 0 || !raw.regular) {
     out.status = DiskFile::Status::Unreadable;
-    if (firstLook)
-      Log("settings: cannot read " + file_.string() + ": " + ErrnoText(raw.error));
+    // Looked at again only when it changes.
+    fileId_ = out.id;
+    if (firstLook && raw.error != 0) {
+      Warn("settings: cannot read " + file_.string() + ": " + ErrnoText(raw.error) +
+           "; settings are kept in memory");
+    } else if (firstLook) {
+      Warn("settings: " + file_.string() + " is " + KindOf(raw.info.st_mode) +
+           ", not a settings file: it is left alone and settings are kept in memory");
+    }
     return false;
   }
   out.status = DiskFile::Status::Read;
@@ -542,11 +582,12 @@ void FileSettingsStore::Save() {
     saveWarned_ = false;
     return;
   }
-  if (!saveWarned_) {
-    Log("settings: cannot save to " + file_.string() + ": " + error +
-        "; changes are kept in memory and saving is retried on the next change");
-    saveWarned_ = true;
+  // An empty error was reported when it was found.
+  if (!saveWarned_ && !error.empty()) {
+    Warn("settings: cannot save to " + file_.string() + ": " + error +
+         "; changes are kept in memory and saving is retried on the next change");
   }
+  saveWarned_ = true;
 }
 
 bool FileSettingsStore::TrySave(std::string& error) {
@@ -560,7 +601,7 @@ bool FileSettingsStore::TrySave(std::string& error) {
   // The lock is held only for the few milliseconds of a save; waiting longer than a second
   // means something is wrong, and the game must not freeze over it.
   const std::filesystem::path lockPath = folder_ / kLockName;
-  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
   if (lock.get() < 0) {
     error = "cannot open " + std::string(kLockName) + ": " + ErrnoText(errno);
     return false;
@@ -577,13 +618,13 @@ bool FileSettingsStore::TrySave(std::string& error) {
   // Under the lock, the file is what the other games last saved.
   DiskFile disk;
   if (!ReadDisk(disk)) {
-    error = "the existing file cannot be read, so it is left alone";
+    error.clear();  // ReadDisk has told why
     return false;
   }
   if (disk.damaged && !(disk.id == backedUpId_)) {
     if (!BackUpDamagedFile(error))
       return false;
-    backedUpId_ = disk.id;
+    NoteBackedUp(disk.id);
   }
 
   SettingsMap merged = disk_;
@@ -595,7 +636,14 @@ bool FileSettingsStore::TrySave(std::string& error) {
       merged[key] = p.value;
     }
   }
-  const std::string text = SerializeSettings(merged);
+  std::string text = SerializeSettings(merged);
+  if (text.size() > kMaxSettingsFileBytes && disk.damaged) {
+    const std::size_t leftOut = LeaveOutUnsetKeysToFit(merged);
+    text = SerializeSettings(merged);
+    Log("settings: " + std::to_string(leftOut) + " keys of the damaged " + file_.string() +
+        " do not fit in " + std::to_string(kMaxSettingsFileBytes) +
+        " bytes and are left out; its copy keeps them");
+  }
   if (text.size() > kMaxSettingsFileBytes) {
     error = "the settings would be larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes";
     return false;
@@ -640,9 +688,53 @@ bool FileSettingsStore::BackUpDamagedFile(std::string& error) {
   return false;
 }
 
+// A new link to the file changes its ctime, so the version just copied would look like another
+// one at the next save: copied again and its problems logged again. Its identity is taken anew.
+void FileSettingsStore::NoteBackedUp(const FileIdentity& read) {
+  backedUpId_ = read;
+  struct stat info {};
+  if (heldFd_ < 0 || ::fstat(heldFd_, &info) != 0)
+    return;
+  const FileIdentity now = IdentityOf(info);
+  if (now.device != read.device || now.inode != read.inode)
+    return;
+  backedUpId_ = now;
+  if (fileId_ == read)
+    fileId_ = now;
+  if (loggedId_ == read)
+    loggedId_ = now;
+}
+
+namespace {
+
+std::size_t LineBytes(const std::string& key, int value) {
+  return key.size() + 1 + std::to_string(value).size() + 1;
+}
+
+}  // namespace
+
+// Leaves out keys with no change of this game's pending, last in key order first, until the
+// text fits. Returns how many were left out.
+std::size_t FileSettingsStore::LeaveOutUnsetKeysToFit(SettingsMap& values) const {
+  std::size_t bytes = SerializeSettings(values).size();
+  std::size_t leftOut = 0;
+  for (auto it = values.end(); it != values.begin() && bytes > kMaxSettingsFileBytes;) {
+    --it;
+    if (pending_.count(it->first) > 0)
+      continue;
+    bytes -= LineBytes(it->first, it->second);
+    it = values.erase(it);
+    ++leftOut;
+  }
+  return leftOut;
+}
+
 bool FileSettingsStore::WriteAtomically(const std::string& text, std::string& error) {
   const std::filesystem::path temp = folder_ / kTempName;
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // The lock is held, so whatever has the temporary name is left over from a save that died. A
+  // fresh file takes its place: opening a FIFO left there for writing would wait for a reader.
+  ::unlink(temp.c_str());
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
     error = "cannot create " + temp.string() + ": " + ErrnoText(errno);
     return false;

@@ -14,8 +14,13 @@
 //
 // Other files in the folder: settings.lock (advisory lock taken around every save; never
 // removed), settings.txt.tmp (the save being written; renamed over settings.txt when complete)
-// and settings.txt.bad, settings.txt.bad.2, ... (copies of damaged files, kept before the first
-// save replaces them, so that nothing a damaged file held is lost).
+// and settings.txt.bad, settings.txt.bad.2, ... (copies of damaged files, one per damaged
+// version, kept before the first save replaces it, so that nothing a damaged file held is lost).
+// A damaged file too large to write back whole loses, from the new file, the keys this game did
+// not set, last in key order first, until it fits; its copy keeps them.
+//
+// A settings.txt that is not a regular file (a folder, a FIFO, a device) is never read or
+// replaced, and nothing waits on it: the store keeps its values in memory.
 //
 // Saves are atomic and durable: the temporary file is written, fsync'ed, renamed over
 // settings.txt and the folder is fsync'ed, so a crash at any moment leaves the old or the new
@@ -90,8 +95,9 @@ class FileSettingsStore final : public SettingsStore {
  public:
   // Creates the folder if missing and loads settings.txt. If the folder cannot be used the store
   // still works from memory, logs one warning on the first failed save and retries on every
-  // later save.
-  FileSettingsStore(std::filesystem::path folder, LogSink log);
+  // later save. `warn` is told the first problem that keeps the store from its folder or its
+  // file, once for the life of the store, so that the player hears of it without a log.
+  FileSettingsStore(std::filesystem::path folder, LogSink log, LogSink warn = {});
   ~FileSettingsStore() override;
   FileSettingsStore(const FileSettingsStore&) = delete;
   FileSettingsStore& operator=(const FileSettingsStore&) = delete;
@@ -133,13 +139,18 @@ class FileSettingsStore final : public SettingsStore {
   void Save();
   bool TrySave(std::string& error);
   bool BackUpDamagedFile(std::string& error);
+  void NoteBackedUp(const FileIdentity& read);
+  std::size_t LeaveOutUnsetKeysToFit(SettingsMap& values) const;
   bool WriteAtomically(const std::string& text, std::string& error);
   void SyncFolder();
   void Log(const std::string& line) const;
+  // Logs the line and, the first time only, tells `warn_` too.
+  void Warn(const std::string& line) const;
 
   std::filesystem::path folder_;
   std::filesystem::path file_;
   LogSink log_;
+  LogSink warn_;
   std::map<std::string, MergePolicy> policies_;
   std::map<std::string, Pending> pending_;
   mutable SettingsMap disk_;  // what the file held when last read or saved
@@ -151,6 +162,7 @@ class FileSettingsStore final : public SettingsStore {
   mutable FileIdentity loggedId_;  // the file version whose problems were logged
   FileIdentity backedUpId_;        // the damaged file version already copied
   bool saveWarned_ = false;
+  mutable bool playerWarned_ = false;
   bool syncWarned_ = false;
 };
 

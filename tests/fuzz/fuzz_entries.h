@@ -303,7 +303,6 @@ inline Fault Run(const uint8_t* data, size_t size) {
   options.rows = 5 + in.Next() % 5;
   options.cols = 5 + in.Next() % 5;
   options.seed = in.Next() | (static_cast<uint64_t>(in.Next()) << 8);
-  options.keepLogLines = false;
   GameSession session(options);
   Scene& scene = session.scene();
   TouchDriver touches(scene.input());

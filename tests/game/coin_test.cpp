@@ -13,6 +13,7 @@
 #include "headless/game_state.h"
 #include "platform/camera.h"
 #include "platform/touch_driver.h"
+#include "support/log_capture.h"
 #include "support/scenario.h"
 
 namespace rf::testing {
@@ -39,6 +40,7 @@ TEST(Coins, DrillAndTrainCollectThreeCoinsAndTheCountCarriesOverToTheNextRun) {
   {
     auto game = Launch(folder.path());
     Scene& scene = game->scene();
+    LogCapture log(scene.log());
     scene.Step(kFrame);
     EXPECT_EQ(CoinText(scene), "0");  // a fresh install
     const std::vector<ObjectRef> coins = ShownCoins(scene);
@@ -56,8 +58,7 @@ TEST(Coins, DrillAndTrainCollectThreeCoinsAndTheCountCarriesOverToTheNextRun) {
     EXPECT_EQ(scene.settings().GetInt("Coins"), 3);
     EXPECT_EQ(CoinText(scene), "3");
     EXPECT_EQ(UIManager::Instance(scene)->Coins, 3);
-    EXPECT_EQ(std::count(scene.log().lines().begin(), scene.log().lines().end(), "Coin collected"),
-              3);
+    EXPECT_EQ(log.Count("Coin collected"), 3);
     EXPECT_EQ(ShownCoins(scene).size(), coins.size() - 3);
     const std::string state = GameStateJson(scene, 7);
     EXPECT_NE(state.find("\"coins\":3"), std::string::npos) << state;
@@ -73,6 +74,7 @@ TEST(Coins, PlayedLevelsCountEveryCoinTheVehiclesPickUp) {
   TempFolder folder;
   auto game = Launch(folder.path(), 3);
   Scene& scene = game->scene();
+  LogCapture log(scene.log());
   TouchDriver touches(scene.input());
   Autoplayer player(AutoplayMode::Shortest);
   GameManager* lifecycle = nullptr;
@@ -84,8 +86,7 @@ TEST(Coins, PlayedLevelsCountEveryCoinTheVehiclesPickUp) {
     lifecycle = GameManager::Instance(scene);
   }
   ASSERT_EQ(lifecycle->levelsWon, 3);
-  const auto collected =
-      std::count(scene.log().lines().begin(), scene.log().lines().end(), "Coin collected");
+  const int collected = log.Count("Coin collected");
   EXPECT_GT(collected, 0);
   EXPECT_EQ(scene.settings().GetInt("Coins"), collected);
   EXPECT_EQ(CoinText(scene), std::to_string(collected));

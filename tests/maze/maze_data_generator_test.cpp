@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "maze/maze_data_generator.h"
+#include "support/log_capture.h"
 
 namespace rf {
 namespace {
@@ -14,10 +15,11 @@ struct Generated {
 Generated Generate(int rows, int cols, uint64_t seed, float threshold = 0.1f) {
   Random random(seed);
   Log log;
+  testing::LogCapture capture(log);
   MazeDataGenerator generator(random, log);
   generator.placementThreshold = threshold;
   Generated out{generator.FromDimensions(rows, cols), {}};
-  out.log = log.lines();
+  out.log = capture.lines();
   return out;
 }
 

@@ -64,7 +64,7 @@ TEST(UrlOpenable, TheRecordingOpenerKeepsOnlyOpenedAddressesAndLogsRefusals) {
   EXPECT_EQ(logged.size(), 1u);
 }
 
-TEST(EngineLog, ClearingTheConsoleKeepsTheLog) {
+TEST(EngineLog, ClearingTheConsoleKeepsWhatTheSinkWasGiven) {
   Log log;
   std::vector<std::string> streamed;
   log.SetSink([&](const std::string& line) { streamed.push_back(line); });
@@ -72,11 +72,10 @@ TEST(EngineLog, ClearingTheConsoleKeepsTheLog) {
     log.Write(line);
   log.ClearConsole();
   log.Write("four");
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(streamed, (std::vector<std::string>{"one", "two", "three", "four"}));
   ASSERT_EQ(log.ConsoleLines(10).size(), 1u);
   EXPECT_EQ(log.ConsoleLines(10)[0], "four");
   EXPECT_EQ(log.consoleClears(), 1u);
-  EXPECT_EQ(streamed.size(), 4u);
   log.Write("five");
   log.Write("six");
   // The console shows the newest lines when asked for fewer.
@@ -84,11 +83,52 @@ TEST(EngineLog, ClearingTheConsoleKeepsTheLog) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0], "five");
   EXPECT_EQ(shown[1], "six");
-  log.SetKeepLines(false);
-  log.Write("seven");
-  EXPECT_EQ(log.lines().size(), 6u);
-  EXPECT_EQ(log.lineCount(), 7u);
-  EXPECT_EQ(streamed.back(), "seven");
+  EXPECT_EQ(log.lineCount(), 6u);
+}
+
+// A phone left on writes lines for hours: the console keeps the newest ones and nothing more,
+// while the sink still gets every line whole.
+TEST(EngineLog, ALongRunKeepsOnlyTheNewestConsoleLines) {
+  struct Case {
+    const char* name;
+    size_t lineBytes;
+  };
+  const Case cases[] = {{"short lines", 12}, {"long lines", 5000}};
+  for (const Case& c : cases) {
+    Log log;
+    size_t streamedBytes = 0;
+    log.SetSink([&](const std::string& line) { streamedBytes += line.size(); });
+    const size_t written = 200000;
+    size_t bytesAfterFirstScreen = 0;
+    for (size_t i = 0; i < written; ++i) {
+      std::string line = std::to_string(i) + ":";
+      line.resize(c.lineBytes, 'x');
+      log.Write(std::move(line));
+      if (i + 1 == Log::kConsoleCapacity)
+        bytesAfterFirstScreen = log.keptBytes();
+    }
+    EXPECT_EQ(streamedBytes, written * c.lineBytes) << c.name;
+    EXPECT_EQ(log.lineCount(), written) << c.name;
+    EXPECT_LE(log.keptBytes(), bytesAfterFirstScreen) << c.name;
+    EXPECT_LE(log.keptBytes(), Log::kConsoleCapacity * (Log::kConsoleLineBytes + 1)) << c.name;
+    const auto shown = log.ConsoleLines(written);
+    ASSERT_EQ(shown.size(), Log::kConsoleCapacity) << c.name;
+    EXPECT_TRUE(shown.back().starts_with(std::to_string(written - 1) + ":")) << c.name;
+    EXPECT_TRUE(shown.front().starts_with(std::to_string(written - Log::kConsoleCapacity) + ":"))
+        << c.name;
+  }
+}
+
+// Clearing the console hides older lines even when the ring has wrapped round.
+TEST(EngineLog, ClearingAfterTheRingWrapsShowsOnlyLaterLines) {
+  Log log;
+  for (size_t i = 0; i < Log::kConsoleCapacity * 3 + 5; ++i)
+    log.Write("old " + std::to_string(i));
+  log.ClearConsole();
+  EXPECT_TRUE(log.ConsoleLines(100).empty());
+  log.Write("new");
+  ASSERT_EQ(log.ConsoleLines(100).size(), 1u);
+  EXPECT_EQ(log.ConsoleLines(100)[0], "new");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rf {
@@ -577,6 +579,207 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_GT(tookNew, rounds / 4);  // the children did save before they were killed
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are too large, or not files at all
+
+// Valid lines that fill the size limit exactly, then more of them past it.
+std::string OversizedValidFile() {
+  std::string text = kHeader;
+  for (int i = 0; text.size() < kMaxSettingsFileBytes; ++i) {
+    std::string line = "key" + std::to_string(100000 + i) + "=1\n";
+    const std::size_t room = kMaxSettingsFileBytes - text.size();
+    if (room < 2 * line.size())  // the last line takes up what is left with a longer key
+      line = std::string(room - 3, 'z') + "=1\n";
+    text += line;
+  }
+  for (int i = 0; i < 100; ++i)
+    text += "past" + std::to_string(i) + "=2\n";
+  return text;
+}
+
+TEST(FileSettingsStoreTest, OversizedFileIsCopiedOnceAndTheNextSaveWritesAGoodFile) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "settings.txt";
+  const std::string text = OversizedValidFile();
+  WriteFile(file, text);
+  LogLines log;
+  FileSettingsStore store(dir.path(), log.Sink());
+  for (int coins = 1; coins <= 5; ++coins)
+    store.SetInt("Coins", coins);
+
+  const std::string written = ReadFile(file);
+  EXPECT_LE(written.size(), kMaxSettingsFileBytes);
+  const SettingsMap values = ParseClean(written);
+  EXPECT_EQ(values.count("Coins") ? values.at("Coins") : -1, 5);
+  EXPECT_EQ(values.count("key100000"), 1u) << "keys first in order are kept";
+  EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), text);
+  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
+  EXPECT_EQ(log.Count("kept a copy"), 1) << log.Joined();
+  EXPECT_EQ(log.Count("cannot save"), 0) << log.Joined();
+  EXPECT_EQ(log.Count("left out"), 1) << log.Joined();
+
+  LogLines next;
+  FileSettingsStore again(dir.path(), next.Sink());
+  EXPECT_EQ(again.GetInt("Coins"), 5);
+  EXPECT_TRUE(next.lines.empty()) << next.Joined();
+}
+
+// Waits until the file system clock has moved past the file's change time, as it has for any
+// file not written a moment ago: a new link to the file then changes that time.
+void LetTheFileAge(const fs::path& file) {
+  struct stat written {};
+  ASSERT_EQ(::stat(file.c_str(), &written), 0);
+  const fs::path probe = file.string() + ".probe";
+  for (;;) {
+    WriteFile(probe, "probe");
+    struct stat now {};
+    ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+    fs::remove(probe);
+    if (now.st_ctim.tv_sec != written.st_ctim.tv_sec ||
+        now.st_ctim.tv_nsec != written.st_ctim.tv_nsec)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(FileSettingsStoreTest, SavesFailingAfterTheCopyCopyAndReportTheDamageOnce) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "settings.txt";
+  const std::string damaged = kHeader + "Coins=3\n%%%\nlevel_count=9\n";
+  WriteFile(file, damaged);
+  LetTheFileAge(file);
+  fs::create_directory(dir.path() / "settings.txt.tmp");  // no save can be written
+  LogLines log;
+  FileSettingsStore store(dir.path(), log.Sink());
+  for (int music = 1; music <= 20; ++music)
+    store.SetInt("Music", music);
+
+  EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), damaged);
+  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
+  EXPECT_EQ(log.Count("kept a copy"), 1) << log.Joined();
+  EXPECT_EQ(log.Count("not a key=value line"), 1) << log.Joined();
+  EXPECT_EQ(log.Count("cannot save"), 1) << log.Joined();
+
+  fs::remove(dir.path() / "settings.txt.tmp");
+  store.SetInt("Music", 21);
+  EXPECT_EQ(ParseClean(ReadFile(file)),
+            (SettingsMap{{"Coins", 3}, {"Music", 21}, {"level_count", 9}}));
+  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
+}
+
+// Runs `body` in a child process and returns what it wrote, or nullopt if it has not finished
+// within `seconds`: a store waiting on a file would otherwise hang the whole test run.
+std::optional<std::string> OutputOfChild(const std::function<std::string()>& body,
+                                         int seconds = 30) {
+  int out[2];
+  if (::pipe(out) != 0)
+    return std::nullopt;
+  const pid_t pid = Spawn([&] {
+    ::close(out[0]);
+    const std::string text = body();
+    return ::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+  });
+  ::close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string text;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{out[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      ::close(out[0]);
+      return std::nullopt;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
+
+TEST(FileSettingsStoreTest, SettingsFileThatIsNotAFileIsLeftAloneWithOneLineAndNoWait) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> stillThere;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+       [](const fs::path& f) { return fs::is_fifo(fs::symlink_status(f)); }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); },
+       [](const fs::path& f) { return fs::is_directory(fs::symlink_status(f)); }},
+      {"a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       [](const fs::path& f) { return fs::read_symlink(f) == "/dev/zero"; }},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "settings.txt";
+    c.make(file);
+    const auto out = OutputOfChild([&] {
+      LogLines log;
+      FileSettingsStore store(dir.path(), log.Sink());
+      store.SetInt("Coins", 3);
+      store.SetInt("Coins", 4);
+      store.SetInt("level_count", 2);
+      return std::to_string(store.GetInt("Coins")) + "\n" + log.Joined();
+    });
+    ASSERT_TRUE(out.has_value()) << c.name << ": the store waited on the file";
+    std::istringstream lines(*out);
+    std::string coins;
+    std::getline(lines, coins);
+    EXPECT_EQ(coins, "4") << c.name;
+    std::vector<std::string> logged;
+    for (std::string line; std::getline(lines, line);)
+      logged.push_back(line);
+    ASSERT_EQ(logged.size(), 1u) << c.name << "\n" << *out;
+    EXPECT_NE(logged[0].find(file.string()), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("kept in memory"), std::string::npos) << logged[0];
+    EXPECT_TRUE(c.stillThere(file)) << c.name;
+  }
+}
+
+TEST(FileSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> folder;
+  };
+  const Case cases[] = {
+      {"a file for the folder",
+       [](const fs::path& dir) {
+         WriteFile(dir / "blocker", "");
+         return dir / "blocker";
+       }},
+      {"/dev/null", [](const fs::path&) { return fs::path("/dev/null"); }},
+      {"a folder for the file",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "railflow" / "settings.txt");
+         return dir / "railflow";
+       }},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    LogLines log, warnings;
+    {
+      FileSettingsStore store(c.folder(dir.path()), log.Sink(), warnings.Sink());
+      for (int coins = 1; coins <= 3; ++coins)
+        store.SetInt("Coins", coins);
+      EXPECT_EQ(store.GetInt("Coins"), 3) << c.name;
+    }
+    ASSERT_EQ(warnings.lines.size(), 1u) << c.name << "\n" << warnings.Joined();
+    EXPECT_EQ(warnings.lines[0].rfind("settings: ", 0), 0u) << warnings.lines[0];
+    EXPECT_EQ(log.Count(warnings.lines[0]), 1) << c.name << "\n" << log.Joined();
+  }
 }
 
 TEST(DataFolderTest, PrefersXdgDataHomeThenHomeThenTheWorkingFolder) {

@@ -11,6 +11,7 @@
 #include "scenery/deformable_mesh.h"
 #include "scenery/generate_plane_mesh.h"
 #include "scenery/physics_deformer.h"
+#include "support/log_capture.h"
 #include "support/scenario.h"
 
 namespace rf::testing {
@@ -122,6 +123,7 @@ class Dents : public ::testing::Test {
     scene.Step(kFrame);  // the first frame takes the vertices
   }
   Scene scene;
+  LogCapture log{scene.log()};
   Ground g;
 };
 
@@ -129,8 +131,7 @@ TEST_F(Dents, FirstFrameTakesTwoCopiesAndMarksTheMeshDynamic) {
   EXPECT_EQ(g.dents->originalVertices, g.mesh().vertices);
   EXPECT_EQ(g.dents->modifiedVertices, g.mesh().vertices);
   EXPECT_TRUE(g.mesh().dynamic);
-  EXPECT_EQ(std::count(scene.log().lines().begin(), scene.log().lines().end(), "Mesh Regenerated"),
-            1);
+  EXPECT_EQ(log.Count("Mesh Regenerated"), 1);
 }
 
 TEST_F(Dents, AReportDentsTheNineVerticesWithinReachFlat) {

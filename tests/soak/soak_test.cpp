@@ -110,7 +110,6 @@ class SoakSession {
     options.seed = seed;
     options.rows = rows;
     options.cols = cols;
-    options.keepLogLines = false;  // long runs: count what matters instead of keeping it all
     options.logSink = [this](const std::string& line) {
       if (line == "FINISH ")
         ++builds_;

@@ -9,8 +9,9 @@
 namespace rf::testing {
 namespace {
 
-SessionOptions OptionsFor(uint64_t seed, int rows, int cols) {
+SessionOptions OptionsFor(uint64_t seed, int rows, int cols, LogCapture& log) {
   SessionOptions options;
+  options.logSink = log.Sink();
   options.seed = seed;
   options.rows = rows;
   options.cols = cols;
@@ -20,7 +21,7 @@ SessionOptions OptionsFor(uint64_t seed, int rows, int cols) {
 }  // namespace
 
 Scenario::Scenario(uint64_t seed, int rows, int cols)
-    : session_(OptionsFor(seed, rows, cols)), touches_(session_.scene().input()) {}
+    : session_(OptionsFor(seed, rows, cols, log_)), touches_(session_.scene().input()) {}
 
 GameManager& Scenario::game() {
   return *GameManager::Instance(scene());
@@ -109,11 +110,6 @@ std::vector<Cell> Scenario::ChainCells() {
     cells.push_back({static_cast<int>(e->ClickX), static_cast<int>(e->ClickZ)});
   }
   return cells;
-}
-
-int Scenario::LogCount(const std::string& line) const {
-  const auto& lines = const_cast<Scenario*>(this)->scene().log().lines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 }  // namespace rf::testing

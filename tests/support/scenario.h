@@ -11,6 +11,7 @@
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
+#include "support/log_capture.h"
 
 namespace rf::testing {
 
@@ -40,10 +41,13 @@ class Scenario {
 
   // Cells of the chain, in order.
   std::vector<Cell> ChainCells();
-  // Counts of lines equal to `line` in the kept log.
-  int LogCount(const std::string& line) const;
+  // Counts of lines equal to `line` in the log since the scenario began.
+  int LogCount(const std::string& line) const { return log_.Count(line); }
+  // Every log line since the scenario began, in order.
+  const std::vector<std::string>& LogLines() const { return log_.lines(); }
 
  private:
+  LogCapture log_;  // before the session, which writes to it from its first line
   GameSession session_;
   TouchDriver touches_;
   bool framePending_ = false;

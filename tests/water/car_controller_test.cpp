@@ -119,13 +119,13 @@ TEST_F(Car, NothingToDriveToLeavesItStillAndQuiet) {
   ObjectRef gone = Node({9, 0, 0});
   CarController& orphan = AddCar({4, 0, 0}, {gone});
   scene.Remove(gone);
-  const size_t lines = scene.log().lines().size();
+  const size_t lines = scene.log().lineCount();
   for (int i = 0; i < 50; ++i)
     Tick();
   EXPECT_EQ(empty.transform().position(), (Vec3{1, 2, 3}));
   EXPECT_EQ(empty.transform().rotation(), turned);
   EXPECT_EQ(orphan.transform().position(), (Vec3{4, 0, 0}));
-  EXPECT_EQ(scene.log().lines().size(), lines);
+  EXPECT_EQ(scene.log().lineCount(), lines);
 }
 
 TEST_F(Car, StandingOnTheOnlyWaypointKeepsItsHeading) {

@@ -72,7 +72,7 @@ TEST(LevelPlay, AWonLevelRunsDrillThenWaterThenCountsAndBuildsTheNextMaze) {
   EXPECT_EQ(s.LogCount("We Lost bec of water"), 0);
 
   // The drill's run, then the water's, then the win.
-  const std::vector<std::string>& log = s.scene().log().lines();
+  const std::vector<std::string>& log = s.LogLines();
   const long drew = FindLine(log, "Placed Rails", 0);
   const long drillStraight = FindLine(log, "Stopped turn", drew);
   const long drillGoal = FindLine(log, "(6.00, 1.00, 3.00)", drillStraight);

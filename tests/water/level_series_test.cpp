@@ -85,7 +85,6 @@ struct Level {
 std::vector<Level> Play(AutoplayMode mode, uint64_t seed, int frames) {
   SessionOptions options;
   options.seed = seed;
-  options.keepLogLines = false;
   GameSession session(options);
   Scene& scene = session.scene();
   TouchDriver touches(scene.input());
