@@ -206,12 +206,14 @@
     document.getElementById('address-problem-verb').textContent =
       problem.names.length > 1 ? ' are wrong:' : ' is wrong:';
     document.getElementById('address-problem-reason').textContent = problem.reason;
-    document.getElementById('address-problem-play').onclick = function () {
+    var play = document.getElementById('address-problem-play');
+    play.onclick = function () {
       panel.hidden = true;
       window.history.replaceState(null, '', addressWithoutGameOptions());
       startGame(DEFAULT_ARGS);
     };
     panel.hidden = false;
+    play.focus();
   }
 
   Module.canvas = document.getElementById('canvas');
