@@ -1,6 +1,7 @@
 // The page's side of the game (runs before the compiled game starts):
 //  - the command line from the address's query: ?seed=7&rows=9&cols=9&autoplay=cross&set=Coins=5
-//    (also frames, log; other keys are ignored);
+//    (also frames, log; other keys are ignored); a link the game cannot start with shows which
+//    option is wrong and why, and a button that plays the default maze;
 //  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
 //    files are copied from the browser's local storage at start and back after every save;
 //    a save made by the game in another tab is put in place so that this game merges it;
@@ -20,19 +21,64 @@
     if (statusElement) statusElement.textContent = text || '';
   }
 
-  // The command line.
-  var args = [];
-  var query = new URLSearchParams(window.location.search);
-  var withValue = { seed: 1, rows: 1, cols: 1, frames: 1, set: 1, log: 1 };
-  var joined = { autoplay: 1 };  // --autoplay[=MODE]
-  query.forEach(function (value, key) {
-    if (withValue[key]) {
-      args.push('--' + key, value);
-    } else if (joined[key]) {
-      args.push(value ? '--' + key + '=' + value : '--' + key);
-    }
-  });
-  if (!query.has('data-dir')) args.push('--data-dir', DATA_DIR);
+  // The command line, from the address. Each of the game's options may be given once (--set
+  // once per key: it is a list). No value the game takes is long: longer ones are refused before
+  // they reach it.
+  var WITH_VALUE = new Set(['seed', 'rows', 'cols', 'frames', 'set', 'log']);
+  var JOINED = new Set(['autoplay']);  // --autoplay[=MODE]
+  var MAX_VALUE_LENGTH = 1000;
+  var DEFAULT_ARGS = ['--data-dir', DATA_DIR];
+
+  function isGameOption(key) {
+    return WITH_VALUE.has(key) || JOINED.has(key);
+  }
+
+  // {args, problem}: the game's arguments, or the first fault the page itself finds as
+  // {names: [option], reason}.
+  function readAddress(search) {
+    var args = [];
+    var given = new Set();
+    var problem = null;
+    new URLSearchParams(search).forEach(function (value, key) {
+      if (problem || !isGameOption(key)) return;
+      var once = key === 'set' ? 'set ' + value.split('=')[0] : key;
+      if (given.has(once)) {
+        problem = { names: [key], reason: key === 'set' ? 'sets the same key more than once' : 'given more than once' };
+      } else if (value.length > MAX_VALUE_LENGTH) {
+        problem = { names: [key], reason: value.length + ' characters long (at most ' + MAX_VALUE_LENGTH + ')' };
+      } else if (WITH_VALUE.has(key)) {
+        args.push('--' + key, value);
+      } else {
+        args.push(value ? '--' + key + '=' + value : '--' + key);
+      }
+      given.add(once);
+    });
+    return { args: args.concat(DEFAULT_ARGS), problem: problem };
+  }
+
+  // The game's own verdict on the arguments (its command-line parser), as {names, reason}, or
+  // null when the game would start.
+  function gameProblem(args) {
+    args.forEach(function (arg) {
+      ccall('railflow_page_argument', null, ['string'], [encodeURIComponent(arg)]);
+    });
+    var message = ccall('railflow_page_arguments_problem', 'string', [], []);
+    if (!message) return null;
+    var named = /^railflow: (--[\w-]+(?:\/--[\w-]+)*): ([\s\S]*)$/.exec(message);
+    if (!named) return { names: [], reason: message };
+    return { names: named[1].split('/').map(function (flag) { return flag.slice(2); }), reason: named[2] };
+  }
+
+  // The address without the game's options (other keys stay), for the default maze.
+  function addressWithoutGameOptions() {
+    var url = new URL(window.location.href);
+    Array.from(url.searchParams.keys()).filter(isGameOption).forEach(function (key) {
+      url.searchParams.delete(key);
+    });
+    return url.href;
+  }
+
+  var address = readAddress(window.location.search);
 
   // Files as strings of byte values (local storage holds strings; damaged files may hold any
   // bytes).
@@ -144,7 +190,32 @@
     return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
   }
 
-  Module.arguments = (Module.arguments || []).concat(args);
+  // The page starts the game itself, once the address has been checked.
+  Module.noInitialRun = true;
+
+  function startGame(args) {
+    callMain(args);
+    if (!readState()) setStatus('Railflow stopped.\n' + lastErrors.join('\n'));
+  }
+
+  // The reason shown as text only: the game's refusal quotes the value escaped and cut.
+  function showAddressProblem(problem) {
+    var panel = document.getElementById('address-problem');
+    var names = problem.names.length ? problem.names.join(' and ') : 'address';
+    document.getElementById('address-problem-names').textContent = names;
+    document.getElementById('address-problem-verb').textContent =
+      problem.names.length > 1 ? ' are wrong:' : ' is wrong:';
+    document.getElementById('address-problem-reason').textContent = problem.reason;
+    var play = document.getElementById('address-problem-play');
+    play.onclick = function () {
+      panel.hidden = true;
+      window.history.replaceState(null, '', addressWithoutGameOptions());
+      startGame(DEFAULT_ARGS);
+    };
+    panel.hidden = false;
+    play.focus();
+  }
+
   Module.canvas = document.getElementById('canvas');
   Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('webglcontextlost', function (event) {
@@ -185,6 +256,12 @@
     };
     refresh();
     setInterval(refresh, 500);
+    var problem = address.problem || gameProblem(address.args);
+    if (problem) {
+      showAddressProblem(problem);
+    } else {
+      startGame(address.args);
+    }
   };
   Module.onExit = function (status) {
     syncFolder();

@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "headless/parse_number.h"
+#include "platform/quoted_text.h"
 #include "platform/settings_store.h"
 
 namespace rf {
 namespace {
 
+// Addresses and shells hand over any bytes: the refusal stays one short, printable line.
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return QuotedText(text, '\'');
 }
 
 OptionError Bad(std::string_view option, std::string_view reason) {

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/quoted_text.h"
+
 namespace rf {
 
 static_assert(sizeof(int) == 4, "settings values are 32-bit");
@@ -36,21 +38,7 @@ std::string ErrnoText(int err) {
 
 // Damaged files can hold anything; keep log lines short and printable.
 std::string Quoted(std::string_view text) {
-  constexpr std::size_t kMaxShown = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  out += text.size() > kMaxShown ? "\"..." : "\"";
-  return out;
+  return QuotedText(text, '"');
 }
 
 std::optional<int> ParseValue(std::string_view text) {

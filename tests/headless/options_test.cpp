@@ -65,5 +65,35 @@ TEST(Options, BadValuesNameTheOptionAndTheReason) {
   }
 }
 
+// A value from a web address or a shell can hold any bytes: the refusal shows it escaped and
+// cut, on one line a terminal or a page can show as it is.
+TEST(Options, RefusedValuesAreShownPrintableAndShort) {
+  const std::string longValue(5000, '7');
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // the whole message
+  };
+  const Case cases[] = {
+      {{"--rows", "\x01"}, R"(railflow: --rows: not a whole number: '\x01')"},
+      {{"--cols", "9\n--seed 1"}, R"(railflow: --cols: not a whole number: '9\x0a--seed 1')"},
+      {{"--seed", "\x1b[2J"},
+       R"(railflow: --seed: not a whole number from 0 to 18446744073709551615: '\x1b[2J')"},
+      {{"--autoplay=it's"},
+       R"(railflow: --autoplay: unknown mode 'it\x27s' (use shortest or cross))"},
+      {{"--set", "Coins=\\7"}, R"(railflow: --set: not a 32-bit whole number: '\x5c7')"},
+      {{"--frames", "\xc3\xa9"}, R"(railflow: --frames: not a whole number: '\xc3\xa9')"},
+      {{"--rows", longValue},
+       "railflow: --rows: not a whole number: '" + longValue.substr(0, 40) + "'..."},
+      {{"--autoplay=" + std::string(3000, 'x')},
+       "railflow: --autoplay: unknown mode '" + std::string(40, 'x') +
+           "'... (use shortest or cross)"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseOptions(c.args);
+    ASSERT_TRUE(std::holds_alternative<OptionError>(parsed)) << c.expected;
+    EXPECT_EQ(std::get<OptionError>(parsed).message, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace rf

@@ -6,7 +6,10 @@
 //  - turned to landscape, the canvas follows the page's new size;
 //  - coins won in a second tab reach the first tab's game (the saves are merged);
 //  - the game's address opener (the link button's) opens http(s) addresses in a new tab and
-//    refuses others.
+//    refuses others;
+//  - a link the game cannot start with (a bad, repeated, garbled or overlong option) shows on
+//    the page which option is wrong and why, and its button plays the default maze; unknown
+//    keys are ignored.
 // Screenshots go to the output folder (default build/web/test-results).
 //
 //   node web/tests/touch_test.mjs DIST_FOLDER [--out FOLDER]
@@ -96,6 +99,108 @@ function shortestPath(grid, start, goal) {
   return [];
 }
 
+// The path a finger draws to win the level the state shows.
+function winningPath(s) {
+  const finish = s.maze.finish;
+  return shortestPath(s.maze.grid, [0, 3], [finish[0] - 1, finish[1]]);
+}
+
+// A finger: real touch events through the browser's input pipeline.
+function fingerOn(cdp) {
+  return (type, p) =>
+    cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+    });
+}
+
+async function cellPoint(page, cell) {
+  const points = await cellPoints(page);
+  const [x, y] = points.points[cell[0]][cell[1]];
+  return { x, y };
+}
+
+// Puts the finger on the first cell of `path` and slides it to the last, a few moves per cell
+// as a finger slides, waiting at each cell for the rail chain to take it. The finger stays down.
+// The number of cells the chain followed.
+async function slideAlong(page, touch, path) {
+  let at = await cellPoint(page, path[0]);
+  await touch('touchStart', at);
+  await sleep(150);
+  let followed = 0;
+  for (let i = 1; i < path.length; i++) {
+    const to = await cellPoint(page, path[i]);
+    for (let step = 1; step <= 4; step++) {
+      const t = step / 4;
+      await touch('touchMove', { x: at.x + (to.x - at.x) * t, y: at.y + (to.y - at.y) * t });
+      await sleep(20);
+    }
+    at = to;
+    const reached = await waitFor(page, (cell) => {
+      const s = window.railflow.state();
+      const chain = s.chain || [];
+      const last = chain.length ? chain[chain.length - 1].cell : null;
+      return last && last[0] === cell[0] && last[1] === cell[1];
+    }, path[i], 3000, 30);
+    if (reached) followed++;
+  }
+  return followed;
+}
+
+const levelWon = (page, timeoutMs) =>
+  waitFor(page, () => {
+    const s = window.railflow.state();
+    return s && (s.levels_won >= 1 || s.level_text === 'Level 2') ? s : null;
+  }, null, timeoutMs, 250);
+
+// Links the game cannot start with, and what the page must say: the options named and a part
+// of the reason. Values the address garbles (control characters, a zero byte) are shown
+// escaped; long ones cut.
+const BAD_LINKS = [
+  { query: '?rows=abc', names: 'rows', reason: "not a whole number: 'abc'" },
+  { query: '?rows=3&cols=3', names: 'cols', reason: '3 is out of range (5 to 1001)' },
+  { query: '?seed=-1', names: 'seed', reason: "not a whole number from 0 to 18446744073709551615: '-1'" },
+  { query: '?autoplay=evil', names: 'autoplay', reason: "unknown mode 'evil' (use shortest or cross)" },
+  { query: '?rows=7&rows=9', names: 'rows', reason: 'given more than once' },
+  { query: '?seed=1&autoplay&autoplay=cross', names: 'autoplay', reason: 'given more than once' },
+  { query: '?set=Coins=5&set=Coins=6', names: 'set', reason: 'sets the same key more than once' },
+  { query: '?rows=9&cols=%01', names: 'cols', reason: "not a whole number: '\\x01'" },
+  { query: '?rows=7%00', names: 'rows', reason: "not a whole number: '7\\x00'" },
+  { query: '?autoplay=%1B%5B2J%E2%80%AE', names: 'autoplay', reason: "unknown mode '\\x1b[2J\\xe2\\x80\\xae'" },
+  { query: `?seed=${'9'.repeat(300)}`, names: 'seed', reason: `: '${'9'.repeat(40)}'...` },
+  { query: `?autoplay=${'x'.repeat(600)}`, names: 'autoplay', reason: `'${'x'.repeat(40)}'... (use shortest or cross)` },
+  { query: `?log=${'a'.repeat(5000)}`, names: 'log', reason: '5000 characters long (at most 1000)' },
+  { query: '?rows=1001&cols=1001', names: 'rows and cols', reason: '1001 x 1001 is too large' },
+  { query: '?ref=mail&rows=abc&seed=3', names: 'rows', reason: "'abc'", after: '?ref=mail' },
+];
+// Links with keys the game does not know, which it ignores: `state` must hold for the game.
+const IGNORED_KEYS = [
+  { query: '?seed=11&constructor=1&toString=x&__proto__=y', state: (s) => s.seed === 11 },
+  { query: '?set=Coins=5&set=level_count=3', state: (s) => s.settings.Coins === 5 },
+];
+
+const problemShown = (page) =>
+  waitFor(page, () => {
+    const panel = document.getElementById('address-problem');
+    if (!panel || panel.hidden) return null;
+    const box = panel.getBoundingClientRect();
+    const button = document.getElementById('address-problem-play').getBoundingClientRect();
+    return {
+      names: document.getElementById('address-problem-names').textContent,
+      reason: document.getElementById('address-problem-reason').textContent,
+      fontPixels: parseFloat(getComputedStyle(panel).fontSize),
+      box: [box.left, box.top, box.right, box.bottom],
+      button: [button.width, button.height],
+      started: window.railflow.state() !== null,
+    };
+  }, null, 60000, 100);
+
+const gameRunning = (page, minFrame) =>
+  waitFor(page, (frames) => {
+    const s = window.railflow && window.railflow.state();
+    return s && s.maze && s.maze.grid && s.frame > frames ? s : null;
+  }, minFrame, 60000, 250);
+
 const chromiumPath = findChromium();
 const server = await startServer(dist);
 const browser = await chromium.launch({
@@ -148,27 +253,12 @@ try {
   check('the page uses WebGL 2', await page.evaluate(() => typeof WebGL2RenderingContext !== 'undefined'));
 
   const before = await state(page);
-  const grid = before.maze.grid;
-  const finish = before.maze.finish;
-  const start = [0, 3];
-  const goal = [finish[0] - 1, finish[1]];
-  const path = shortestPath(grid, start, goal);
+  const path = winningPath(before);
   check('a path from the start to the cell in front of the finish exists', path.length >= 2,
-        `finish ${JSON.stringify(finish)}, path ${JSON.stringify(path)}`);
+        `finish ${JSON.stringify(before.maze.finish)}, path ${JSON.stringify(path)}`);
   await page.screenshot({ path: join(out, 'portrait-start.png') });
 
-  // The finger: real touch events through the browser's input pipeline.
-  const cdp = await context.newCDPSession(page);
-  const pointAt = async (cell) => {
-    const points = await cellPoints(page);
-    const [x, y] = points.points[cell[0]][cell[1]];
-    return { x, y };
-  };
-  const touch = (type, p) =>
-    cdp.send('Input.dispatchTouchEvent', {
-      type,
-      touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-    });
+  const touch = fingerOn(await context.newCDPSession(page));
   const lastChainCell = () =>
     page.evaluate(() => {
       const s = window.railflow.state();
@@ -176,36 +266,13 @@ try {
       return chain.length ? chain[chain.length - 1].cell : null;
     });
 
-  let at = await pointAt(path[0]);
-  await touch('touchStart', at);
-  await sleep(150);
-  let followed = 0;
-  for (let i = 1; i < path.length; i++) {
-    const to = await pointAt(path[i]);
-    // A few moves per cell, as a finger slides.
-    for (let step = 1; step <= 4; step++) {
-      const t = step / 4;
-      await touch('touchMove', { x: at.x + (to.x - at.x) * t, y: at.y + (to.y - at.y) * t });
-      await sleep(20);
-    }
-    at = to;
-    const reached = await waitFor(page, (cell) => {
-      const s = window.railflow.state();
-      const chain = s.chain || [];
-      const last = chain.length ? chain[chain.length - 1].cell : null;
-      return last && last[0] === cell[0] && last[1] === cell[1];
-    }, path[i], 3000, 30);
-    if (reached) followed++;
-  }
+  const followed = await slideAlong(page, touch, path);
   check('the rail chain follows the finger cell by cell', followed === path.length - 1,
         `${followed} of ${path.length - 1} cells, last chain cell ${JSON.stringify(await lastChainCell())}`);
   await page.screenshot({ path: join(out, 'portrait-drawn.png') });
   await touch('touchEnd', null);
 
-  const won = await waitFor(page, () => {
-    const s = window.railflow.state();
-    return s && (s.levels_won >= 1 || s.level_text === 'Level 2') ? s : null;
-  }, null, 90000, 250);
+  const won = await levelWon(page, 90000);
   check('lifting the finger lets the drill and the water run, and the level is won', won !== null,
         won ? `levels_won ${won.levels_won}, level text "${won.level_text}"` : JSON.stringify(
           await page.evaluate(() => {
@@ -297,6 +364,60 @@ try {
         `this tab had ${coinsBefore}, the other tab has ${secondWon ? secondWon.coins : 'no win'}, ` +
         `this tab now ${JSON.stringify((await state(page)).settings)}`);
   await second.close();
+
+  // Bad links, in a context of their own (its own local storage): the message, at phone size,
+  // and the button that plays the default maze. The first default maze is played by touch.
+  const links = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 2,
+    hasTouch: true,
+    isMobile: true,
+  });
+  await links.route('**/favicon.ico', (route) => route.fulfill({ status: 204, body: '' }));
+  const linkPage = await links.newPage();
+  linkPage.on('pageerror', (error) => problems.push(`bad link: page error: ${error.message}`));
+  linkPage.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`bad link: console error: ${message.text()}`);
+  });
+  for (const [i, link] of BAD_LINKS.entries()) {
+    const label = link.query.length > 48 ? link.query.slice(0, 45) + '...' : link.query;
+    await linkPage.goto(`${server.url}railflow.html${link.query}`);
+    const shown = await problemShown(linkPage);
+    check(`${label}: the page names ${link.names} and says why`, shown !== null &&
+          shown.names === link.names && shown.reason.includes(link.reason) &&
+          shown.reason.length <= 120 && !shown.started, JSON.stringify(shown));
+    if (!shown) continue;
+    const [left, top, right, bottom] = shown.box;
+    check(`${label}: the message fits the phone's screen in a legible size`, left >= 0 && top >= 0 &&
+          right <= 390 && bottom <= 844 && shown.fontPixels >= 16 && shown.button[1] >= 44,
+          JSON.stringify(shown));
+    if (i === 0) await linkPage.screenshot({ path: join(out, 'bad-link.png') });
+    await linkPage.tap('#address-problem-play');
+    const running = await gameRunning(linkPage, 10);
+    const search = await linkPage.evaluate(() => window.location.search);
+    check(`${label}: the button plays the default maze`, running !== null &&
+          running.maze.grid.length === 7 && running.maze.grid[0].length === 7 &&
+          search === (link.after || '') &&
+          (await linkPage.evaluate(() => document.getElementById('address-problem').hidden)),
+          `address ${JSON.stringify(search)}, ${running ? `maze ${running.maze.grid.length} x ${running.maze.grid[0].length}` : 'no game'}`);
+    if (i === 0 && running) {
+      const linkTouch = fingerOn(await links.newCDPSession(linkPage));
+      const linkPath = winningPath(running);
+      const slid = linkPath.length >= 2 ? await slideAlong(linkPage, linkTouch, linkPath) : 0;
+      await linkTouch('touchEnd', null);
+      const linkWon = slid === linkPath.length - 1 ? await levelWon(linkPage, 90000) : null;
+      check(`${label}: the default maze plays by touch and is won`, linkWon !== null,
+            `${slid} of ${linkPath.length - 1} cells followed`);
+    }
+  }
+  for (const link of IGNORED_KEYS) {
+    await linkPage.goto(`${server.url}railflow.html${link.query}`);
+    const running = await gameRunning(linkPage, 5);
+    check(`${link.query}: the game starts with the keys it knows`, running !== null && link.state(running) &&
+          (await linkPage.evaluate(() => document.getElementById('address-problem').hidden)),
+          running ? `seed ${running.seed}, settings ${JSON.stringify(running.settings)}` : 'no game');
+  }
+  await links.close();
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
   exitCode = failed === 0 ? 0 : 1;
