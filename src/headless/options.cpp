@@ -6,17 +6,19 @@
 #include <string_view>
 
 #include "headless/parse_number.h"
+#include "headless/quoted_input.h"
 #include "platform/settings_store.h"
 
 namespace rf {
 namespace {
 
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return QuotedInput(text);
 }
 
+// `option` may be a word the user typed (an unknown option), so it is shown safely too.
 OptionError Bad(std::string_view option, std::string_view reason) {
-  return {"railflow: " + std::string(option) + ": " + std::string(reason)};
+  return {"railflow: " + ShownInput(option) + ": " + std::string(reason)};
 }
 
 std::optional<OptionError> ParseCount(std::string_view option, std::string_view text, long min,

@@ -14,6 +14,7 @@
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"
 #include "headless/output_file.h"
+#include "headless/quoted_input.h"
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 
@@ -72,17 +73,17 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   const std::string& path = *options.scriptPath;
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+    return ScriptError{"railflow: --script: cannot read " + QuotedInput(path)};
   std::string text;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxScriptBytes) {
-      return ScriptError{"railflow: --script: '" + path + "' is larger than 16 MiB"};
+      return ScriptError{"railflow: --script: " + QuotedInput(path) + " is larger than 16 MiB"};
     }
   }
   if (in.bad())
-    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+    return ScriptError{"railflow: --script: cannot read " + QuotedInput(path)};
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
 }
 
