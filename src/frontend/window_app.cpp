@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,19 @@ namespace {
 
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 1280;
+constexpr const char* kNoDisplay = "railflow: no display: use --headless, or set DISPLAY\n";
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// A driver that draws where nobody sees it. SDL falls back to one when no display answers, and
+// the game would then run unseen forever; only a user who names one in SDL_VIDEODRIVER gets it.
+bool IsOffScreenDriver(const char* driver) {
+  const std::string_view name = driver != nullptr ? driver : "";
+  return name == "offscreen" || name == "dummy";
+}
 
 double Now() {
   using Clock = std::chrono::steady_clock;
@@ -153,12 +167,21 @@ bool WindowApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const bool driverChosen = IsSet("SDL_VIDEODRIVER");
+  if (!driverChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    std::fputs(kNoDisplay, stderr);
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "railflow: cannot open a window (%s); --headless runs without one\n",
                  SDL_GetError());
     return false;
   }
   sdlStarted_ = true;
+  if (!driverChosen && IsOffScreenDriver(SDL_GetCurrentVideoDriver())) {
+    std::fputs(kNoDisplay, stderr);
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
