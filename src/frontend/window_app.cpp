@@ -2,16 +2,19 @@
 #include "frontend/window_app.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/core/frame_pacer.h"
@@ -24,7 +27,8 @@
 #include "game/game_session.h"
 #include "headless/autoplayer.h"
 #include "headless/game_state.h"
-#include "headless/output_file.h"
+#include "headless/quoted_input.h"
+#include "headless/run_outputs.h"
 #include "headless/runner.h"
 #include "maze/map_generator.h"
 #include "platform/services.h"
@@ -48,6 +52,38 @@ bool IsSet(const char* variable) {
 bool IsOffScreenDriver(const char* driver) {
   const std::string_view name = driver != nullptr ? driver : "";
   return name == "offscreen" || name == "dummy";
+}
+
+// Xlib calls its I/O error handler when the connection to the X server is lost (the window
+// killed from outside, the server gone) and ends the process with exit() when it returns. The
+// handler finishes the run's outputs first. Xlib is reached through the library SDL loaded.
+using XIOErrorHandler = int (*)(void* display);
+XIOErrorHandler previousXIOHandler = nullptr;
+
+std::function<void()>& DisplayLostHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+int OnXConnectionLost(void* display) {
+  if (std::function<void()> finish = std::exchange(DisplayLostHandler(), nullptr))
+    finish();
+  return previousXIOHandler != nullptr ? previousXIOHandler(display) : 0;
+}
+
+void CatchXConnectionLoss(std::function<void()> finish) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11")
+    return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  void* symbol = xlib != nullptr ? dlsym(xlib, "XSetIOErrorHandler") : nullptr;
+  if (symbol == nullptr)
+    return;
+  auto setHandler = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(symbol);
+  DisplayLostHandler() = std::move(finish);
+  const XIOErrorHandler previous = setHandler(OnXConnectionLost);
+  if (previous != OnXConnectionLost)
+    previousXIOHandler = previous;
 }
 
 double Now() {
@@ -128,9 +164,12 @@ class WindowApp {
   void SetPaused(bool focusLost, bool minimised);
   bool paused() const { return !recorded_ && (focusLost_ || minimised_); }
   void ToggleFullscreen();
+  bool SaveScreenshot();
+  void WriteState();
+  void FinishAfterDisplayLoss();
 
   RunOptions options_;
-  OutputFile log_, state_;  // outlive the session, whose log writes to them
+  RunOutputs outputs_;  // outlives the session, whose log writes to it
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool sdlStarted_ = false;
@@ -152,6 +191,7 @@ class WindowApp {
 };
 
 WindowApp::~WindowApp() {
+  DisplayLostHandler() = nullptr;
   hud_.reset();
   renderer_.reset();
   if (context_ != nullptr)
@@ -360,12 +400,11 @@ int WindowApp::Run() {
     return 2;
   }
   const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
-  OutputFile& log = log_;
-  OutputFile& state = state_;
-  if (!OpenOutputs(options_, log, state))
+  if (!OpenOutputs(options_, outputs_, true))
     return 2;
   if (!OpenWindow())
     return 1;
+  CatchXConnectionLoss([this] { FinishAfterDisplayLoss(); });
   renderer_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!renderer_->Init(error)) {
@@ -393,7 +432,7 @@ int WindowApp::Run() {
       scene_->log().Write(line);
   });
   if (options_.logPath) {
-    session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
+    session.logSink = [this](const std::string& line) { outputs_.log.Write(line + "\n"); };
   }
   session_ = std::make_unique<GameSession>(session);
   scene_ = &session_->scene();
@@ -444,12 +483,8 @@ int WindowApp::Run() {
     const bool lastFrame = options_.framesGiven && frame >= options_.frames;
     if (lastFrame && options_.screenshotPath) {
       savedShot = true;
-      if (!SaveFramebufferPng(*options_.screenshotPath, static_cast<int>(drawableSize_.x),
-                              static_cast<int>(drawableSize_.y))) {
-        std::fprintf(stderr, "railflow: --screenshot: cannot write '%s'\n",
-                     options_.screenshotPath->c_str());
+      if (!SaveScreenshot())
         return 1;
-      }
     }
     if (reportTimes || showStats_) {
       glFinish();  // count the drawing itself, not only handing it over
@@ -465,24 +500,44 @@ int WindowApp::Run() {
     UpdateSizes();
     scene_->SetScreenSize(drawableSize_);
     DrawFrame(static_cast<float>(scene_->time().time));
-    if (!SaveFramebufferPng(*options_.screenshotPath, static_cast<int>(drawableSize_.x),
-                            static_cast<int>(drawableSize_.y))) {
-      std::fprintf(stderr, "railflow: --screenshot: cannot write '%s'\n",
-                   options_.screenshotPath->c_str());
+    if (!SaveScreenshot())
       return 1;
-    }
   }
   if (reportTimes)
     times.Report();
-  if (options_.statePath)
-    state.Write(GameStateJson(*scene_, seed_));
-  const bool logOk = log.Close();
-  const bool stateOk = state.Close();
-  if (!logOk || !stateOk) {
-    std::fprintf(stderr, "railflow: could not finish writing the %s\n", !logOk ? "log" : "state");
-    return 1;
+  WriteState();
+  DisplayLostHandler() = nullptr;
+  return FinishOutputs(outputs_) ? 0 : 1;
+}
+
+bool WindowApp::SaveScreenshot() {
+  if (SaveFramebufferPng(outputs_.screenshot, static_cast<int>(drawableSize_.x),
+                         static_cast<int>(drawableSize_.y))) {
+    return true;
   }
-  return 0;
+  std::fprintf(stderr, "railflow: --screenshot: cannot write %s\n",
+               QuotedInput(*options_.screenshotPath).c_str());
+  return false;
+}
+
+void WindowApp::WriteState() {
+  if (options_.statePath)
+    outputs_.state.Write(GameStateJson(*scene_, seed_));
+}
+
+// The X server is gone, so no picture can be read back: the old screenshot stays. The log and
+// the state are those of the last frame played; before the game has started there is nothing to
+// write and the old files stay.
+void WindowApp::FinishAfterDisplayLoss() {
+  outputs_.screenshot.Abandon();
+  if (scene_ == nullptr) {
+    outputs_.log.Abandon();
+    outputs_.state.Abandon();
+    return;
+  }
+  std::fputs("railflow: the display went away; writing the log and the state\n", stderr);
+  WriteState();
+  FinishOutputs(outputs_);
 }
 
 }  // namespace

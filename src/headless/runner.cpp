@@ -13,8 +13,8 @@
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"
-#include "headless/output_file.h"
 #include "headless/quoted_input.h"
+#include "headless/run_outputs.h"
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 
@@ -87,23 +87,6 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
 }
 
-bool OpenOutputs(const RunOptions& options, OutputFile& log, OutputFile& state) {
-  if (options.logPath && !log.Open(*options.logPath)) {
-    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options.logPath->c_str());
-    return false;
-  }
-  if (options.statePath && !state.Open(*options.statePath)) {
-    log.Abandon();
-    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
-    return false;
-  }
-  if (!log.Begin() || !state.Begin()) {
-    std::fprintf(stderr, "railflow: cannot empty the output files\n");
-    return false;
-  }
-  return true;
-}
-
 int RunHeadless(const RunOptions& options) {
   auto loaded = LoadScript(options);
   if (auto* error = std::get_if<ScriptError>(&loaded)) {
@@ -112,9 +95,8 @@ int RunHeadless(const RunOptions& options) {
   }
   const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
 
-  OutputFile log;
-  OutputFile state;
-  if (!OpenOutputs(options, log, state))
+  RunOutputs outputs;
+  if (!OpenOutputs(options, outputs, false))
     return 2;
 
   SessionOptions session;
@@ -124,7 +106,7 @@ int RunHeadless(const RunOptions& options) {
   session.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataFolder();
   session.presets = options.settings;
   if (options.logPath) {
-    session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
+    session.logSink = [&outputs](const std::string& line) { outputs.log.Write(line + "\n"); };
   }
   GameSession game(session);
   Scene& scene = game.scene();
@@ -147,14 +129,8 @@ int RunHeadless(const RunOptions& options) {
   }
 
   if (options.statePath)
-    state.Write(GameStateJson(scene, session.seed));
-  const bool logOk = log.Close();
-  const bool stateOk = state.Close();
-  if (!logOk || !stateOk) {
-    std::fprintf(stderr, "railflow: could not finish writing the %s\n", !logOk ? "log" : "state");
-    return 1;
-  }
-  return 0;
+    outputs.state.Write(GameStateJson(scene, session.seed));
+  return FinishOutputs(outputs) ? 0 : 1;
 }
 
 }  // namespace rf
