@@ -54,21 +54,43 @@ bool IsOffScreenDriver(const char* driver) {
   return name == "offscreen" || name == "dummy";
 }
 
-// Xlib calls its I/O error handler when the connection to the X server is lost (the window
-// killed from outside, the server gone) and ends the process with exit() when it returns. The
-// handler finishes the run's outputs first. Xlib is reached through the library SDL loaded.
+// Xlib ends the process with exit() when the connection to the X server is lost (the window
+// killed from outside, the server gone) and, by default, on an error about a window destroyed
+// from outside. Its handlers finish the run's outputs first, then do what they did before. Xlib
+// is reached through the library SDL loaded.
 using XIOErrorHandler = int (*)(void* display);
+using XErrorHandler = int (*)(void* display, void* event);
 XIOErrorHandler previousXIOHandler = nullptr;
+XErrorHandler previousXErrorHandler = nullptr;
 
 std::function<void()>& DisplayLostHandler() {
   static std::function<void()> handler;
   return handler;
 }
 
-int OnXConnectionLost(void* display) {
+void FinishOnce() {
   if (std::function<void()> finish = std::exchange(DisplayLostHandler(), nullptr))
     finish();
+}
+
+int OnXConnectionLost(void* display) {
+  FinishOnce();
   return previousXIOHandler != nullptr ? previousXIOHandler(display) : 0;
+}
+
+int OnXError(void* display, void* event) {
+  FinishOnce();
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, event) : 0;
+}
+
+template <class Handler>
+void SetXlibHandler(void* xlib, const char* setter, Handler handler, Handler& previous) {
+  void* symbol = dlsym(xlib, setter);
+  if (symbol == nullptr)
+    return;
+  const Handler before = reinterpret_cast<Handler (*)(Handler)>(symbol)(handler);
+  if (before != handler)
+    previous = before;
 }
 
 void CatchXConnectionLoss(std::function<void()> finish) {
@@ -76,14 +98,12 @@ void CatchXConnectionLoss(std::function<void()> finish) {
   if (driver == nullptr || std::string_view(driver) != "x11")
     return;
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  void* symbol = xlib != nullptr ? dlsym(xlib, "XSetIOErrorHandler") : nullptr;
-  if (symbol == nullptr)
+  if (xlib == nullptr)
     return;
-  auto setHandler = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(symbol);
   DisplayLostHandler() = std::move(finish);
-  const XIOErrorHandler previous = setHandler(OnXConnectionLost);
-  if (previous != OnXConnectionLost)
-    previousXIOHandler = previous;
+  SetXlibHandler<XIOErrorHandler>(xlib, "XSetIOErrorHandler", OnXConnectionLost,
+                                  previousXIOHandler);
+  SetXlibHandler<XErrorHandler>(xlib, "XSetErrorHandler", OnXError, previousXErrorHandler);
 }
 
 double Now() {
