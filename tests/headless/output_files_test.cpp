@@ -50,7 +50,7 @@ std::string Shown(const std::vector<std::string>& args) {
   return shown;
 }
 
-// Runs that fail part way leave every output as it was, and no temporary file behind.
+// A run that fails leaves every output as it was, and no temporary file behind.
 TEST_F(OutputFiles, AFailedRunLeavesEveryOutputAsItWas) {
   struct Case {
     std::vector<std::string> args;
