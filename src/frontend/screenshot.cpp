@@ -2,6 +2,7 @@
 #include "frontend/screenshot.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <stb_image_write.h>  // the implementation comes with libstb
@@ -10,7 +11,7 @@
 
 namespace rf {
 
-bool SaveFramebufferPng(const std::string& path, int width, int height) {
+bool SaveFramebufferPng(OutputFile& out, int width, int height) {
   if (width <= 0 || height <= 0)
     return false;
   const size_t stride = static_cast<size_t>(width) * 3;
@@ -27,8 +28,12 @@ bool SaveFramebufferPng(const std::string& path, int width, int height) {
     std::memcpy(b, row.data(), stride);
   }
   stbi_write_png_compression_level = 9;
-  return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), static_cast<int>(stride)) !=
-         0;
+  const auto write = [](void* file, void* bytes, int size) {
+    static_cast<OutputFile*>(file)->Write(
+        std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size)));
+  };
+  return stbi_write_png_to_func(write, &out, width, height, 3, pixels.data(),
+                                static_cast<int>(stride)) != 0;
 }
 
 }  // namespace rf

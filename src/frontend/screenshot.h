@@ -1,11 +1,12 @@
 // Saving what the window shows as a PNG file.
 #pragma once
 
-#include <string>
+#include "headless/output_file.h"
 
 namespace rf {
 
-// Reads the current framebuffer (width x height drawable pixels) and writes it as an opaque PNG.
-bool SaveFramebufferPng(const std::string& path, int width, int height);
+// Reads the current framebuffer (width x height drawable pixels) and writes it to `out` as an
+// opaque PNG.
+bool SaveFramebufferPng(OutputFile& out, int width, int height);
 
 }  // namespace rf

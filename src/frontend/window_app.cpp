@@ -2,15 +2,19 @@
 #include "frontend/window_app.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "content/game_session.h"
@@ -23,9 +27,10 @@
 #include "game/game_manager.h"
 #include "headless/autoplayer.h"
 #include "headless/game_state.h"
-#include "headless/output_file.h"
+#include "headless/run_outputs.h"
 #include "headless/runner.h"
 #include "maze/map_generator.h"
+#include "platform/quoted_text.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
@@ -35,6 +40,71 @@ namespace {
 
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 1280;
+constexpr const char* kNoDisplay = "railflow: no display: use --headless, or set DISPLAY\n";
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// A driver that draws where nobody sees it. SDL falls back to one when no display answers, and
+// the game would then run unseen forever; only a user who names one in SDL_VIDEODRIVER gets it.
+bool IsOffScreenDriver(const char* driver) {
+  const std::string_view name = driver != nullptr ? driver : "";
+  return name == "offscreen" || name == "dummy";
+}
+
+// Xlib ends the process with exit() when the connection to the X server is lost (the window
+// killed from outside, the server gone) and, by default, on an error about a window destroyed
+// from outside. Its handlers finish the run's outputs first, then do what they did before. Xlib
+// is reached through the library SDL loaded.
+using XIOErrorHandler = int (*)(void* display);
+using XErrorHandler = int (*)(void* display, void* event);
+XIOErrorHandler previousXIOHandler = nullptr;
+XErrorHandler previousXErrorHandler = nullptr;
+
+std::function<void()>& DisplayLostHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+void FinishOnce() {
+  if (std::function<void()> finish = std::exchange(DisplayLostHandler(), nullptr))
+    finish();
+}
+
+int OnXConnectionLost(void* display) {
+  FinishOnce();
+  return previousXIOHandler != nullptr ? previousXIOHandler(display) : 0;
+}
+
+int OnXError(void* display, void* event) {
+  FinishOnce();
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, event) : 0;
+}
+
+template <class Handler>
+void SetXlibHandler(void* xlib, const char* setter, Handler handler, Handler& previous) {
+  void* symbol = dlsym(xlib, setter);
+  if (symbol == nullptr)
+    return;
+  const Handler before = reinterpret_cast<Handler (*)(Handler)>(symbol)(handler);
+  if (before != handler)
+    previous = before;
+}
+
+void CatchXConnectionLoss(std::function<void()> finish) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11")
+    return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr)
+    return;
+  DisplayLostHandler() = std::move(finish);
+  SetXlibHandler<XIOErrorHandler>(xlib, "XSetIOErrorHandler", OnXConnectionLost,
+                                  previousXIOHandler);
+  SetXlibHandler<XErrorHandler>(xlib, "XSetErrorHandler", OnXError, previousXErrorHandler);
+}
 
 double Now() {
   using Clock = std::chrono::steady_clock;
@@ -114,9 +184,12 @@ class WindowApp {
   void SetPaused(bool focusLost, bool minimised);
   bool paused() const { return !recorded_ && (focusLost_ || minimised_); }
   void ToggleFullscreen();
+  bool SaveScreenshot();
+  void WriteState();
+  void FinishAfterDisplayLoss();
 
   RunOptions options_;
-  OutputFile log_, state_;  // outlive the session, whose log writes to them
+  RunOutputs outputs_;  // outlives the session, whose log writes to it
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool sdlStarted_ = false;
@@ -138,6 +211,7 @@ class WindowApp {
 };
 
 WindowApp::~WindowApp() {
+  DisplayLostHandler() = nullptr;
   hud_.reset();
   renderer_.reset();
   if (context_ != nullptr)
@@ -153,12 +227,21 @@ bool WindowApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const bool driverChosen = IsSet("SDL_VIDEODRIVER");
+  if (!driverChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    std::fputs(kNoDisplay, stderr);
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "railflow: cannot open a window (%s); --headless runs without one\n",
                  SDL_GetError());
     return false;
   }
   sdlStarted_ = true;
+  if (!driverChosen && IsOffScreenDriver(SDL_GetCurrentVideoDriver())) {
+    std::fputs(kNoDisplay, stderr);
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -337,12 +420,11 @@ int WindowApp::Run() {
     return 2;
   }
   const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
-  OutputFile& log = log_;
-  OutputFile& state = state_;
-  if (!OpenOutputs(options_, log, state))
+  if (!OpenOutputs(options_, outputs_, true))
     return 2;
   if (!OpenWindow())
     return 1;
+  CatchXConnectionLoss([this] { FinishAfterDisplayLoss(); });
   renderer_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!renderer_->Init(error)) {
@@ -370,7 +452,7 @@ int WindowApp::Run() {
       scene_->log().Write(line);
   });
   if (options_.logPath) {
-    session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
+    session.logSink = [this](const std::string& line) { outputs_.log.Write(line + "\n"); };
   }
   session_ = std::make_unique<GameSession>(session);
   scene_ = &session_->scene();
@@ -421,12 +503,8 @@ int WindowApp::Run() {
     const bool lastFrame = options_.framesGiven && frame >= options_.frames;
     if (lastFrame && options_.screenshotPath) {
       savedShot = true;
-      if (!SaveFramebufferPng(*options_.screenshotPath, static_cast<int>(drawableSize_.x),
-                              static_cast<int>(drawableSize_.y))) {
-        std::fprintf(stderr, "railflow: --screenshot: cannot write '%s'\n",
-                     options_.screenshotPath->c_str());
+      if (!SaveScreenshot())
         return 1;
-      }
     }
     if (reportTimes || showStats_) {
       glFinish();  // count the drawing itself, not only handing it over
@@ -442,24 +520,44 @@ int WindowApp::Run() {
     UpdateSizes();
     scene_->SetScreenSize(drawableSize_);
     DrawFrame(static_cast<float>(scene_->time().time));
-    if (!SaveFramebufferPng(*options_.screenshotPath, static_cast<int>(drawableSize_.x),
-                            static_cast<int>(drawableSize_.y))) {
-      std::fprintf(stderr, "railflow: --screenshot: cannot write '%s'\n",
-                   options_.screenshotPath->c_str());
+    if (!SaveScreenshot())
       return 1;
-    }
   }
   if (reportTimes)
     times.Report();
-  if (options_.statePath)
-    state.Write(GameStateJson(*scene_, seed_));
-  const bool logOk = log.Close();
-  const bool stateOk = state.Close();
-  if (!logOk || !stateOk) {
-    std::fprintf(stderr, "railflow: could not finish writing the %s\n", !logOk ? "log" : "state");
-    return 1;
+  WriteState();
+  DisplayLostHandler() = nullptr;
+  return FinishOutputs(outputs_) ? 0 : 1;
+}
+
+bool WindowApp::SaveScreenshot() {
+  if (SaveFramebufferPng(outputs_.screenshot, static_cast<int>(drawableSize_.x),
+                         static_cast<int>(drawableSize_.y))) {
+    return true;
   }
-  return 0;
+  std::fprintf(stderr, "railflow: --screenshot: cannot write %s\n",
+               QuotedText(*options_.screenshotPath).c_str());
+  return false;
+}
+
+void WindowApp::WriteState() {
+  if (options_.statePath)
+    outputs_.state.Write(GameStateJson(*scene_, seed_));
+}
+
+// The X server is gone, so no picture can be read back: the old screenshot stays. The log and
+// the state are those of the last frame played; before the game has started there is nothing to
+// write and the old files stay.
+void WindowApp::FinishAfterDisplayLoss() {
+  outputs_.screenshot.Abandon();
+  if (scene_ == nullptr) {
+    outputs_.log.Abandon();
+    outputs_.state.Abandon();
+    return;
+  }
+  std::fputs("railflow: the display went away; writing the log and the state\n", stderr);
+  WriteState();
+  FinishOutputs(outputs_);
 }
 
 }  // namespace

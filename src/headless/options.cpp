@@ -12,13 +12,13 @@
 namespace rf {
 namespace {
 
-// Addresses and shells hand over any bytes: the refusal stays one short, printable line.
 std::string Quote(std::string_view text) {
-  return QuotedText(text, '\'');
+  return QuotedText(text);
 }
 
+// `option` may be a word the user typed (an unknown option), so it is shown safely too.
 OptionError Bad(std::string_view option, std::string_view reason) {
-  return {"railflow: " + std::string(option) + ": " + std::string(reason)};
+  return {"railflow: " + ShownText(option) + ": " + std::string(reason)};
 }
 
 std::optional<OptionError> ParseCount(std::string_view option, std::string_view text, long min,

@@ -1,72 +1,55 @@
-// An output named on the command line: a file, or standard output for "-".
+// An output named on the command line (--log, --state, --screenshot).
 #pragma once
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+struct stat;
 
 namespace rf {
 
-// A file is opened without emptying it, so that a run refused over another output leaves it
-// exactly as it was; Begin empties it once every output is open.
+// Whether `info` describes the file open as descriptor `fd`.
+bool IsOpenAs(const struct stat& info, int fd);
+
+// The file a chain of symbolic links ends at: `path` itself when it is no link.
+std::string FollowLinks(std::string path);
+
+// Where an output goes:
+// - "-", or a name for this process's standard output or error: that stream.
+// - A device, pipe or terminal (/dev/null, a fifo, /dev/tty): written directly; it is never
+//   emptied or replaced.
+// - A regular file, or a name that does not exist yet: written to a temporary file beside it
+//   (beside the file a symbolic link points to) that Commit renames over it. Until then the old
+//   file is untouched, so a run that fails, even one that ends through exit(), leaves it as it was.
 class OutputFile {
  public:
-  bool Open(const std::string& path) {
-    if (path == "-") {
-      stream_ = stdout;
-      return true;
-    }
-    struct stat info {};
-    existed_ = ::stat(path.c_str(), &info) == 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-      return false;
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      return false;
-    }
-    path_ = path;
-    stream_ = file_;
-    return true;
-  }
-  // Empties the file for this run's output; call once every output is open.
-  bool Begin() { return file_ == nullptr || ::ftruncate(::fileno(file_), 0) == 0; }
-  // Gives up the output: closes it and removes a file that Open created.
-  void Abandon() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-      if (!existed_)
-        ::unlink(path_.c_str());
-    }
-    file_ = stream_ = nullptr;
-  }
-  void Write(const std::string& text) {
-    if (stream_ != nullptr)
-      std::fwrite(text.data(), 1, text.size(), stream_);
-  }
-  bool Close() {
-    bool ok = true;
-    if (file_ != nullptr)
-      ok = std::fclose(file_) == 0;
-    if (stream_ == stdout)
-      ok = std::fflush(stdout) == 0;
-    file_ = stream_ = nullptr;
-    return ok;
-  }
-  ~OutputFile() {
-    if (file_ != nullptr)
-      std::fclose(file_);
-  }
+  OutputFile() = default;
+  ~OutputFile();  // an output not committed is abandoned
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False if the output cannot be written; nothing is created then.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return stream_ != nullptr; }
+  void Write(std::string_view text);
+  // Flushes what was written; for a file, also to the disk. False if anything was lost.
+  bool Finish();
+  // Puts a finished file in place. False if it could not be.
+  bool Commit();
+  // Gives the output up: the temporary file is removed and the old file stays.
+  void Abandon();
 
  private:
-  std::FILE* file_ = nullptr;
+  bool OpenStream(std::FILE* stream);
+  bool OpenDirect(const std::string& path);
+  bool OpenReplacement(const std::string& target);
+
   std::FILE* stream_ = nullptr;
-  std::string path_;
-  bool existed_ = false;
+  bool ownsStream_ = false;  // false for standard output and error
+  std::string temp_;         // the file being written; empty for direct outputs
+  std::string target_;       // the file the temporary one replaces
+  bool failed_ = false;      // Finish lost some of the output
 };
 
 }  // namespace rf

@@ -13,7 +13,9 @@
 #include "headless/autoplayer.h"
 #include "headless/cell_pointer.h"
 #include "headless/game_state.h"
-#include "headless/output_file.h"
+#include "headless/run_outputs.h"
+#include "platform/quoted_text.h"
+#include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 
 namespace rf {
@@ -71,35 +73,18 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   const std::string& path = *options.scriptPath;
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+    return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
   std::string text;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxScriptBytes) {
-      return ScriptError{"railflow: --script: '" + path + "' is larger than 16 MiB"};
+      return ScriptError{"railflow: --script: " + QuotedText(path) + " is larger than 16 MiB"};
     }
   }
   if (in.bad())
-    return ScriptError{"railflow: --script: cannot read '" + path + "'"};
+    return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
-}
-
-bool OpenOutputs(const RunOptions& options, OutputFile& log, OutputFile& state) {
-  if (options.logPath && !log.Open(*options.logPath)) {
-    std::fprintf(stderr, "railflow: --log: cannot write '%s'\n", options.logPath->c_str());
-    return false;
-  }
-  if (options.statePath && !state.Open(*options.statePath)) {
-    log.Abandon();
-    std::fprintf(stderr, "railflow: --state: cannot write '%s'\n", options.statePath->c_str());
-    return false;
-  }
-  if (!log.Begin() || !state.Begin()) {
-    std::fprintf(stderr, "railflow: cannot empty the output files\n");
-    return false;
-  }
-  return true;
 }
 
 int RunHeadless(const RunOptions& options) {
@@ -110,9 +95,8 @@ int RunHeadless(const RunOptions& options) {
   }
   const std::vector<ScriptEvent> script = std::get<std::vector<ScriptEvent>>(std::move(loaded));
 
-  OutputFile log;
-  OutputFile state;
-  if (!OpenOutputs(options, log, state))
+  RunOutputs outputs;
+  if (!OpenOutputs(options, outputs, false))
     return 2;
 
   SessionOptions session;
@@ -125,7 +109,7 @@ int RunHeadless(const RunOptions& options) {
     session.dataDir = std::filesystem::path(*options.dataDir);
   session.presets = options.settings;
   if (options.logPath) {
-    session.logSink = [&log](const std::string& line) { log.Write(line + "\n"); };
+    session.logSink = [&outputs](const std::string& line) { outputs.log.Write(line + "\n"); };
   }
   GameSession game(session);
   Scene& scene = game.scene();
@@ -148,14 +132,8 @@ int RunHeadless(const RunOptions& options) {
   }
 
   if (options.statePath)
-    state.Write(GameStateJson(scene, session.seed));
-  const bool logOk = log.Close();
-  const bool stateOk = state.Close();
-  if (!logOk || !stateOk) {
-    std::fprintf(stderr, "railflow: could not finish writing the %s\n", !logOk ? "log" : "state");
-    return 1;
-  }
-  return 0;
+    outputs.state.Write(GameStateJson(scene, session.seed));
+  return FinishOutputs(outputs) ? 0 : 1;
 }
 
 }  // namespace rf

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "headless/options.h"
-#include "headless/output_file.h"
 #include "headless/script.h"
 #include "platform/scene.h"
 #include "platform/touch_driver.h"
@@ -19,10 +18,6 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
 
 // Feeds one scripted event to the frame's touches (the window front end replays scripts too).
 void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
-
-// Opens --log and --state; a refusal is one line on standard error, and neither file is created
-// or emptied.
-bool OpenOutputs(const RunOptions& options, OutputFile& log, OutputFile& state);
 
 // Runs the headless game. Returns the process exit status.
 int RunHeadless(const RunOptions& options);

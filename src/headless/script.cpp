@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "headless/parse_number.h"
+#include "platform/quoted_text.h"
 
 namespace rf {
 namespace {
@@ -24,6 +25,14 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// A finite number of pixels; "nan" and "inf" read as numbers but name no point.
+std::optional<float> ScreenCoordinate(std::string_view word) {
+  auto value = ParseNumber<float>(word);
+  if (!value || !std::isfinite(*value))
+    return std::nullopt;
+  return value;
+}
+
 struct Reader {
   std::string_view fileName;
   const ScriptBounds& bounds;
@@ -34,7 +43,7 @@ struct Reader {
   bool keyDown = false;
 
   ScriptError Error(const std::string& reason) const {
-    return {std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + reason};
+    return {ShownText(fileName) + ":" + std::to_string(lineNumber) + ": " + reason};
   }
 
   std::optional<ScriptError> ReadCell(const std::vector<std::string_view>& w, ScriptEvent& e) {
@@ -43,7 +52,7 @@ struct Reader {
     auto row = ParseNumber<int>(w[2]);
     auto col = ParseNumber<int>(w[3]);
     if (!row || !col)
-      return Error("not a cell number: '" + std::string(!row ? w[2] : w[3]) + "'");
+      return Error("not a cell number: " + QuotedText(!row ? w[2] : w[3]));
     if (*row < 0 || *row >= bounds.rows || *col < 0 || *col >= bounds.cols) {
       return Error("cell (" + std::to_string(*row) + ", " + std::to_string(*col) +
                    ") is outside the " + std::to_string(bounds.rows) + " x " +
@@ -57,7 +66,7 @@ struct Reader {
   std::optional<ScriptError> Read(const std::vector<std::string_view>& w, ScriptEvent& e) {
     auto frame = ParseNumber<long>(w[0]);
     if (!frame)
-      return Error("not a frame number: '" + std::string(w[0]) + "'");
+      return Error("not a frame number: " + QuotedText(w[0]));
     if (*frame < 1)
       return Error("frame numbers start at 1");
     if (*frame < lastFrame) {
@@ -110,18 +119,17 @@ struct Reader {
         return Error("expected 'key P down' or 'key P up'");
       }
       if (w[2] != "P")
-        return Error("unknown key '" + std::string(w[2]) + "' (only P)");
+        return Error("unknown key " + QuotedText(w[2]) + " (only P)");
       e.action = w[3] == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
       return std::nullopt;
     }
     if (word == "pointer") {
       if (w.size() != 4)
         return Error("expected 'pointer <x> <y>'");
-      auto x = ParseNumber<float>(w[2]);
-      auto y = ParseNumber<float>(w[3]);
-      if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
-        return Error("not a screen position: '" + std::string(!x ? w[2] : w[3]) + "'");
-      }
+      auto x = ScreenCoordinate(w[2]);
+      auto y = ScreenCoordinate(w[3]);
+      if (!x || !y)
+        return Error("not a screen position: " + QuotedText(!x ? w[2] : w[3]));
       if (*x < 0 || *y < 0 || *x > bounds.screen.x || *y > bounds.screen.y) {
         return Error("point is outside the screen");
       }
@@ -129,7 +137,7 @@ struct Reader {
       e.point = {*x, *y};
       return std::nullopt;
     }
-    return Error("unknown event '" + std::string(word) + "'");
+    return Error("unknown event " + QuotedText(word));
   }
 };
 

@@ -1,5 +1,5 @@
-// User text inside a one-line message (a log line, a refusal): short and printable whatever it
-// holds.
+// User text inside a one-line message (an error line, a log line): short and printable whatever
+// it holds, so a typed word, a path or a damaged file cannot break the line or drive the terminal.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,15 @@
 
 namespace rf {
 
-inline constexpr std::size_t kMaxQuotedLength = 40;
+// At most this many bytes of the text are shown; a longer one ends in "...".
+inline constexpr std::size_t kMaxShownText = 80;
 
-// `text` between two `quote` characters: printable ASCII as it is; the quote, backslash, control
-// and non-ASCII bytes as \xNN; more than kMaxQuotedLength bytes cut, with "..." after the quote.
-std::string QuotedText(std::string_view text, char quote);
+// Printable ASCII as it is; the backslash, tab, newline and carriage return as \\, \t, \n and
+// \r; other control bytes, DEL and every non-ASCII byte as \xNN (so no bidirectional or
+// terminal control sequence gets through); cut after kMaxShownText bytes with "...".
+std::string ShownText(std::string_view text);
+// The same between two `quote` characters (a cut text ends in "..." inside them), the quote
+// itself shown as \xNN.
+std::string QuotedText(std::string_view text, char quote = '\'');
 
 }  // namespace rf

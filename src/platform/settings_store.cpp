@@ -125,6 +125,12 @@ bool IsValidSettingsKey(std::string_view key) {
   });
 }
 
+bool IsSettingsStoreFileName(std::string_view name) {
+  const std::string_view backup = kBackupName;
+  return name == kFileName || name == kTempName || name == kLockName || name == backup ||
+         (name.starts_with(backup) && name.substr(backup.size()).starts_with('.'));
+}
+
 std::optional<SettingsMap> ParseSettings(std::string_view text,
                                          std::vector<std::string>* problems) {
   std::size_t problemCount = 0;

@@ -176,6 +176,10 @@ std::filesystem::path DataFolderFrom(const char* xdgDataHome, const char* home);
 // True for keys a settings file can hold.
 bool IsValidSettingsKey(std::string_view key);
 
+// True for the names of the files the file store keeps in its folder: the settings file, its
+// lock, its temporary save and the copies of damaged files.
+bool IsSettingsStoreFileName(std::string_view name);
+
 // Reads the text of a settings file; never fails on any bytes. Damage does not stop the reader:
 // each problem is appended to `problems` (a short line naming the line number, without the
 // "settings: " prefix; at most about 20 are listed) and every valid line is kept. Returns

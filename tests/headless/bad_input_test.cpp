@@ -1,90 +1,29 @@
 // The real railflow binary given bad input: every option and script fault stops it with one line
 // on standard error and exit status 2, before anything is written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "headless/railflow_process.h"
 
 namespace rf {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class BadInput : public ::testing::Test {
+class BadInput : public RailflowProcess {
  protected:
-  BadInput() {
-    dir = fs::temp_directory_path() /
-          ("railflow-bad-input-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-  }
-  ~BadInput() override {
-    std::error_code ignored;
-    fs::permissions(dir / "locked.txt", fs::perms::owner_all, ignored);
-    fs::remove_all(dir, ignored);
-  }
-
-  // Runs the binary in `dir` with these arguments, its own data folder and nothing on its input.
-  Result Run(const std::vector<std::string>& args) {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> argv;
-      std::string binary = RAILFLOW_BINARY;
-      argv.push_back(binary.data());
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy)
-        argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (::chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "rb", stdin) ||
-          !std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr)) {
-        ::_exit(127);
-      }
-      ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    Result r;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-      r.status = WEXITSTATUS(wstatus);
-    }
-    r.out = Read(out);
-    r.err = Read(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-
   // The fault is reported as one line holding `expected`, exit status 2, and neither the log
   // nor the state named before the fault is created.
   void ExpectRefused(std::vector<std::string> args, const std::string& expected) {
     args.insert(args.begin(), {"--headless", "--frames", "3", "--data-dir", "data", "--log",
                                "refused.log", "--state", "refused.json"});
-    const Result r = Run(args);
+    const ProcessResult r = Run(args);
     std::string shown;
     for (const std::string& a : args)
       shown += a + " ";
@@ -97,18 +36,16 @@ class BadInput : public ::testing::Test {
     EXPECT_FALSE(fs::exists(dir / "refused.json")) << shown;
     EXPECT_FALSE(fs::exists(dir / "xdg")) << shown;
   }
-
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
-
-  fs::path dir;
 };
+
+// A word of 200 letters is shown by its first 80.
+const std::string kLongWord(200, 'z');
+const std::string kLongWordShown = "'" + std::string(80, 'z') + "...'";
 
 TEST_F(BadInput, EveryOptionFault) {
   struct Case {
     std::vector<std::string> args;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {{"--bogus"}, "railflow: --bogus: unknown option"},
@@ -153,6 +90,16 @@ TEST_F(BadInput, EveryOptionFault) {
       {{"--set", "=5"}, "railflow: --set: not a valid settings key"},
       {{"--set", "two words=5"}, "railflow: --set: not a valid settings key"},
       {{"--set", std::string(129, 'k') + "=5"}, "railflow: --set: not a valid settings key"},
+      // What the user typed is echoed on one line, control characters escaped, long words cut.
+      {{"--seed", "1\n2"},
+       "railflow: --seed: not a whole number from 0 to 18446744073709551615: "
+       "'1\\n2'"},
+      {{"--frames", "\t5"}, "railflow: --frames: not a whole number: '\\t5'"},
+      {{"--bo\x1bgus"}, "railflow: --bo\\x1bgus: unknown option"},
+      {{"--autoplay=\x01"}, "railflow: --autoplay: unknown mode '\\x01'"},
+      {{"--set", "Coins=" + kLongWord},
+       "railflow: --set: not a 32-bit whole number: " + kLongWordShown},
+      {{"--script", "no\x7fsuch.txt"}, "railflow: --script: cannot read 'no\\x7fsuch.txt'"},
   };
   for (const Case& c : cases)
     ExpectRefused(c.args, c.expected);
@@ -180,12 +127,22 @@ TEST_F(BadInput, EveryScriptFault) {
       {"1 pointer -1 5\n", "bad.txt:1: point is outside the screen"},
       {"1 pointer 1e99 5\n", "bad.txt:1: not a screen position"},
       {"1 pointer inf 5\n", "bad.txt:1: not a screen position"},
+      // The word named is the one at fault, even when it reads as a number.
+      {"1 pointer nan 5\n", "bad.txt:1: not a screen position: 'nan'"},
+      {"1 pointer 5 -inf\n", "bad.txt:1: not a screen position: '-inf'"},
+      {"1 pointer 5 x\n", "bad.txt:1: not a screen position: 'x'"},
+      {"1 fl\x01y\n", "bad.txt:1: unknown event 'fl\\x01y'"},
+      {"1 key \x7f down\n", "bad.txt:1: unknown key '\\x7f'"},
+      {"1 down 0 \x02\n", "bad.txt:1: not a cell number: '\\x02'"},
+      {"1 \x1b[2J\n", "bad.txt:1: unknown event '\\x1b[2J'"},
       {"1 down 0 3\n2 up\n\0003 down 0 3\n"sv, "bad.txt:3: not a text line"},
   };
   for (const Case& c : cases) {
     WriteFile("bad.txt", std::string(c.text));
     ExpectRefused({"--script", "bad.txt"}, c.expected);
   }
+  WriteFile("bad.txt", "1 " + kLongWord + "\n");
+  ExpectRefused({"--script", "bad.txt"}, "bad.txt:1: unknown event " + kLongWordShown);
   // The maze size given on the command line is the one the cells are checked against.
   WriteFile("bad.txt", "1 down 0 3\n2 move 8 3\n");
   ExpectRefused({"--rows", "8", "--script", "bad.txt"}, "bad.txt:2: cell (8, 3) is outside");
@@ -207,12 +164,12 @@ TEST_F(BadInput, ScriptsThatCannotBeRead) {
 
 TEST_F(BadInput, OutputsThatCannotBeWritten) {
   fs::create_directory(dir / "folder");
-  const Result log = Run({"--headless", "--frames", "3", "--data-dir", "data", "--state",
-                          "refused.json", "--log", "no/such/dir/out.log"});
+  const ProcessResult log = Run({"--headless", "--frames", "3", "--data-dir", "data", "--state",
+                                 "refused.json", "--log", "no/such/dir/out.log"});
   EXPECT_EQ(log.status, 2);
   EXPECT_EQ(log.err, "railflow: --log: cannot write 'no/such/dir/out.log'\n");
   EXPECT_FALSE(fs::exists(dir / "refused.json"));
-  const Result state =
+  const ProcessResult state =
       Run({"--headless", "--frames", "3", "--data-dir", "data", "--state", "folder"});
   EXPECT_EQ(state.status, 2);
   EXPECT_EQ(state.err, "railflow: --state: cannot write 'folder'\n");
@@ -222,32 +179,34 @@ TEST_F(BadInput, OutputsThatCannotBeWritten) {
 TEST_F(BadInput, ABadStateLeavesTheLogAlone) {
   WriteFile("kept.log", "an earlier run\n");
   for (const char* logName : {"kept.log", "fresh.log"}) {
-    const Result r = Run({"--headless", "--frames", "3", "--data-dir", "data", "--log", logName,
-                          "--state", "no/such/dir/out.json"});
+    const ProcessResult r = Run({"--headless", "--frames", "3", "--data-dir", "data", "--log",
+                                 logName, "--state", "no/such/dir/out.json"});
     EXPECT_EQ(r.status, 2);
   }
-  EXPECT_EQ(Read(dir / "kept.log"), "an earlier run\n");
+  EXPECT_EQ(ReadWholeFile(dir / "kept.log"), "an earlier run\n");
   EXPECT_FALSE(fs::exists(dir / "fresh.log"));
 }
 
 // The largest seed is a valid one: the state names it as the log does.
 TEST_F(BadInput, TheLargestSeedIsStatedAsGiven) {
-  const Result r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615",
-                        "--data-dir", "data", "--log", "run.log", "--state", "run.json"});
+  const ProcessResult r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615",
+                               "--data-dir", "data", "--log", "run.log", "--state", "run.json"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Read(dir / "run.log").rfind("Seed 18446744073709551615\n", 0), 0u);
-  EXPECT_NE(Read(dir / "run.json").find("\"seed\":18446744073709551615,"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir / "run.log").rfind("Seed 18446744073709551615\n", 0), 0u);
+  EXPECT_NE(ReadWholeFile(dir / "run.json").find("\"seed\":18446744073709551615,"),
+            std::string::npos);
 }
 
 TEST_F(BadInput, ADataDirThatIsAFileOnlyWarns) {
   WriteFile("plain-file", "not a folder\n");
-  const Result r = Run({"--headless", "--frames", "3", "--seed", "1", "--data-dir", "plain-file",
-                        "--log", "run.log", "--state", "run.json", "--set", "Coins=4"});
+  const ProcessResult r =
+      Run({"--headless", "--frames", "3", "--seed", "1", "--data-dir", "plain-file", "--log",
+           "run.log", "--state", "run.json", "--set", "Coins=4"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string log = Read(dir / "run.log");
+  const std::string log = ReadWholeFile(dir / "run.log");
   EXPECT_NE(log.find("settings: cannot create folder plain-file"), std::string::npos) << log;
-  EXPECT_NE(Read(dir / "run.json").find("\"frame\":3"), std::string::npos);
-  EXPECT_EQ(Read(dir / "plain-file"), "not a folder\n") << "the file is left as it was";
+  EXPECT_NE(ReadWholeFile(dir / "run.json").find("\"frame\":3"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir / "plain-file"), "not a folder\n") << "the file is left as it was";
 }
 
 }  // namespace

@@ -75,18 +75,18 @@ TEST(Options, RefusedValuesAreShownPrintableAndShort) {
   };
   const Case cases[] = {
       {{"--rows", "\x01"}, R"(railflow: --rows: not a whole number: '\x01')"},
-      {{"--cols", "9\n--seed 1"}, R"(railflow: --cols: not a whole number: '9\x0a--seed 1')"},
+      {{"--cols", "9\n--seed 1"}, R"(railflow: --cols: not a whole number: '9\n--seed 1')"},
       {{"--seed", "\x1b[2J"},
        R"(railflow: --seed: not a whole number from 0 to 18446744073709551615: '\x1b[2J')"},
       {{"--autoplay=it's"},
        R"(railflow: --autoplay: unknown mode 'it\x27s' (use shortest or cross))"},
-      {{"--set", "Coins=\\7"}, R"(railflow: --set: not a 32-bit whole number: '\x5c7')"},
+      {{"--set", "Coins=\\7"}, R"(railflow: --set: not a 32-bit whole number: '\\7')"},
       {{"--frames", "\xc3\xa9"}, R"(railflow: --frames: not a whole number: '\xc3\xa9')"},
       {{"--rows", longValue},
-       "railflow: --rows: not a whole number: '" + longValue.substr(0, 40) + "'..."},
+       "railflow: --rows: not a whole number: '" + longValue.substr(0, 80) + "...'"},
       {{"--autoplay=" + std::string(3000, 'x')},
-       "railflow: --autoplay: unknown mode '" + std::string(40, 'x') +
-           "'... (use shortest or cross)"},
+       "railflow: --autoplay: unknown mode '" + std::string(80, 'x') +
+           "...' (use shortest or cross)"},
   };
   for (const Case& c : cases) {
     auto parsed = ParseOptions(c.args);
