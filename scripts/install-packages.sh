@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named after the label that are not installed yet:
+# Installs those of the given Debian packages that are missing; LABEL starts its messages.
 #
 #   bash scripts/install-packages.sh LABEL PACKAGE...
 #
