@@ -13,6 +13,10 @@ bash scripts/setup-deps.sh || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 jobs=$(nproc)
 
+echo "== style: clang-format and the layers"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+bash scripts/check-layers.sh
+
 for preset in debug asan; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
