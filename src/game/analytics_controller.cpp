@@ -2,6 +2,7 @@
 #include "game/analytics_controller.h"
 
 #include "game/game_manager.h"
+#include "game/saturating.h"
 
 namespace rf {
 
@@ -19,7 +20,7 @@ void AnalyticsController::Awake() {
   } else {
     scene().Remove(objectRef());
   }
-  ++level_count;
+  level_count = SaturatingIncrement(level_count);
 }
 
 void AnalyticsController::Start() {
@@ -28,7 +29,7 @@ void AnalyticsController::Start() {
 }
 
 void AnalyticsController::ResetVar() {
-  ++level_count;
+  level_count = SaturatingIncrement(level_count);
   scene().settings().SetInt(kLevelCountKey, level_count);
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "game/saturating.h"
+
 namespace rf {
 
 void UIManager::Start() {
@@ -25,7 +27,7 @@ void UIManager::ShowCoins() {
 void UIManager::CountCoin() {
   if (!loaded_)
     LoadCoins();
-  ++Coins;
+  Coins = SaturatingIncrement(Coins);
   scene().settings().SetInt(kCoinsKey, Coins);
   ShowCoins();
 }
