@@ -242,6 +242,29 @@ TEST_F(LevelRunner, TheBuiltInPlayerWinsLevelAfterLevel) {
   }
 }
 
+// A script that stops mid-level, with the finger lifted or still down, and the built-in player
+// after it: the player draws on from where the script left the chain and wins level after level.
+TEST_F(LevelRunner, TheBuiltInPlayerTakesOverWhereAScriptEndsMidLevel) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"lifted", "5 down 0 3\n8 move 1 3\n11 move 1 4\n14 up\n"},
+      {"still down", "5 down 0 3\n8 move 1 3\n11 move 1 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path script = dir / (std::string(c.name) + ".txt");
+    std::ofstream(script) << c.script;
+    std::string log;
+    const std::string state =
+        Run(c.name, {"--seed", "7", "--script", script.string(), "--autoplay"}, log);
+    EXPECT_GE(Field(state, "levels_won"), 3);
+    EXPECT_EQ(Field(state, "levels_lost"), 0);
+  }
+}
+
 TEST_F(LevelRunner, TheCrossingPlayerLosesLevelAfterLevel) {
   for (const char* seed : {"5", "7"}) {
     SCOPED_TRACE(seed);
