@@ -25,6 +25,13 @@ TEST(Lifecycle, FirstFrameLeavesOneMazeAndTwoStartRecords) {
   }
 }
 
+TEST(Lifecycle, AsksForSixtyFramesASecondAtCreation) {
+  Scenario s(7);
+  EXPECT_EQ(s.scene().time().targetFrameRate, 60);
+  s.Step();
+  EXPECT_EQ(s.scene().time().targetFrameRate, 60);
+}
+
 }  // namespace
 }  // namespace rf::testing
 
