@@ -14,6 +14,7 @@
 #include "headless/runner.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
+#include "support/losing_chain.h"
 
 namespace rf {
 namespace {
@@ -74,7 +75,7 @@ std::string Describe(const Snapshot& s) {
 
 struct Level {
   Snapshot start;
-  bool losable = false;  // the crossing player has a plan that loses this maze
+  bool losable = false;  // some chain the player could draw loses this maze
   bool won = false;
   bool lost = false;
 };
@@ -116,7 +117,7 @@ std::vector<Level> Play(AutoplayMode mode, uint64_t seed, int frames) {
       level.start = Take(scene);
       const MapGenerator& builder = *game.generator.Get();
       const Cell goal{static_cast<int>(now->ClickX) - 1, static_cast<int>(now->ClickZ)};
-      level.losable = CrossingPath(builder, {0, 3}, goal) != ShortestPath(builder, {0, 3}, goal);
+      level.losable = testing::LosingChainOracle(builder, goal).SomeChainLoses();
       levels.push_back(level);
     }
   }
