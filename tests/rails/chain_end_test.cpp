@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/losing_chain.h"
 #include "support/scenario.h"
 
 namespace rf::testing {
@@ -55,17 +56,6 @@ TEST(ChainEnd, AChainThatLoopedHomeCanStillBeDrawnToAnOutcome) {
   s.Draw({{1, 3}, {1, 4}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {5, 4}, {5, 3}, {5, 2}, {5, 1}});
   s.Step(900);
   EXPECT_GE(s.game().OnWin.raisedCount() + s.game().OnLoose.raisedCount(), 1u);
-}
-
-// Inner blocks beside a cell, as the drill's dead-end check counts them.
-int InnerBlocksBeside(const MapGenerator& builder, Cell c) {
-  int n = 0;
-  for (const PlacedRailPtr& w : builder.wallsPlaced) {
-    const int dr = static_cast<int>(w->ClickX) - c.row;
-    const int dc = static_cast<int>(w->ClickZ) - c.col;
-    n += std::abs(dr) + std::abs(dc) == 1 ? 1 : 0;
-  }
-  return n;
 }
 
 // The placeable scene object standing on a cell, if any.

@@ -14,6 +14,17 @@
 
 namespace rf::testing {
 
+// Inner blocks beside a cell, as the drill's dead-end check counts them (border walls do not).
+inline int InnerBlocksBeside(const MapGenerator& builder, Cell c) {
+  int n = 0;
+  for (const PlacedRailPtr& w : builder.wallsPlaced) {
+    const int dr = static_cast<int>(w->ClickX) - c.row;
+    const int dc = static_cast<int>(w->ClickZ) - c.col;
+    n += std::abs(dr) + std::abs(dc) == 1 ? 1 : 0;
+  }
+  return n;
+}
+
 class LosingChainOracle {
  public:
   // `goal` is the cell in front of the finish, where the drill's and the water's walks end.
@@ -62,15 +73,7 @@ class LosingChainOracle {
            grid.at(c.row, c.col) == 0;
   }
 
-  bool DeadEnd(Cell c) const {
-    int n = 0;
-    for (const PlacedRailPtr& w : builder_.wallsPlaced) {
-      const int dr = static_cast<int>(w->ClickX) - c.row;
-      const int dc = static_cast<int>(w->ClickZ) - c.col;
-      n += std::abs(dr) + std::abs(dc) == 1 ? 1 : 0;
-    }
-    return n > 2;
-  }
+  bool DeadEnd(Cell c) const { return InnerBlocksBeside(builder_, c) > 2; }
 
   // A cell the chain may pass through on its way: not the goal, and not a dead end.
   bool Passable(Cell c) const { return Placeable(c) && !(c == goal_) && !DeadEnd(c); }
