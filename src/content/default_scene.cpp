@@ -52,6 +52,7 @@ void AssembleDefaultScene(Scene& scene, const DefaultSceneOptions& options) {
     placerObject.AddBehaviour<RailsPlacer>().poinMarker = templates.pointMarker;
 
     TextLabel& levelText = AddLabel(s, "Level Text", {0.5f, 0.04f}, 1.6f);
+    levelText.text = "Level 1";  // the lifecycle writes it from the first win on
     TextLabel& coinText = AddLabel(s, "Coin Text", {0.9f, 0.04f}, 1.3f);
     AddUIManager(s, coinText);
 

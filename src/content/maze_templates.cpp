@@ -33,14 +33,16 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
     root.AddBoxCollider({0, 0.2f, 0}, {1.0f, 1.4f, 1.0f});
     root.appearance = {Shape::Box, {1.0f, 1.4f, 1.0f}, {0, 0.2f, 0}, palette::kWall};
   });
-  // The start piece: a placeable cell (a touch that begins on it is harmless) with a buffer stop.
+  // The start piece is not a placeable cell: the chain already begins on it, and a chain that came
+  // back onto it could go nowhere (walls beside it, the cell before the last behind it), leaving
+  // the level with neither a win nor a loss. A touch that begins on it is still harmless.
   t.startPiece = scene.AddTemplate("StartRail", [](GameObject& root) {
     root.isStatic = true;
-    root.AddBehaviour<Way>();
     root.AddBoxCollider({}, {1.0f, 1.0f, 1.0f});
     root.appearance = {Shape::Box, {0.98f, 1.0f, 0.98f}, {}, {0.85f, 0.80f, 0.55f}};
   });
-  // The finish piece stands over the border wall of its cell; the water mill turns beside it.
+  // The finish piece stands over the border wall of its cell; the water mill turns beside it. Like
+  // the start piece it is not a placeable cell.
   t.finishPiece =
       scene.AddTemplate("EndRail", [mill = t.waterMill, soft = t.softGround](GameObject& root) {
         root.isStatic = true;

@@ -2,6 +2,7 @@
 #include "game/analytics_controller.h"
 
 #include "game/game_manager.h"
+#include "game/saturating.h"
 #include "platform/services.h"
 
 namespace rf {
@@ -20,7 +21,7 @@ void AnalyticsController::Awake() {
   } else {
     scene().Remove(objectRef());
   }
-  ++level_count;
+  level_count = SaturatingIncrement(level_count);
 }
 
 void AnalyticsController::Start() {
@@ -29,7 +30,7 @@ void AnalyticsController::Start() {
 }
 
 void AnalyticsController::ResetVar() {
-  ++level_count;
+  level_count = SaturatingIncrement(level_count);
   scene().settings().SetInt(kLevelCountKey, level_count);
 }
 

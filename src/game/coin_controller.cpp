@@ -1,6 +1,7 @@
 // Coins.
 #include "game/coin_controller.h"
 
+#include "game/saturating.h"
 #include "game/ui_manager.h"
 #include "platform/settings_store.h"
 
@@ -35,7 +36,7 @@ void CoinController::OnTriggerEnter(Collider& /*other*/) {
     counter->CountCoin();
   } else {
     SettingsStore& store = scene().settings();
-    store.SetInt(kCoinsKey, store.GetInt(kCoinsKey, 0) + 1);
+    store.SetInt(kCoinsKey, SaturatingIncrement(store.GetInt(kCoinsKey, 0)));
   }
   scene().log().Write("Coin collected");
   scene().Remove(objectRef());

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/saturating.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
 
@@ -57,8 +58,8 @@ void GameManager::SpawnVehicles() {
 
 void GameManager::Win() {
   scene().log().Write("Win");
-  ++levelsWon;
-  ++levelnum;
+  levelsWon = SaturatingIncrement(levelsWon);
+  levelnum = SaturatingIncrement(levelnum);
   if (TextLabel* label = LevelNum.Get())
     label->text = "Level " + std::to_string(levelnum);
   StartRoutine(Timer(4));
@@ -67,7 +68,7 @@ void GameManager::Win() {
 
 void GameManager::Loose() {
   scene().log().Write("Loose");
-  ++levelsLost;
+  levelsLost = SaturatingIncrement(levelsLost);
   StartRoutine(Timer(4));
   scene().log().ClearConsole();
   if (GameObject* spawned = TrainSpawned.Get())

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "game/saturating.h"
+
 namespace rf {
 
 void UIManager::Start() {
@@ -26,7 +28,7 @@ void UIManager::ShowCoins() {
 void UIManager::CountCoin() {
   if (!loaded_)
     LoadCoins();
-  ++Coins;
+  Coins = SaturatingIncrement(Coins);
   scene().settings().SetInt(kCoinsKey, Coins);
   ShowCoins();
 }

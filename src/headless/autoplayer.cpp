@@ -13,6 +13,7 @@ namespace rf {
 namespace {
 
 constexpr int kSettleFrames = 2;
+constexpr Cell kNoCell{-1, -1};
 
 bool IsOpen(const MazeGrid& grid, Cell c, Cell start) {
   if (c == start)
@@ -40,10 +41,10 @@ int InnerBlocksAround(const MapGenerator& builder, Cell c) {
 }
 
 // Breadth-first search from `from` to the first cell for which `isGoal` holds, through open
-// cells that `allowed` admits.
+// cells that `allowed` admits, never stepping from `from` straight onto `notFirst`.
 template <class Goal, class Allowed>
-std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoal,
-                         Allowed allowed) {
+std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoal, Allowed allowed,
+                         Cell notFirst = kNoCell) {
   const auto index = [&](Cell c) { return static_cast<size_t>(c.row * grid.cols + c.col); };
   std::vector<int> previous(static_cast<size_t>(grid.rows * grid.cols), -2);
   std::deque<Cell> queue{from};
@@ -62,6 +63,8 @@ std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoa
     for (Cell n : Neighbours(c)) {
       if (!grid.Contains(n.row, n.col) || !IsOpen(grid, n, start) || !allowed(n))
         continue;
+      if (c == from && n == notFirst)
+        continue;
       if (previous[index(n)] != -2)
         continue;
       previous[index(n)] = static_cast<int>(index(c));
@@ -73,16 +76,16 @@ std::vector<Cell> Search(const MazeGrid& grid, Cell start, Cell from, Goal isGoa
 
 }  // namespace
 
-std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal) {
+std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal, Cell cameFrom) {
   const MazeGrid& grid = builder.data;
   if (!grid.Contains(start.row, start.col) || !grid.Contains(goal.row, goal.col))
     return {};
   return Search(
-      grid, start, start, [&](Cell c) { return c == goal; }, [](Cell) { return true; });
+      grid, start, start, [&](Cell c) { return c == goal; }, [](Cell) { return true; }, cameFrom);
 }
 
-std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal) {
-  const std::vector<Cell> path = ShortestPath(builder, start, goal);
+std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal, Cell cameFrom) {
+  const std::vector<Cell> path = ShortestPath(builder, start, goal, cameFrom);
   const MazeGrid& grid = builder.data;
   // Find a loop that leaves the path at cell k and comes back onto it, avoiding the goal (the
   // walk ends there) and dead ends (the drill would lose the level first).
@@ -122,8 +125,8 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
       if (at == start || at == goal || !IsOpen(grid, at, start))
         continue;
       const std::vector<Cell> prefix = Search(
-          grid, start, start, [&](Cell c) { return c == at; },
-          [&](Cell c) { return !(c == goal); });
+          grid, start, start, [&](Cell c) { return c == at; }, [&](Cell c) { return !(c == goal); },
+          cameFrom);
       if (prefix.size() < 2)
         continue;
       const Cell cameFrom = prefix[prefix.size() - 2];
@@ -161,13 +164,32 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
       if (at == start || at == goal || !IsOpen(grid, at, start) || !deadEnd(at))
         continue;
       std::vector<Cell> intoDeadEnd = Search(
-          grid, start, start, [&](Cell c) { return c == at; },
-          [&](Cell c) { return !(c == goal); });
+          grid, start, start, [&](Cell c) { return c == at; }, [&](Cell c) { return !(c == goal); },
+          cameFrom);
       if (intoDeadEnd.size() >= 2)
         return intoDeadEnd;
     }
   }
   return path;
+}
+
+std::vector<Cell> Autoplayer::PlanFromChainEnd(const MapGenerator& builder,
+                                               const RailsPlacer& placer) const {
+  const Cell goal{static_cast<int>(placer.endRail->ClickX) - 1,
+                  static_cast<int>(placer.endRail->ClickZ)};
+  const RailChain& chain = placer.placedRails;
+  std::vector<Cell> cells;
+  for (const PlacedRailPtr& entry : chain)
+    cells.push_back({static_cast<int>(entry->ClickX), static_cast<int>(entry->ClickZ)});
+  // The drill's walk ends on the cell in front of the finish: a chain through it needs no more.
+  if (cells.empty() || std::find(cells.begin(), cells.end(), goal) != cells.end())
+    return {};
+  // Draw on from where the chain ends (the start cell on a fresh maze, or wherever earlier input
+  // left it), never straight back onto the cell before its last, which the placer refuses.
+  const Cell from = cells.back();
+  const Cell cameFrom = cells.size() >= 2 ? cells[cells.size() - 2] : kNoCell;
+  return mode_ == AutoplayMode::Cross ? CrossingPath(builder, from, goal, cameFrom)
+                                      : ShortestPath(builder, from, goal, cameFrom);
 }
 
 void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
@@ -193,11 +215,7 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
     case Phase::Settling: {
       if (--wait_ > 0)
         return;
-      const Cell start{0, 3};
-      const Cell goal{static_cast<int>(placer->endRail->ClickX) - 1,
-                      static_cast<int>(placer->endRail->ClickZ)};
-      path_ = mode_ == AutoplayMode::Cross ? CrossingPath(*builder, start, goal)
-                                           : ShortestPath(*builder, start, goal);
+      path_ = PlanFromChainEnd(*builder, *placer);
       if (path_.empty()) {
         phase_ = Phase::WaitingForOutcome;
         return;

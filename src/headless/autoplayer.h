@@ -14,6 +14,7 @@ namespace rf {
 
 class Scene;
 class MapGenerator;
+class RailsPlacer;
 
 struct Cell {
   int row = 0;
@@ -21,12 +22,15 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// A shortest path through open cells from the start cell to `goal` (empty when there is none).
-std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal);
+// A shortest path through open cells from `start` to `goal` (empty when there is none) whose
+// first step is not onto `cameFrom`, the cell the chain reached `start` from.
+std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goal,
+                               Cell cameFrom = {-1, -1});
 // A path with one loop that brings the chain back onto a cell it crossed, so the water loses;
 // when no loop avoids the goal, a path into a dead end, so the drill loses; the plain shortest
 // path when the maze has neither.
-std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal);
+std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal,
+                               Cell cameFrom = {-1, -1});
 
 class Autoplayer {
  public:
@@ -39,6 +43,9 @@ class Autoplayer {
 
  private:
   enum class Phase { WaitingForMaze, Settling, Drawing, WaitingForOutcome };
+  // The path to draw on from the chain's last cell to the cell in front of the finish; empty
+  // when the chain already reaches it or no path does.
+  std::vector<Cell> PlanFromChainEnd(const MapGenerator& builder, const RailsPlacer& placer) const;
   AutoplayMode mode_;
   int framesPerCell_;
   Phase phase_ = Phase::WaitingForMaze;

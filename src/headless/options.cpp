@@ -161,7 +161,9 @@ With no options the game opens a window. Options:
   --log FILE|-         write every debug-log line to FILE ("-": standard output)
   --state FILE|-       at exit, write the game state as one JSON object
   --script FILE        scripted input, one event per line (see the README)
-  --autoplay[=MODE]    the built-in player: shortest (default) or cross (a path that loses)
+  --autoplay[=MODE]    the built-in player: shortest (default) draws a shortest path; cross
+                       draws a path that loses: back across itself, else into a dead end,
+                       and where no path can lose, the shortest path, which wins
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
   --screenshot FILE    window: save a PNG of the last frame (or at exit without --frames)
   --help, --version

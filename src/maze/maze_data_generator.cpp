@@ -11,10 +11,10 @@ MazeGrid MazeDataGenerator::FromDimensions(int sizeRows, int sizeCols) {
   const int cMax = sizeCols - 1;
   for (int i = 1; i < rMax; ++i) {
     for (int j = 1; j < cMax; ++j) {
-      if (i % 2 == 0 && j % 2 == 0 && random_->Value() > placementThreshold) {
+      if (i % 2 == 0 && j % 2 == 0 && draw_() > placementThreshold) {
         grid.at(i, j) = 1;
-        const float a = random_->Value();
-        const float b = random_->Value();
+        const float a = draw_();
+        const float b = draw_();
         if (a < 0.5f) {
           grid.at(i, b < 0.5f ? j - 1 : j + 1) = 1;
         } else {

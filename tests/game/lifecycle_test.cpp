@@ -1,6 +1,7 @@
 // The level lifecycle: the first frame, wins, losses, rebuilds.
 #include <gtest/gtest.h>
 
+#include "headless/game_state.h"
 #include "support/scenario.h"
 
 namespace rf::testing {
@@ -22,6 +23,13 @@ TEST(Lifecycle, FirstFrameLeavesOneMazeAndTwoStartRecords) {
     EXPECT_EQ((std::vector<float>{e->height, e->width, e->ClickX, e->ClickZ}),
               (std::vector<float>{0, 3, 0, 3}));
   }
+}
+
+TEST(Lifecycle, AsksForSixtyFramesASecondAtCreation) {
+  Scenario s(7);
+  EXPECT_EQ(s.scene().time().targetFrameRate, 60);
+  s.Step();
+  EXPECT_EQ(s.scene().time().targetFrameRate, 60);
 }
 
 }  // namespace
@@ -50,7 +58,9 @@ void ExpectFreshChain(Scenario& s) {
 TEST(Lifecycle, AWinCountsShowsTheLevelAndBuildsAgainFourSecondsLater) {
   Scenario s(7);
   s.Step();
-  EXPECT_EQ(s.game().LevelNum->text, "") << "untouched before the first win";
+  EXPECT_EQ(s.game().LevelNum->text, "Level 1")
+      << "the scene's text, untouched before the first win";
+  EXPECT_NE(GameStateJson(s.scene(), 7).find("\"level_text\":\"Level 1\""), std::string::npos);
   const LevelSnapshot before = Snap(s);
   s.game().OnWin.Invoke();
   EXPECT_EQ(s.game().LevelNum->text, "Level 2");
@@ -79,7 +89,7 @@ TEST(Lifecycle, ALossHidesTheTrainAtOnceAndKeepsTheLevelNumber) {
   s.Step(240);
   EXPECT_NE(s.placer().endRail.get(), before.finish);
   EXPECT_EQ(s.game().levelnum, 1);
-  EXPECT_EQ(s.game().LevelNum->text, "");
+  EXPECT_EQ(s.game().LevelNum->text, "Level 1");
   ExpectFreshChain(s);
   EXPECT_TRUE(s.game().TrainSpawned->activeSelf());
 }

@@ -1,7 +1,10 @@
 // The level builder: objects per cell, records, teardown, rebuild and the debug view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/scenario.h"
 
@@ -77,6 +80,49 @@ TEST(MapGenerator, TeardownRemovesEveryLevelTagAndKeepsTheRest) {
   EXPECT_TRUE(s.builder().wallsPlaced.empty());
   EXPECT_EQ(s.scene().CountWithTag("MainCamera"), 1u);
   EXPECT_EQ(s.placer().placedRails.size(), chain) << "the teardown leaves the chain alone";
+}
+
+// Every build writes the finish column it drew, in decimal, just before "FINISH ".
+TEST(MapGenerator, TheLogShowsTheFinishColumnBeforeTheFinish) {
+  for (uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+    Scenario s(seed);
+    s.Step();
+    s.builder().GenerateNewMaze(7, 7, MazeBuild::Rebuild);
+    const std::vector<std::string>& lines = s.LogLines();
+    const auto finish = std::find(lines.rbegin(), lines.rend(), "FINISH ");
+    ASSERT_NE(finish, lines.rend());
+    ASSERT_NE(finish + 1, lines.rend());
+    EXPECT_EQ(*(finish + 1), std::to_string(static_cast<int>(s.placer().endRail->ClickZ)))
+        << "seed " << seed;
+  }
+}
+
+// Notes, when its object's memory goes, which tag it was given.
+struct GoneProbe : Behaviour {
+  std::string tag;
+  std::vector<std::string>* gone = nullptr;
+  ~GoneProbe() override {
+    if (gone != nullptr)
+      gone->push_back(tag);
+  }
+};
+
+// The teardown removes the level tag by tag, in a fixed order; objects go in the order removed.
+TEST(MapGenerator, TeardownRemovesTheTagsInItsOrder) {
+  Scenario s(9);
+  s.Step();
+  std::vector<std::string> gone;
+  // Created in reverse, so that creation order cannot pass for the teardown's order.
+  for (auto tag = kLevelTags.rbegin(); tag != kLevelTags.rend(); ++tag) {
+    GameObject& object = *s.scene().CreateObject("probe").Get();
+    object.SetTag(*tag);
+    GoneProbe& probe = object.AddBehaviour<GoneProbe>();
+    probe.tag = *tag;
+    probe.gone = &gone;
+  }
+  s.builder().DisposeOldMaze();
+  s.Step();
+  EXPECT_EQ(gone, kLevelTags);
 }
 
 TEST(MapGenerator, RebuildKeepsTheBlocksAndDrawsTheFinishAgain) {

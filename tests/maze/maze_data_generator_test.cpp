@@ -99,3 +99,54 @@ TEST(MazeGenerator, SameSeedSameGrid) {
 
 }  // namespace
 }  // namespace rf
+
+namespace rf {
+namespace {
+
+// Feeds the generator a fixed list of draws and counts how many it took.
+struct ScriptedDraws {
+  std::vector<float> values;
+  size_t taken = 0;
+  float Next() { return taken < values.size() ? values[taken++] : 0.0f; }
+};
+
+struct Cell {
+  int row, col;
+};
+
+// A 7 x 7 grid in which the seed (2, 2) becomes a block with draws a and b while the other three
+// candidates draw exactly the threshold (no block: the test is strictly greater).
+TEST(MazeGenerator, FixedDrawsPickTheSeedsNeighbour) {
+  struct Case {
+    float u, a, b;
+    std::vector<Cell> blocks;
+  };
+  const Case cases[] = {
+      {0.5f, 0.0f, 0.0f, {{2, 2}, {2, 1}}},    // a < 0.5: same row; b < 0.5: lower column
+      {0.5f, 0.0f, 0.5f, {{2, 2}, {2, 3}}},    // b = 0.5: higher column
+      {0.5f, 0.49f, 0.49f, {{2, 2}, {2, 1}}},  // just below one half
+      {0.5f, 0.5f, 0.0f, {{2, 2}, {1, 2}}},    // a = 0.5: same column; b < 0.5: lower row
+      {0.5f, 0.5f, 0.5f, {{2, 2}, {3, 2}}},    // b = 0.5: higher row
+      {0.9f, 0.9f, 0.2f, {{2, 2}, {1, 2}}},    // a drawn before b
+      {0.9f, 0.2f, 0.9f, {{2, 2}, {2, 3}}},
+      {0.1f, 0.0f, 0.0f, {}},  // u equal to the threshold: no block, and no a or b drawn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "u " << c.u << ", a " << c.a << ", b " << c.b);
+    const float rest = 0.1f;
+    ScriptedDraws draws;
+    draws.values = c.blocks.empty() ? std::vector<float>{c.u, rest, rest, rest}
+                                    : std::vector<float>{c.u, c.a, c.b, rest, rest, rest};
+    Log log;
+    MazeDataGenerator generator([&] { return draws.Next(); }, log);
+    const MazeGrid grid = generator.FromDimensions(7, 7);
+    MazeGrid expected(7, 7);
+    for (Cell b : c.blocks)
+      expected.at(b.row, b.col) = 1;
+    EXPECT_EQ(grid.cells, expected.cells);
+    EXPECT_EQ(draws.taken, draws.values.size()) << "one draw per candidate, a and b per block";
+  }
+}
+
+}  // namespace
+}  // namespace rf

@@ -111,11 +111,16 @@ TEST_F(RailsPlacerTest, RefusedTagsPlaceNothingEvenWithTheMarker) {
 TEST_F(RailsPlacerTest, AHitThatSnapsToAnotherCellIsIgnored) {
   Trace({{0, 3}, {1, 3}});
   GameObject& cell = *s.scene().CreateObject("fake").Get();
-  cell.transform().SetPosition({2, 0, 3});
+  cell.transform().SetPosition({3, 0, 3});
   RaycastHit hit;
-  hit.point = {2.6f, 0.5f, 3.0f};  // snaps to (3, 3), not to the object's cell
+  // Snaps to (2, 3), a neighbour of the chain's last cell (1, 3), but not to the object's cell.
+  hit.point = {2.4f, 0.5f, 3.1f};
   s.placer().CheckPlacament(cell, hit);
   EXPECT_EQ(s.placer().placedRails.size(), 3u);
+  // The same hit on the object that stands on (2, 3) joins.
+  cell.transform().SetPosition({2, 0, 3});
+  s.placer().CheckPlacament(cell, hit);
+  EXPECT_EQ(s.ChainCells().back(), (Cell{2, 3}));
 }
 
 TEST_F(RailsPlacerTest, FingerUpOnlyLogs) {

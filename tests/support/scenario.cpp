@@ -104,6 +104,16 @@ void Scenario::UseMaze(const std::vector<std::string>& rows, int finishColumn) {
   throw std::runtime_error("UseMaze: the finish column never came up");
 }
 
+void Scenario::Play(Autoplayer& player, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    if (!framePending_)
+      touches_.BeginFrame();
+    framePending_ = false;
+    player.BeforeFrame(scene(), touches_);
+    session_.Step(kFrame);
+  }
+}
+
 std::vector<Cell> Scenario::ChainCells() {
   std::vector<Cell> cells;
   for (const PlacedRailPtr& e : placer().placedRails) {

@@ -35,6 +35,8 @@ class Scenario {
   // Touches the first cell, moves over the others (each held `framesPerCell` frames so that a
   // physics step samples it) and lifts the finger.
   void Draw(const std::vector<Cell>& cells, int framesPerCell = 3);
+  // Runs frames with the built-in player's finger, as the headless runner does.
+  void Play(Autoplayer& player, int frames);
   // Replaces the level with one built from `rows` ('#' block, anything else open; the border
   // is always wall) whose finish is in `finishColumn`, with a fresh drill, train and chain.
   void UseMaze(const std::vector<std::string>& rows, int finishColumn);

@@ -150,7 +150,7 @@ TEST(LevelPlay, AChainThatCrossesItselfIsLostWhenTheWaterReachesTheCrossing) {
   EXPECT_FALSE(train.IsLive());
   EXPECT_EQ(s.LogCount("Win"), 0);
   EXPECT_EQ(s.game().levelnum, 1);
-  EXPECT_EQ(s.game().LevelNum->text.find("Level"), std::string::npos);
+  EXPECT_EQ(s.game().LevelNum->text, "Level 1");
 }
 
 // The three ways into the cell in front of the finish (5, 3), and the rail the drill lays there.

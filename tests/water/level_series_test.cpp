@@ -14,6 +14,7 @@
 #include "headless/runner.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
+#include "support/losing_chain.h"
 
 namespace rf {
 namespace {
@@ -74,7 +75,7 @@ std::string Describe(const Snapshot& s) {
 
 struct Level {
   Snapshot start;
-  bool losable = false;  // the crossing player has a plan that loses this maze
+  bool losable = false;  // some chain the player could draw loses this maze
   bool won = false;
   bool lost = false;
 };
@@ -115,7 +116,7 @@ std::vector<Level> Play(AutoplayMode mode, uint64_t seed, int frames) {
       level.start = Take(scene);
       const MapGenerator& builder = *game.generator.Get();
       const Cell goal{static_cast<int>(now->ClickX) - 1, static_cast<int>(now->ClickZ)};
-      level.losable = CrossingPath(builder, {0, 3}, goal) != ShortestPath(builder, {0, 3}, goal);
+      level.losable = testing::LosingChainOracle(builder, goal).SomeChainLoses();
       levels.push_back(level);
     }
   }
@@ -238,6 +239,29 @@ TEST_F(LevelRunner, TheBuiltInPlayerWinsLevelAfterLevel) {
     EXPECT_GE(Lines(log, "End Rail placed on"), 2 * won);
     EXPECT_EQ(Lines(log, "We Lost bec of water"), 0);
     RecordProperty(std::string("levels_won_seed_") + seed, static_cast<int>(won));
+  }
+}
+
+// A script that stops mid-level, with the finger lifted or still down, and the built-in player
+// after it: the player draws on from where the script left the chain and wins level after level.
+TEST_F(LevelRunner, TheBuiltInPlayerTakesOverWhereAScriptEndsMidLevel) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"lifted", "5 down 0 3\n8 move 1 3\n11 move 1 4\n14 up\n"},
+      {"still down", "5 down 0 3\n8 move 1 3\n11 move 1 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path script = dir / (std::string(c.name) + ".txt");
+    std::ofstream(script) << c.script;
+    std::string log;
+    const std::string state =
+        Run(c.name, {"--seed", "7", "--script", script.string(), "--autoplay"}, log);
+    EXPECT_GE(Field(state, "levels_won"), 3);
+    EXPECT_EQ(Field(state, "levels_lost"), 0);
   }
 }
 
