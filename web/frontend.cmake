@@ -39,6 +39,7 @@ add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${web_dir}/src/page_arguments.cpp
   ${web_dir}/src/web_app.cpp
   ${web_dir}/src/web_services.cpp)
 target_compile_options(railflow PRIVATE ${RAILFLOW_WARNINGS} -sUSE_SDL=2)

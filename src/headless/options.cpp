@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "headless/parse_number.h"
+#include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "platform/settings_store.h"
 
@@ -97,10 +98,10 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
       }
     } else if (name == "--rows") {
       if (!(error = takeValue()))
-        error = ParseCount(name, value, 3, kMaxMazeSide, options.rows);
+        error = ParseCount(name, value, MapGenerator::kMinRows, kMaxMazeSide, options.rows);
     } else if (name == "--cols") {
       if (!(error = takeValue()))
-        error = ParseCount(name, value, 5, kMaxMazeSide, options.cols);
+        error = ParseCount(name, value, MapGenerator::kMinCols, kMaxMazeSide, options.cols);
     } else if (name == "--data-dir") {
       error = text(options.dataDir);
     } else if (name == "--log") {
@@ -155,7 +156,7 @@ With no options the game opens a window. Options:
   --headless           run without a window, deterministically (frames of exactly 1/60 s)
   --seed N             seed the random source (default: from the clock; the seed is logged)
   --frames N           run N frames, then exit (headless default 600; window: run until closed)
-  --rows R --cols C    maze size (default 7 x 7; at least 3 rows and 5 columns)
+  --rows R --cols C    maze size (default 7 x 7; at least 4 rows and 5 columns)
   --data-dir DIR       folder of the settings store (default: the user's data folder for the
                        window; headless runs without it keep their settings in memory only)
   --log FILE|-         write every debug-log line to FILE ("-": standard output)

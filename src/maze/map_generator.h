@@ -19,7 +19,10 @@ enum class MazeBuild { Fresh, Rebuild };
 
 class MapGenerator : public Behaviour {
  public:
-  static constexpr int kMinRows = 3;
+  // The smallest maze built. A 3-row maze is one corridor walled only by the border, which the
+  // drill's dead-end check does not count: a chain run to a corridor's end would wait there for
+  // good. From 4 rows every cell the chain can reach has a next cell or ends the level.
+  static constexpr int kMinRows = 4;
   static constexpr int kMinCols = 5;
 
   bool showDebug = false;  // draw the grid as text on the overlay

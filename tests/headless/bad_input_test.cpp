@@ -65,7 +65,7 @@ TEST_F(BadInput, EveryOptionFault) {
       {{"--frames", "1.5"}, "railflow: --frames: not a whole number"},
       {{"--frames", " 5"}, "railflow: --frames: not a whole number"},
       {{"--rows"}, "railflow: --rows: missing value"},
-      {{"--rows", "2"}, "railflow: --rows: 2 is out of range"},
+      {{"--rows", "3"}, "railflow: --rows: 3 is out of range (4 to"},
       {{"--rows", "-7"}, "railflow: --rows: -7 is out of range"},
       {{"--rows", "1002"}, "railflow: --rows: 1002 is out of range"},
       {{"--cols", "4"}, "railflow: --cols: 4 is out of range"},

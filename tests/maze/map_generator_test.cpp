@@ -193,7 +193,7 @@ TEST(MapGenerator, AMazeTooSmallForTheStartCellIsRefusedAndTheLevelKept) {
   s.Step();
   const size_t objects = s.scene().liveObjectCount();
   const size_t chain = s.placer().placedRails.size();
-  for (auto [rows, cols] : {std::pair{7, 4}, {2, 7}}) {
+  for (auto [rows, cols] : {std::pair{7, 4}, {3, 7}, {2, 7}}) {
     s.builder().GenerateNewMaze(rows, cols);
     EXPECT_EQ(s.LogCount("Maze too small to build: " + std::to_string(rows) + " x " +
                          std::to_string(cols)),

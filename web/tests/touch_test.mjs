@@ -158,7 +158,8 @@ const levelWon = (page, timeoutMs) =>
 // escaped; long ones cut.
 const BAD_LINKS = [
   { query: '?rows=abc', names: 'rows', reason: "not a whole number: 'abc'" },
-  { query: '?rows=3&cols=3', names: 'cols', reason: '3 is out of range (5 to 1001)' },
+  { query: '?rows=7&cols=3', names: 'cols', reason: '3 is out of range (5 to 1001)' },
+  { query: '?rows=3', names: 'rows', reason: '3 is out of range (4 to 1001)' },
   { query: '?seed=-1', names: 'seed', reason: "not a whole number from 0 to 18446744073709551615: '-1'" },
   { query: '?autoplay=evil', names: 'autoplay', reason: "unknown mode 'evil' (use shortest or cross)" },
   { query: '?rows=7&rows=9', names: 'rows', reason: 'given more than once' },
