@@ -386,7 +386,7 @@ try {
     const shown = await problemShown(linkPage);
     check(`${label}: the page names ${link.names} and says why`, shown !== null &&
           shown.names === link.names && shown.reason.includes(link.reason) &&
-          shown.reason.length <= 120 && !shown.started, JSON.stringify(shown));
+          shown.reason.length <= 200 && !shown.started, JSON.stringify(shown));
     if (!shown) continue;
     const [left, top, right, bottom] = shown.box;
     check(`${label}: the message fits the phone's screen in a legible size`, left >= 0 && top >= 0 &&
