@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "headless/build_info.h"
 #include "headless/options.h"
@@ -16,14 +16,20 @@ int RunQuietly(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// A short commit hash, with "-dirty" for uncommitted changes, or "unknown".
+bool IsCommitName(std::string_view name) {
+  if (name == "unknown")
+    return true;
+  if (name.ends_with("-dirty"))
+    name.remove_suffix(std::string_view("-dirty").size());
+  return name.size() >= 7 && name.size() <= 40 &&
+         name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 TEST(Version, NamesTheVersionAndTheCommit) {
-  const std::string text = VersionText();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(
-      text, match, std::regex(R"(railflow (\S+) \(commit ([0-9a-f]{7,40}(-dirty)?|unknown)\))")))
-      << text;
-  EXPECT_EQ(match[1].str(), RAILFLOW_VERSION);
-  EXPECT_EQ(match[2].str(), BuildCommit());
+  EXPECT_TRUE(IsCommitName(BuildCommit())) << BuildCommit();
+  EXPECT_EQ(VersionText(),
+            "railflow " RAILFLOW_VERSION " (commit " + std::string(BuildCommit()) + ")");
 }
 
 TEST(Version, TheCommitIsOneOfTheCheckouts) {
