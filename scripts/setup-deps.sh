@@ -9,5 +9,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri
   xvfb xauth xdotool python3 fonts-dejavu-core
+  dpkg-dev appstream desktop-file-utils file
 )
 bash scripts/install-packages.sh setup "${packages[@]}"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "headless/build_info.h"
 #include "headless/parse_number.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
@@ -167,7 +168,7 @@ With no options the game opens a window. Options:
                        and where no path can lose, the shortest path, which wins
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
   --screenshot FILE    window: save a PNG of the last frame (or at exit without --frames)
-  --help, --version
+  --help, --version    print this help, or the version and the commit it was built from
 
 In the window: drag with the left mouse button (or a finger) from the start cell, lift to let
 the drill drive. Hold P to drive with the button down; F3 shows the maze as text, F2 frame
@@ -176,7 +177,7 @@ times; F11 or Alt+Enter toggles full screen; Escape quits.
 }
 
 std::string VersionText() {
-  return "railflow 0.1.0";
+  return "railflow " + std::string(BuildVersion()) + " (commit " + std::string(BuildCommit()) + ")";
 }
 
 }  // namespace rf
