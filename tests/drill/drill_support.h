@@ -22,17 +22,6 @@ inline DrillController& TheDrill(Scenario& s) {
   return *object->GetBehaviour<DrillController>();
 }
 
-// Steps frame by frame until `done` holds; the number of frames stepped, or -1 after `limit`.
-template <class Done>
-int StepUntil(Scenario& s, Done done, int limit = 900) {
-  for (int frame = 1; frame <= limit; ++frame) {
-    s.Step();
-    if (done())
-      return frame;
-  }
-  return -1;
-}
-
 inline PlacedRail& EntryAt(Scenario& s, size_t index) {
   return *s.placer().placedRails.at(index);
 }

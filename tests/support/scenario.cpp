@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "content/shapes.h"
 #include "headless/cell_pointer.h"
 
 namespace rf::testing {
@@ -120,6 +121,15 @@ std::vector<Cell> Scenario::ChainCells() {
     cells.push_back({static_cast<int>(e->ClickX), static_cast<int>(e->ClickZ)});
   }
   return cells;
+}
+
+std::vector<Vec3> WaterPieces(Scene& scene) {
+  std::vector<Vec3> found;
+  for (ObjectRef o : scene.FindAllWithTag("Rail")) {
+    if (o->appearance.shape == Shape::Water)
+      found.push_back(o->transform().position());
+  }
+  return found;
 }
 
 }  // namespace rf::testing

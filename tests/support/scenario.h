@@ -55,4 +55,18 @@ class Scenario {
   bool framePending_ = false;
 };
 
+// Steps frame by frame until `done` holds; the number of frames stepped, or -1 after `limit`.
+template <class Done>
+int StepUntil(Scenario& s, Done done, int limit = 900) {
+  for (int frame = 1; frame <= limit; ++frame) {
+    s.Step();
+    if (done())
+      return frame;
+  }
+  return -1;
+}
+
+// Where the level's water pieces lie.
+std::vector<Vec3> WaterPieces(Scene& scene);
+
 }  // namespace rf::testing

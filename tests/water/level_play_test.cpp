@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,24 +23,7 @@ const std::vector<std::string> kOpenMaze = {
 
 constexpr int kLevelEndFrames = 240;  // the 4 seconds between the outcome and the next maze
 
-std::vector<Vec3> WaterPieces(Scene& scene) {
-  std::vector<Vec3> found;
-  for (ObjectRef o : scene.FindAllWithTag("Rail")) {
-    if (o->appearance.shape == Shape::Water)
-      found.push_back(o->transform().position());
-  }
-  return found;
-}
-
-// Steps until `done` holds; returns the frames taken, or -1 after `limit` frames.
-int StepUntil(Scenario& s, const std::function<bool()>& done, int limit = 3000) {
-  for (int f = 1; f <= limit; ++f) {
-    s.Step();
-    if (done())
-      return f;
-  }
-  return -1;
-}
+constexpr int kLevelFrames = 3000;  // more than any level here takes
 
 // The index of the first line equal to `line` at or after `from`, or -1.
 long FindLine(const std::vector<std::string>& lines, const std::string& line, long from) {
@@ -64,7 +46,9 @@ TEST(LevelPlay, AWonLevelRunsDrillThenWaterThenCountsAndBuildsTheNextMaze) {
   const ObjectRef train = s.game().TrainSpawned;
   const PlacedRail* finish = s.placer().endRail.get();
 
-  ASSERT_GT(StepUntil(s, [&] { return s.LogCount("Win") > 0; }), 0);
+  ASSERT_GT(StepUntil(
+                s, [&] { return s.LogCount("Win") > 0; }, kLevelFrames),
+            0);
   EXPECT_EQ(s.game().levelnum, 2);
   EXPECT_EQ(s.game().LevelNum->text, "Level 2");
   EXPECT_EQ(s.game().OnWin.raisedCount(), 1u);
@@ -134,7 +118,9 @@ TEST(LevelPlay, AChainThatCrossesItselfIsLostWhenTheWaterReachesTheCrossing) {
   const ObjectRef train = s.game().TrainSpawned;
   const PlacedRail* finish = s.placer().endRail.get();
 
-  ASSERT_GT(StepUntil(s, [&] { return s.LogCount("We Lost bec of water") > 0; }), 0);
+  ASSERT_GT(StepUntil(
+                s, [&] { return s.LogCount("We Lost bec of water") > 0; }, kLevelFrames),
+            0);
   // The drill flagged the first (1, 3); the water loses as it heads into it, and the lifecycle
   // hides the train at once.
   EXPECT_TRUE(s.placer().placedRails[2]->isBlock);
@@ -190,7 +176,9 @@ TEST(LevelPlay, TheWaterReachesTheFinishWhicheverWayTheChainComesIn) {
     s.UseMaze(kOpenMaze, 3);
     s.Draw(c.path);
     ASSERT_EQ(s.ChainCells().size(), c.path.size() + 1);
-    ASSERT_GT(StepUntil(s, [&] { return Water(s).stop; }), 0);
+    ASSERT_GT(StepUntil(
+                  s, [&] { return Water(s).stop; }, kLevelFrames),
+              0);
     EXPECT_EQ(Water(s).isTurn, c.waterTurns);
 
     const GameObject* rail = s.placer().placedRails.back()->placedRail.Get();
@@ -225,7 +213,9 @@ TEST(LevelPlay, ADrillLossAlsoEndsTheWaterlessLevel) {
   Scenario s(3);
   s.UseMaze(maze, 3);
   s.Draw({{0, 3}, {1, 3}, {2, 3}, {3, 3}});
-  ASSERT_GT(StepUntil(s, [&] { return s.LogCount("Loose") > 0; }), 0);
+  ASSERT_GT(StepUntil(
+                s, [&] { return s.LogCount("Loose") > 0; }, kLevelFrames),
+            0);
   EXPECT_EQ(Water(s).speed, 0);
   EXPECT_EQ(s.LogCount("We Lost bec of water"), 0);
   EXPECT_FALSE(s.game().TrainSpawned->activeSelf());

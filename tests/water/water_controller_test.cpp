@@ -34,15 +34,6 @@ PlacedRailPtr Entry(Cell from, Cell to) {
   return e;
 }
 
-std::vector<Vec3> WaterPieces(Scene& scene) {
-  std::vector<Vec3> found;
-  for (ObjectRef o : scene.FindAllWithTag("Rail")) {
-    if (o->appearance.shape == Shape::Water)
-      found.push_back(o->transform().position());
-  }
-  return found;
-}
-
 void RemovePieces(Scene& scene) {
   for (ObjectRef o : scene.FindAllWithTag("Rail")) {
     if (o->appearance.shape == Shape::Water)
