@@ -6,10 +6,11 @@
 #   rails
 #   maze
 #   game
-#   drill scenery
-#   water
+#   drill
+#   water scenery
 #   content
-#   frontend/core headless
+#   session
+#   headless frontend/core
 #   frontend
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,11 +21,12 @@ rank_of() {
     rails) echo 1 ;;
     maze) echo 2 ;;
     game) echo 3 ;;
-    drill | scenery) echo 4 ;;
-    water) echo 5 ;;
+    drill) echo 4 ;;
+    water | scenery) echo 5 ;;
     content) echo 6 ;;
-    frontend/core | headless) echo 7 ;;
-    frontend) echo 8 ;;
+    session) echo 7 ;;
+    headless | frontend/core) echo 8 ;;
+    frontend) echo 9 ;;
     *) echo 99 ;;
   esac
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "headless/cell_pointer.h"
+#include "session/cell_pointer.h"
 
 namespace rf::testing {
 namespace {

@@ -1,14 +1,14 @@
 // Command-line parsing.
-#include "headless/options.h"
+#include "session/options.h"
 
 #include <charconv>
 #include <limits>
 #include <string_view>
 
-#include "headless/parse_number.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "platform/settings_store.h"
+#include "session/parse_number.h"
 
 namespace rf {
 namespace {
