@@ -37,9 +37,9 @@ target_compile_options(railflow_imgui PRIVATE -w)
 # the web loop (web/src) instead.
 add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/game_view.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp
   ${web_dir}/src/page_arguments.cpp
   ${web_dir}/src/web_app.cpp

@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "frontend/core/frame_pacer.h"
-#include "frontend/game_view.h"
 #include "frontend/gl.h"
 #include "frontend/screenshot.h"
-#include "frontend/sdl_input.h"
+#include "frontend/sdl_front_end.h"
 #include "platform/quoted_text.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
@@ -185,7 +184,6 @@ class WindowApp {
   void HandleEvent(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key, bool down);
   void UpdateSizes();
-  void DrawFrame();
   void SetPaused(bool focusLost, bool minimised);
   bool paused() const { return !run_.recorded() && (focusLost_ || minimised_); }
   void ToggleFullscreen();
@@ -193,14 +191,10 @@ class WindowApp {
   void FinishAfterDisplayLoss();
 
   RunSession run_;
-  GlWindow gl_;
-  GameView view_;  // ended before the window it draws in
-  std::unique_ptr<SdlInput> input_;
+  SdlFrontEnd front_;
   bool running_ = true;
   bool focusLost_ = false;
   bool minimised_ = false;
-  ViewSizes sizes_;
-  double lastWorkMs_ = 0.0;
 };
 
 bool WindowApp::OpenWindow() {
@@ -210,7 +204,7 @@ bool WindowApp::OpenWindow() {
     std::fputs(kNoDisplay, stderr);
     return false;
   }
-  if (!gl_.StartSdl()) {
+  if (!front_.window().StartSdl()) {
     std::fprintf(stderr, "railflow: cannot open a window (%s); --headless runs without one\n",
                  SDL_GetError());
     return false;
@@ -232,27 +226,29 @@ bool WindowApp::OpenWindow() {
   const Vec2 size = InitialWindowSize();
   const SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
                        static_cast<int>(size.y)};
-  if (!gl_.Create("Railflow", place, flags, wanted)) {
+  if (!front_.window().Create("Railflow", place, flags, wanted)) {
     std::fprintf(stderr, "railflow: cannot create an OpenGL 3.3 window (%s)\n", SDL_GetError());
     return false;
   }
   SDL_GL_SetSwapInterval(1);  // where it works; the loop paces itself anyway
-  SDL_SetWindowMinimumSize(gl_.window(), 240, 240);
+  SDL_SetWindowMinimumSize(front_.window().window(), 240, 240);
   UpdateSizes();
   return true;
 }
 
 void WindowApp::UpdateSizes() {
   int w = 0, h = 0, dw = 0, dh = 0;
-  SDL_GetWindowSize(gl_.window(), &w, &h);
-  SDL_GL_GetDrawableSize(gl_.window(), &dw, &dh);
-  sizes_.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
-  sizes_.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
+  SDL_GetWindowSize(front_.window().window(), &w, &h);
+  SDL_GL_GetDrawableSize(front_.window().window(), &dw, &dh);
+  ViewSizes& sizes = front_.sizes();
+  sizes.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
+  sizes.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
 }
 
 void WindowApp::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(gl_.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(gl_.window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* window = front_.window().window();
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void WindowApp::SetPaused(bool focusLost, bool minimised) {
@@ -261,7 +257,7 @@ void WindowApp::SetPaused(bool focusLost, bool minimised) {
   minimised_ = minimised;
   // A drag the window no longer sees cannot be finished: the system takes the touches back.
   if (!was && paused())
-    input_->CancelAll();
+    front_.input().CancelAll();
 }
 
 // The window's own keys; the game's keys are the input's.
@@ -279,7 +275,7 @@ void WindowApp::HandleKey(const SDL_KeyboardEvent& key, bool down) {
 }
 
 void WindowApp::HandleEvent(const SDL_Event& e) {
-  if (input_->Handle(e, sizes_.window))
+  if (front_.input().Handle(e, front_.sizes().window))
     return;
   switch (e.type) {
     case SDL_QUIT:
@@ -318,20 +314,14 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
   }
 }
 
-void WindowApp::DrawFrame() {
-  view_.Draw(run_, sizes_, input_->statsShown(), lastWorkMs_);
-}
-
 int WindowApp::Run() {
   if (std::optional<int> refused = run_.Prepare())
     return *refused;
   if (!OpenWindow())
     return 1;
   CatchXConnectionLoss([this] { FinishAfterDisplayLoss(); });
-  if (!view_.Init(gl_))
+  if (!front_.Start(run_))
     return 1;
-  run_.Start(sizes_.drawable);
-  input_ = std::make_unique<SdlInput>(view_.hud(), run_);
   if (const int status = PlayFrames(); status != 0)
     return status;
   DisplayLostHandler() = nullptr;
@@ -364,31 +354,27 @@ int WindowApp::PlayFrames() {
       continue;
     const double start = Now();
     UpdateSizes();
-    run_.scene().SetScreenSize(sizes_.drawable);
-    input_->SetViewport(sizes_.window, sizes_.drawable);
-    run_.Step(start - last);
+    front_.PlayFrame(run_, start - last);
     last = start;
-
-    DrawFrame();
     if (run_.FramesDone() && run_.options().screenshotPath) {
       savedShot = true;
       if (!SaveScreenshot())
         return 1;
     }
-    if (reportTimes || input_->statsShown()) {
+    if (reportTimes || front_.input().statsShown()) {
       glFinish();  // count the drawing itself, not only handing it over
-      lastWorkMs_ = (Now() - start) * 1000.0;
+      front_.frameMilliseconds = (Now() - start) * 1000.0;
       if (reportTimes)
-        times.work.push_back(lastWorkMs_);
+        times.work.push_back(front_.frameMilliseconds);
     }
-    SDL_GL_SwapWindow(gl_.window());
+    SDL_GL_SwapWindow(front_.window().window());
     WaitFor(pacer.Wait(Now(), run_.scene().time().targetFrameRate));
   }
   // Closed early (or no frames at all): the picture is the board as it stands.
   if (run_.options().screenshotPath && !savedShot) {
     UpdateSizes();
-    run_.scene().SetScreenSize(sizes_.drawable);
-    DrawFrame();
+    front_.FitScreen(run_);
+    front_.Draw(run_);
     if (!SaveScreenshot())
       return 1;
   }
@@ -398,8 +384,9 @@ int WindowApp::PlayFrames() {
 }
 
 bool WindowApp::SaveScreenshot() {
-  if (SaveFramebufferPng(run_.outputs().screenshot, static_cast<int>(sizes_.drawable.x),
-                         static_cast<int>(sizes_.drawable.y))) {
+  const Vec2 drawable = front_.sizes().drawable;
+  if (SaveFramebufferPng(run_.outputs().screenshot, static_cast<int>(drawable.x),
+                         static_cast<int>(drawable.y))) {
     return true;
   }
   std::fprintf(stderr, "railflow: --screenshot: cannot write %s\n",

@@ -11,8 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/game_view.h"
-#include "frontend/sdl_input.h"
+#include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
 #include "session/cell_pointer.h"
 #include "session/json_writer.h"
@@ -58,20 +57,16 @@ class WebApp {
   void UpdateSizes();
   void Finish();
 
-  RunSession run_;
-  GlWindow gl_;
-  GameView view_;  // ended before the window it draws in
-  std::unique_ptr<SdlInput> input_;
-  bool hidden_ = false;
+  bool hidden_ = false;  // the page is in the background: no frames are played
   bool finished_ = false;
   int exitStatus_ = 0;
-  double last_ = 0.0;
-  double lastWorkMs_ = 0.0;
-  ViewSizes sizes_;
+  double last_ = 0.0;  // when the last frame started, seconds
+  RunSession run_;
+  SdlFrontEnd front_;
 };
 
 bool WebApp::OpenWindow() {
-  if (!gl_.StartSdl()) {
+  if (!front_.window().StartSdl()) {
     std::fprintf(stderr, "railflow: cannot start SDL (%s)\n", SDL_GetError());
     return false;
   }
@@ -89,7 +84,7 @@ bool WebApp::OpenWindow() {
                        std::max(1, static_cast<int>(cssWidth)),
                        std::max(1, static_cast<int>(cssHeight))};
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!gl_.Create("Railflow", place, flags, 4)) {
+  if (!front_.window().Create("Railflow", place, flags, 4)) {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
     return false;
   }
@@ -101,33 +96,35 @@ void WebApp::UpdateSizes() {
   // The page may have resized the canvas without a window event reaching SDL yet.
   double cssWidth = 0.0, cssHeight = 0.0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  SDL_Window* window = front_.window().window();
   int w = 0, h = 0;
-  SDL_GetWindowSize(gl_.window(), &w, &h);
+  SDL_GetWindowSize(window, &w, &h);
   const int cw = std::max(1, static_cast<int>(cssWidth));
   const int ch = std::max(1, static_cast<int>(cssHeight));
   if (cw != w || ch != h) {
     const double ratio = emscripten_get_device_pixel_ratio();
     emscripten_set_canvas_element_size("#canvas", static_cast<int>(cw * ratio),
                                        static_cast<int>(ch * ratio));
-    SDL_SetWindowSize(gl_.window(), cw, ch);
+    SDL_SetWindowSize(window, cw, ch);
     emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
   }
   int dw = 0, dh = 0;
-  SDL_GetWindowSize(gl_.window(), &w, &h);
+  SDL_GetWindowSize(window, &w, &h);
   emscripten_get_canvas_element_size("#canvas", &dw, &dh);
-  sizes_.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
-  sizes_.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
+  ViewSizes& sizes = front_.sizes();
+  sizes.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
+  sizes.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
 }
 
 void WebApp::HandleEvent(const SDL_Event& e) {
-  if (input_->Handle(e, sizes_.window) || e.type != SDL_WINDOWEVENT)
+  if (front_.input().Handle(e, front_.sizes().window) || e.type != SDL_WINDOWEVENT)
     return;
   switch (e.window.event) {
     case SDL_WINDOWEVENT_HIDDEN:
     case SDL_WINDOWEVENT_MINIMIZED:
       // The page went to the background: the browser takes the touches back.
       if (!hidden_)
-        input_->CancelAll();
+        front_.input().CancelAll();
       hidden_ = true;
       break;
     case SDL_WINDOWEVENT_SHOWN:
@@ -148,12 +145,10 @@ bool WebApp::Start() {
     exitStatus_ = *refused;
     return false;
   }
-  if (!OpenWindow() || !view_.Init(gl_)) {
+  if (!OpenWindow() || !front_.Start(run_)) {
     exitStatus_ = 1;
     return false;
   }
-  run_.Start(sizes_.drawable);
-  input_ = std::make_unique<SdlInput>(view_.hud(), run_);
   last_ = NowSeconds();
   return true;
 }
@@ -171,13 +166,9 @@ void WebApp::Frame() {
     return;
   }
   UpdateSizes();
-  run_.scene().SetScreenSize(sizes_.drawable);
-  input_->SetViewport(sizes_.window, sizes_.drawable);
-  run_.Step(start - last_);
+  front_.PlayFrame(run_, start - last_);
   last_ = start;
-
-  view_.Draw(run_, sizes_, input_->statsShown(), lastWorkMs_);
-  lastWorkMs_ = (NowSeconds() - start) * 1000.0;
+  front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;
   SyncSettingsToBrowser();
   if (run_.FramesDone())
     Finish();
@@ -193,6 +184,7 @@ void WebApp::Finish() {
 std::string WebApp::CellPointsJson() {
   // Page coordinates of the top of every cell, row by row, for tests that touch the board.
   const auto [rows, cols] = run_.MazeSize();
+  const ViewSizes& sizes = front_.sizes();
   const auto pair = [](JsonWriter& json, float x, float y) {
     json.BeginArray();
     json.Number(x);
@@ -206,13 +198,13 @@ std::string WebApp::CellPointsJson() {
   json.Key("cols");
   json.Integer(cols);
   json.Key("window");
-  pair(json, sizes_.window.x, sizes_.window.y);
+  pair(json, sizes.window.x, sizes.window.y);
   json.Key("drawable");
-  pair(json, sizes_.drawable.x, sizes_.drawable.y);
+  pair(json, sizes.drawable.x, sizes.drawable.y);
   json.Key("points");
   json.BeginArray();
-  const float toWindowX = sizes_.window.x / sizes_.drawable.x;
-  const float toWindowY = sizes_.window.y / sizes_.drawable.y;
+  const float toWindowX = sizes.window.x / sizes.drawable.x;
+  const float toWindowY = sizes.window.y / sizes.drawable.y;
   for (int row = 0; row < rows; ++row) {
     json.BeginArray();
     for (int col = 0; col < cols; ++col) {

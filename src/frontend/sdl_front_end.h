@@ -1,5 +1,5 @@
 // What the window and the page share around a run: SDL with an OpenGL window, the board drawn in
-// it and the texts and controls over it.
+// it with the texts and controls over it, and SDL's input.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +8,7 @@
 
 #include "frontend/gl_renderer.h"
 #include "frontend/hud.h"
+#include "frontend/sdl_input.h"
 #include "session/run_session.h"
 
 namespace rf {
@@ -42,19 +43,33 @@ class GlWindow {
   SDL_GLContext context_ = nullptr;
 };
 
-// The board and the controls over it.
-class GameView {
+// The window's and the page's side of a run, less their clocks and their own events: the OpenGL
+// window, the board drawn in it with the texts and controls over it, SDL's input and the sizes.
+class SdlFrontEnd {
  public:
-  // Starts drawing in the window's context. False with the reason on standard error.
-  bool Init(const GlWindow& window);
-  // Draws the run's frame: the board, then the texts and controls. `frameMilliseconds` is shown
-  // with the statistics.
-  void Draw(RunSession& run, const ViewSizes& sizes, bool showStats, double frameMilliseconds);
-  Hud& hud() { return *hud_; }
+  GlWindow& window() { return window_; }
+  // The driver keeps the sizes up to date with its window.
+  ViewSizes& sizes() { return sizes_; }
+  SdlInput& input() { return *input_; }
+
+  // Once the window is open: starts the drawing, then the run on the window's screen. False
+  // with the reason on standard error.
+  bool Start(RunSession& run);
+  // The game's screen and the board's contacts take the window's current sizes.
+  void FitScreen(RunSession& run);
+  // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the frame drawn.
+  void PlayFrame(RunSession& run, double elapsedSeconds);
+  // Draws the board, then the texts and controls, as they stand.
+  void Draw(RunSession& run);
+
+  double frameMilliseconds = 0.0;  // the last frame's work, shown with the statistics
 
  private:
-  std::unique_ptr<GlRenderer> renderer_;
-  std::unique_ptr<Hud> hud_;  // ended before the renderer, as it was started after it
+  GlWindow window_;
+  std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
+  std::unique_ptr<Hud> hud_;              // ended before the renderer, started after it
+  std::unique_ptr<SdlInput> input_;
+  ViewSizes sizes_;
 };
 
 }  // namespace rf

@@ -1,5 +1,5 @@
 // SDL's OpenGL window and the drawing of a run.
-#include "frontend/game_view.h"
+#include "frontend/sdl_front_end.h"
 
 #include <cstdio>
 #include <string>
@@ -41,7 +41,7 @@ bool GlWindow::Create(const char* title, SDL_Rect place, Uint32 flags, int sampl
   return true;
 }
 
-bool GameView::Init(const GlWindow& window) {
+bool SdlFrontEnd::Start(RunSession& run) {
   renderer_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!renderer_->Init(error)) {
@@ -49,22 +49,34 @@ bool GameView::Init(const GlWindow& window) {
     return false;
   }
   hud_ = std::make_unique<Hud>();
-  if (!hud_->Init(window.window(), window.context())) {
+  if (!hud_->Init(window_.window(), window_.context())) {
     std::fprintf(stderr, "railflow: cannot start the on-screen controls\n");
     return false;
   }
+  run.Start(sizes_.drawable);
+  input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
 }
 
-void GameView::Draw(RunSession& run, const ViewSizes& sizes, bool showStats,
-                    double frameMilliseconds) {
+void SdlFrontEnd::FitScreen(RunSession& run) {
+  run.scene().SetScreenSize(sizes_.drawable);
+  input_->SetViewport(sizes_.window, sizes_.drawable);
+}
+
+void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
+  FitScreen(run);
+  run.Step(elapsedSeconds);
+  Draw(run);
+}
+
+void SdlFrontEnd::Draw(RunSession& run) {
   Scene& scene = run.scene();
-  renderer_->Render(scene, sizes.drawable, static_cast<float>(scene.time().time));
+  renderer_->Render(scene, sizes_.drawable, static_cast<float>(scene.time().time));
   HudFrame frame;
-  frame.windowSize = sizes.window;
-  frame.pixelDensity = sizes.drawable.x / sizes.window.x;
+  frame.windowSize = sizes_.window;
+  frame.pixelDensity = sizes_.drawable.x / sizes_.window.x;
   frame.seed = run.seed();
-  frame.showStats = showStats;
+  frame.showStats = input_->statsShown();
   frame.frameMilliseconds = frameMilliseconds;
   frame.instances = renderer_->stats().instances;
   hud_->Draw(run, frame);
