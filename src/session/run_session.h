@@ -42,8 +42,9 @@ enum class RunOutputPlace {
 
 // What a driver brings to a run; everything else is the same for all of them.
 struct RunDriver {
-  // A driver with a clock steps by the time that passed and plays until it is closed, unless the
-  // run is recorded (a frame count or a script). One without steps fixed and plays --frames.
+  // A driver with a clock steps by the time that passed unless the run is recorded (a frame
+  // count or a script), and plays until it is closed unless --frames is given. One without a
+  // clock steps the fixed step and plays --frames (its default count when not given).
   bool hasClock = false;
   RunOutputPlace outputs = RunOutputPlace::Files;
   // The settings folder when the options name none; none keeps the settings in memory.
