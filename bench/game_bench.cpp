@@ -7,8 +7,8 @@
 #include <map>
 #include <new>
 
-#include "headless/autoplayer.h"
 #include "platform/camera.h"
+#include "session/autoplayer.h"
 #include "support/scenario.h"
 
 // Every allocation of the program is counted, with the bytes it holds, so that the benchmarks can

@@ -31,7 +31,7 @@ if(GIT_FOUND)
 endif()
 
 set(text "// Generated at build time from the project's version and its git checkout.
-#include \"headless/build_info.h\"
+#include \"session/build_info.h\"
 
 namespace rf {
 

@@ -39,12 +39,14 @@ add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp
   ${web_dir}/src/page_arguments.cpp
   ${web_dir}/src/web_app.cpp
   ${web_dir}/src/web_services.cpp)
 target_compile_options(railflow PRIVATE ${RAILFLOW_WARNINGS} -sUSE_SDL=2)
 target_include_directories(railflow PRIVATE ${PROJECT_SOURCE_DIR}/src ${web_dir}/src)
-target_link_libraries(railflow PRIVATE railflow_view railflow_headless railflow_imgui
+target_link_libraries(railflow PRIVATE railflow_view railflow_session railflow_headless railflow_imgui
                       railflow_sdl2_extra)
 
 # The fonts the on-screen texts use, at the paths the front end looks for them.

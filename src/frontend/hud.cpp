@@ -12,7 +12,6 @@
 
 #include "frontend/core/hud_layout.h"
 #include "frontend/gl.h"
-#include "game/game_manager.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
 
@@ -246,15 +245,12 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
   return clicked;
 }
 
-void Hud::DrawControls(Scene& scene, float ui) {
+void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
-  DrawButton("##restart", "Restart", {0.0f, 0.0f}, ui, [&scene] {
-    if (GameManager* lifecycle = GameManager::Instance(scene))
-      lifecycle->Restart();
-  });
+  DrawButton("##restart", "Restart", {0.0f, 0.0f}, ui, [&run] { run.Restart(); });
   int index = 0;
-  for (Button* button : scene.FindBehaviours<Button>()) {
+  for (Button* button : run.scene().FindBehaviours<Button>()) {
     if (!button->gameObject().activeInHierarchy())
       continue;
     const std::string id = "##button" + std::to_string(index++);
@@ -266,9 +262,10 @@ void Hud::DrawControls(Scene& scene, float ui) {
   }
 }
 
-void Hud::Draw(Scene& scene, const HudFrame& frame) {
+void Hud::Draw(RunSession& run, const HudFrame& frame) {
   if (!ready_)
     return;
+  Scene& scene = run.scene();
   const float ui = UiScale(frame.windowSize);
   EnsureFonts(ui * frame.pixelDensity);
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
@@ -278,7 +275,7 @@ void Hud::Draw(Scene& scene, const HudFrame& frame) {
   controls_.clear();
 
   DrawLabels(scene, ui);
-  DrawControls(scene, ui);
+  DrawControls(run, ui);
   DrawOverlay(scene, ui);
 
   ImDrawList* list = ImGui::GetBackgroundDrawList();

@@ -10,7 +10,9 @@
 
 #include <SDL.h>
 
+#include "frontend/sdl_input.h"
 #include "platform/scene.h"
+#include "session/run_session.h"
 
 struct ImFont;
 
@@ -25,24 +27,24 @@ struct HudFrame {
   size_t instances = 0;
 };
 
-class Hud {
+class Hud final : public OnScreenControls {
  public:
   Hud() = default;
   Hud(const Hud&) = delete;
   Hud& operator=(const Hud&) = delete;
-  ~Hud();
+  ~Hud() override;
 
   bool Init(SDL_Window* window, void* glContext);
-  void ProcessEvent(const SDL_Event& event);
+  void ProcessEvent(const SDL_Event& event) override;
   // Lays out and draws this frame's texts and controls into the current framebuffer.
-  void Draw(Scene& scene, const HudFrame& frame);
+  void Draw(RunSession& run, const HudFrame& frame);
 
   // Whether a press at this window point belongs to the controls (as laid out last frame, or
   // as Dear ImGui sees the mouse).
-  bool OwnsPress(Vec2 windowPoint) const;
+  bool OwnsPress(Vec2 windowPoint) const override;
   // Touch screens: a finger pressed and lifted on the same control clicks it.
-  void FingerDown(int64_t finger, Vec2 windowPoint);
-  void FingerUp(int64_t finger, Vec2 windowPoint);
+  void FingerDown(int64_t finger, Vec2 windowPoint) override;
+  void FingerUp(int64_t finger, Vec2 windowPoint) override;
 
  private:
   struct Control {
@@ -53,7 +55,7 @@ class Hud {
   std::optional<size_t> ControlAt(Vec2 windowPoint) const;
   void DrawLabels(Scene& scene, float ui);
   void DrawOverlay(Scene& scene, float ui);
-  void DrawControls(Scene& scene, float ui);
+  void DrawControls(RunSession& run, float ui);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action);
 

@@ -1,7 +1,7 @@
 // Saving what the window shows as a PNG file.
 #pragma once
 
-#include "headless/output_file.h"
+#include "session/output_file.h"
 
 namespace rf {
 

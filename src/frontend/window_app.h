@@ -2,7 +2,7 @@
 // for the texts and controls.
 #pragma once
 
-#include "headless/options.h"
+#include "session/options.h"
 
 namespace rf {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "headless/options.h"
+#include "session/options.h"
 
 namespace rf {
 

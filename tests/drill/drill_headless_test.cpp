@@ -14,14 +14,15 @@
 #include "content/game_session.h"
 #include "drill/drill_controller.h"
 #include "game/game_manager.h"
-#include "headless/autoplayer.h"
-#include "headless/cell_pointer.h"
-#include "headless/options.h"
 #include "headless/runner.h"
-#include "headless/script.h"
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
+#include "session/autoplayer.h"
+#include "session/cell_pointer.h"
+#include "session/options.h"
+#include "session/run_session.h"
+#include "session/script.h"
 
 namespace rf {
 namespace {

@@ -16,11 +16,11 @@
 
 #include "content/game_session.h"
 #include "game/game_manager.h"
-#include "headless/autoplayer.h"
-#include "headless/cell_pointer.h"
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
+#include "session/autoplayer.h"
+#include "session/cell_pointer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Frame steps and pacing of the window.
+// Pacing of the window's frames, and where its texts go.
 #include <gtest/gtest.h>
 
 #include "frontend/core/frame_pacer.h"
@@ -6,14 +6,6 @@
 
 namespace rf {
 namespace {
-
-TEST(FrameStep, RealTimeIsClampedAndRecordedRunsStepFixed) {
-  EXPECT_FLOAT_EQ(FrameStep(0.016, false), 0.016f);
-  EXPECT_FLOAT_EQ(FrameStep(2.5, false), kMaxFrameStep);
-  EXPECT_FLOAT_EQ(FrameStep(-0.001, false), 0.0f);
-  EXPECT_FLOAT_EQ(FrameStep(2.5, true), 1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(FrameStep(0.001, true), 1.0f / 60.0f);
-}
 
 TEST(FramePacer, FramesStartOnePeriodApart) {
   FramePacer pacer;

@@ -17,11 +17,11 @@
 
 #include "content/game_session.h"
 #include "game/game_manager.h"
-#include "headless/cell_pointer.h"
-#include "headless/script.h"
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
+#include "session/cell_pointer.h"
+#include "session/script.h"
 
 namespace rf::fuzz {
 

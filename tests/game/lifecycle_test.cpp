@@ -1,7 +1,7 @@
 // The level lifecycle: the first frame, wins, losses, rebuilds.
 #include <gtest/gtest.h>
 
-#include "headless/game_state.h"
+#include "session/game_state.h"
 #include "support/scenario.h"
 
 namespace rf::testing {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "headless/options.h"
 #include "headless/runner.h"
+#include "session/options.h"
 
 namespace rf {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "game/game_manager.h"
-#include "headless/autoplayer.h"
 #include "platform/mesh.h"
 #include "scenery/deformable_mesh.h"
 #include "scenery/generate_plane_mesh.h"
 #include "scenery/physics_deformer.h"
+#include "session/autoplayer.h"
 #include "support/log_capture.h"
 #include "support/scenario.h"
 

@@ -8,7 +8,6 @@
 
 #include "content/scene_templates.h"
 #include "content/scenery_objects.h"
-#include "headless/autoplayer.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "scenery/camera_facing.h"
@@ -16,6 +15,7 @@
 #include "scenery/train_camera.h"
 #include "scenery/url_button.h"
 #include "scenery/wall_controller.h"
+#include "session/autoplayer.h"
 #include "support/scenario.h"
 #include "water/car_controller.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "headless/autoplayer.h"
 #include "maze/map_generator.h"
+#include "session/autoplayer.h"
 
 namespace rf::testing {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "content/shapes.h"
-#include "headless/cell_pointer.h"
+#include "session/cell_pointer.h"
 
 namespace rf::testing {
 namespace {

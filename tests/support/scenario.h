@@ -7,10 +7,10 @@
 
 #include "content/game_session.h"
 #include "game/game_manager.h"
-#include "headless/autoplayer.h"
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
+#include "session/autoplayer.h"
 #include "support/log_capture.h"
 
 namespace rf::testing {

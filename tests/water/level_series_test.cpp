@@ -10,10 +10,10 @@
 
 #include "content/game_session.h"
 #include "game/game_manager.h"
-#include "headless/autoplayer.h"
 #include "headless/runner.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
+#include "session/autoplayer.h"
 #include "support/losing_chain.h"
 
 namespace rf {

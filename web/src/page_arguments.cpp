@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "headless/options.h"
+#include "session/options.h"
 
 namespace rf {
 namespace {

@@ -1,15 +1,9 @@
-// Frame timing.
+// Frame pacing.
 #include "frontend/core/frame_pacer.h"
 
 #include <algorithm>
 
 namespace rf {
-
-float FrameStep(double elapsedSeconds, bool fixedStep) {
-  if (fixedStep)
-    return kFixedFrameStep;
-  return static_cast<float>(std::clamp(elapsedSeconds, 0.0, static_cast<double>(kMaxFrameStep)));
-}
 
 double FramePacer::Wait(double now, int targetFrameRate) {
   if (targetFrameRate <= 0) {

@@ -1,17 +1,7 @@
-// Frame timing of the window: how long each frame steps the game and when the next one starts.
+// Frame timing of the window: when the next frame starts.
 #pragma once
 
 namespace rf {
-
-// The longest step a real frame may take: after a stall (a dragged window, a debugger) the game
-// carries on instead of jumping ahead.
-inline constexpr float kMaxFrameStep = 0.1f;
-// Recorded runs (a frame count, a script or a screenshot) step exactly this much per frame.
-inline constexpr float kFixedFrameStep = 1.0f / 60.0f;
-
-// The game time a frame steps: the fixed step, or the real elapsed time clamped to
-// [0, kMaxFrameStep].
-float FrameStep(double elapsedSeconds, bool fixedStep);
 
 // Deadline pacing to a target frame rate: frames start one period apart; a loop that falls more
 // than a period behind starts again from now rather than racing to catch up.

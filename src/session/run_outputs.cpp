@@ -1,5 +1,5 @@
 // The run's outputs.
-#include "headless/run_outputs.h"
+#include "session/run_outputs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // JSON output.
-#include "headless/json_writer.h"
+#include "session/json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Cell to screen point.
-#include "headless/cell_pointer.h"
+#include "session/cell_pointer.h"
 
 #include "platform/camera.h"
 

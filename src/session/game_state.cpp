@@ -1,13 +1,13 @@
 // State output.
-#include "headless/game_state.h"
+#include "session/game_state.h"
 
 #include "drill/drill_controller.h"
 #include "game/game_manager.h"
 #include "game/ui_manager.h"
-#include "headless/json_writer.h"
 #include "maze/map_generator.h"
 #include "platform/settings_store.h"
 #include "rails/rails_placer.h"
+#include "session/json_writer.h"
 #include "water/water_controller.h"
 
 namespace rf {

@@ -1,11 +1,11 @@
 // The script reader.
-#include "headless/script.h"
+#include "session/script.h"
 
 #include <cmath>
 #include <optional>
 
-#include "headless/parse_number.h"
 #include "platform/quoted_text.h"
+#include "session/parse_number.h"
 
 namespace rf {
 namespace {

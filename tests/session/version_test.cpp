@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "headless/build_info.h"
-#include "headless/options.h"
+#include "session/build_info.h"
+#include "session/options.h"
 
 namespace rf {
 namespace {

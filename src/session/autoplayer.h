@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "headless/options.h"
 #include "platform/touch_driver.h"
 #include "rails/placed_rail.h"
+#include "session/options.h"
 
 namespace rf {
 

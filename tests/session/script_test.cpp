@@ -1,7 +1,7 @@
 // The script reader: events in order, and one line naming the file and line for each fault.
 #include <gtest/gtest.h>
 
-#include "headless/script.h"
+#include "session/script.h"
 
 namespace rf {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/options.h"
-#include "headless/output_file.h"
+#include "session/options.h"
+#include "session/output_file.h"
 
 namespace rf {
 

@@ -1,13 +1,13 @@
 // The built-in player.
-#include "headless/autoplayer.h"
+#include "session/autoplayer.h"
 
 #include <algorithm>
 #include <deque>
 
 #include "game/game_manager.h"
-#include "headless/cell_pointer.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
+#include "session/cell_pointer.h"
 
 namespace rf {
 namespace {

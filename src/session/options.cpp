@@ -1,15 +1,15 @@
 // Command-line parsing.
-#include "headless/options.h"
+#include "session/options.h"
 
 #include <charconv>
 #include <limits>
 #include <string_view>
 
-#include "headless/build_info.h"
-#include "headless/parse_number.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "platform/settings_store.h"
+#include "session/build_info.h"
+#include "session/parse_number.h"
 
 namespace rf {
 namespace {

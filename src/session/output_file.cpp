@@ -1,5 +1,5 @@
 // Outputs that leave the old file in place until the run has written the new one.
-#include "headless/output_file.h"
+#include "session/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

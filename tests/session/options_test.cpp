@@ -1,7 +1,7 @@
 // The command line: good values parse, bad ones get one clear line naming the option.
 #include <gtest/gtest.h>
 
-#include "headless/options.h"
+#include "session/options.h"
 
 namespace rf {
 namespace {

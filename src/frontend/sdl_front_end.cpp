@@ -1,0 +1,85 @@
+// SDL's OpenGL window and the drawing of a run.
+#include "frontend/sdl_front_end.h"
+
+#include <cstdio>
+#include <string>
+
+namespace rf {
+
+GlWindow::~GlWindow() {
+  if (context_ != nullptr)
+    SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr)
+    SDL_DestroyWindow(window_);
+  if (sdlStarted_)
+    SDL_Quit();
+}
+
+bool GlWindow::StartSdl() {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  sdlStarted_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  return sdlStarted_;
+}
+
+bool GlWindow::Create(const char* title, SDL_Rect place, Uint32 flags, int samples) {
+  for (int tried : {samples, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, tried > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, tried);
+    window_ = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    if (window_ != nullptr)
+      context_ = SDL_GL_CreateContext(window_);
+    if (context_ != nullptr)
+      break;
+    if (window_ != nullptr)
+      SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (window_ == nullptr || context_ == nullptr)
+    return false;
+  SDL_GL_MakeCurrent(window_, context_);
+  return true;
+}
+
+bool SdlFrontEnd::Start(RunSession& run) {
+  renderer_ = std::make_unique<GlRenderer>();
+  std::string error;
+  if (!renderer_->Init(error)) {
+    std::fprintf(stderr, "railflow: cannot draw the board: %s\n", error.c_str());
+    return false;
+  }
+  hud_ = std::make_unique<Hud>();
+  if (!hud_->Init(window_.window(), window_.context())) {
+    std::fprintf(stderr, "railflow: cannot start the on-screen controls\n");
+    return false;
+  }
+  run.Start(sizes_.drawable);
+  input_ = std::make_unique<SdlInput>(*hud_, run);
+  return true;
+}
+
+void SdlFrontEnd::FitScreen(RunSession& run) {
+  run.scene().SetScreenSize(sizes_.drawable);
+  input_->SetViewport(sizes_.window, sizes_.drawable);
+}
+
+void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
+  FitScreen(run);
+  run.Step(elapsedSeconds);
+  Draw(run);
+}
+
+void SdlFrontEnd::Draw(RunSession& run) {
+  Scene& scene = run.scene();
+  renderer_->Render(scene, sizes_.drawable, static_cast<float>(scene.time().time));
+  HudFrame frame;
+  frame.windowSize = sizes_.window;
+  frame.pixelDensity = sizes_.drawable.x / sizes_.window.x;
+  frame.seed = run.seed();
+  frame.showStats = input_->statsShown();
+  frame.frameMilliseconds = frameMilliseconds;
+  frame.instances = renderer_->stats().instances;
+  hud_->Draw(run, frame);
+}
+
+}  // namespace rf

@@ -1,0 +1,75 @@
+// What the window and the page share around a run: SDL with an OpenGL window, the board drawn in
+// it with the texts and controls over it, and SDL's input.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "frontend/gl_renderer.h"
+#include "frontend/hud.h"
+#include "frontend/sdl_input.h"
+#include "session/run_session.h"
+
+namespace rf {
+
+struct ViewSizes {
+  Vec2 window{720.0f, 1280.0f};    // window units: where the mouse and fingers are
+  Vec2 drawable{720.0f, 1280.0f};  // pixels drawn (more on HiDPI screens): the game's screen
+};
+
+// SDL's video with one OpenGL window and its context, closed in the order they were opened.
+class GlWindow {
+ public:
+  GlWindow() = default;
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
+  ~GlWindow();
+
+  // Starts SDL's video, timer and events; false with SDL's reason in SDL_GetError. Real touches
+  // come as finger events only, and the mouse stays a mouse: each is routed once.
+  bool StartSdl();
+  // Creates the window and its context (the context's attributes set before) with `samples`
+  // per pixel of smoothed edges where the driver offers them, plain pixels otherwise. False with
+  // SDL's reason in SDL_GetError.
+  bool Create(const char* title, SDL_Rect place, Uint32 flags, int samples);
+
+  SDL_Window* window() const { return window_; }
+  SDL_GLContext context() const { return context_; }
+
+ private:
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+// The window's and the page's side of a run, less their clocks and their own events: the OpenGL
+// window, the board drawn in it with the texts and controls over it, SDL's input and the sizes.
+class SdlFrontEnd {
+ public:
+  GlWindow& window() { return window_; }
+  // The driver keeps the sizes up to date with its window.
+  ViewSizes& sizes() { return sizes_; }
+  SdlInput& input() { return *input_; }
+
+  // Once the window is open: starts the drawing, then the run on the window's screen. False
+  // with the reason on standard error.
+  bool Start(RunSession& run);
+  // The game's screen and the board's contacts take the window's current sizes.
+  void FitScreen(RunSession& run);
+  // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the frame drawn.
+  void PlayFrame(RunSession& run, double elapsedSeconds);
+  // Draws the board, then the texts and controls, as they stand.
+  void Draw(RunSession& run);
+
+  double frameMilliseconds = 0.0;  // the last frame's work, shown with the statistics
+
+ private:
+  GlWindow window_;
+  std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
+  std::unique_ptr<Hud> hud_;              // ended before the renderer, started after it
+  std::unique_ptr<SdlInput> input_;
+  ViewSizes sizes_;
+};
+
+}  // namespace rf

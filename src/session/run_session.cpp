@@ -1,0 +1,190 @@
+// One run of the game, as every driver plays it.
+#include "session/run_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "game/game_manager.h"
+#include "maze/map_generator.h"
+#include "platform/quoted_text.h"
+#include "session/cell_pointer.h"
+#include "session/frame_step.h"
+#include "session/game_state.h"
+
+namespace rf {
+namespace {
+
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+MapGenerator* LevelBuilder(const Scene& scene) {
+  GameManager* lifecycle = GameManager::Instance(scene);
+  return lifecycle ? lifecycle->generator.Get() : nullptr;
+}
+
+}  // namespace
+
+void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) {
+  switch (e.action) {
+    case ScriptAction::Down:
+      touches.Down(TouchDriver::kPrimary, CellScreenPoint(scene, e.row, e.col));
+      break;
+    case ScriptAction::Move:
+      touches.Move(TouchDriver::kPrimary, CellScreenPoint(scene, e.row, e.col));
+      break;
+    case ScriptAction::Up:
+      touches.Up(TouchDriver::kPrimary);
+      break;
+    case ScriptAction::Cancel:
+      touches.Cancel(TouchDriver::kPrimary);
+      break;
+    case ScriptAction::SecondDown:
+      // The second finger rests near a corner of the screen, away from the board.
+      touches.Down(TouchDriver::kSecond,
+                   {scene.screenSize().x * 0.95f, scene.screenSize().y * 0.97f});
+      break;
+    case ScriptAction::SecondUp:
+      touches.Up(TouchDriver::kSecond);
+      break;
+    case ScriptAction::KeyDown:
+      touches.SetKey(Key::P, true);
+      break;
+    case ScriptAction::KeyUp:
+      touches.SetKey(Key::P, false);
+      break;
+    case ScriptAction::Pointer:
+      touches.Hover(e.point);
+      break;
+  }
+}
+
+uint64_t ChooseSeed(const RunOptions& options) {
+  if (options.seed)
+    return *options.seed;
+  return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                               std::chrono::microseconds(1));
+}
+
+std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions& options) {
+  if (!options.scriptPath)
+    return std::vector<ScriptEvent>{};
+  const std::string& path = *options.scriptPath;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      return ScriptError{"railflow: --script: " + QuotedText(path) + " is larger than 16 MiB"};
+    }
+  }
+  if (in.bad())
+    return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
+  return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
+}
+
+RunSession::RunSession(const RunOptions& options, RunDriver driver)
+    : options_(options),
+      driver_(std::move(driver)),
+      recorded_(!driver_.hasClock || options.framesGiven || options.scriptPath.has_value()) {}
+
+std::optional<int> RunSession::Prepare() {
+  auto loaded = LoadScript(options_);
+  if (auto* error = std::get_if<ScriptError>(&loaded)) {
+    std::fprintf(stderr, "%s\n", error->message.c_str());
+    return 2;
+  }
+  script_ = std::get<std::vector<ScriptEvent>>(std::move(loaded));
+  lastScriptFrame_ = script_.empty() ? 0 : script_.back().frame;
+  if (driver_.outputs == RunOutputPlace::StandardOutput)
+    return std::nullopt;
+  if (!OpenOutputs(options_, outputs_, driver_.outputs == RunOutputPlace::FilesAndScreenshot))
+    return 2;
+  return std::nullopt;
+}
+
+SessionOptions RunSession::GameOptions(Vec2 screenSize) {
+  SessionOptions session;
+  session.seed = seed_;
+  session.rows = options_.rows;
+  session.cols = options_.cols;
+  session.dataDir =
+      options_.dataDir ? std::filesystem::path(*options_.dataDir) : driver_.defaultDataDir;
+  session.presets = options_.settings;
+  session.screenSize = screenSize;
+  if (driver_.makeUrlOpener) {
+    session.urlOpener = driver_.makeUrlOpener([this](const std::string& line) {
+      if (game_ != nullptr)
+        scene().log().Write(line);
+    });
+  }
+  if (options_.logPath)
+    session.logSink = [this](const std::string& line) { WriteLogLine(line); };
+  return session;
+}
+
+void RunSession::WriteLogLine(const std::string& line) {
+  if (driver_.outputs == RunOutputPlace::StandardOutput) {
+    std::printf("%s\n", line.c_str());
+  } else {
+    outputs_.log.Write(line + "\n");
+  }
+}
+
+void RunSession::Start(Vec2 screenSize) {
+  seed_ = ChooseSeed(options_);
+  game_ = std::make_unique<GameSession>(GameOptions(screenSize));
+  touches_ = std::make_unique<TouchDriver>(scene().input());
+  if (options_.autoplay != AutoplayMode::Off)
+    player_ = std::make_unique<Autoplayer>(options_.autoplay);
+}
+
+void RunSession::Step(double elapsedSeconds) {
+  ++frame_;
+  while (nextEvent_ < script_.size() && script_[nextEvent_].frame == frame_)
+    ApplyScriptEvent(script_[nextEvent_++], scene(), *touches_);
+  // The script wins: the built-in player takes over only once the script is done.
+  if (player_ && frame_ > lastScriptFrame_)
+    player_->BeforeFrame(scene(), *touches_);
+  game_->Step(FrameStep(elapsedSeconds, recorded_));
+}
+
+bool RunSession::FramesDone() const {
+  return (options_.framesGiven || !driver_.hasClock) && frame_ >= options_.frames;
+}
+
+void RunSession::Restart() {
+  if (GameManager* lifecycle = GameManager::Instance(scene()))
+    lifecycle->Restart();
+}
+
+void RunSession::ToggleMazeDebug() {
+  if (MapGenerator* builder = LevelBuilder(scene()))
+    builder->showDebug = !builder->showDebug;
+}
+
+std::pair<int, int> RunSession::MazeSize() const {
+  if (const MapGenerator* builder = LevelBuilder(game_->scene()))
+    return {builder->data.rows, builder->data.cols};
+  return {options_.rows, options_.cols};
+}
+
+std::string RunSession::StateJson() {
+  return GameStateJson(scene(), seed_);
+}
+
+int RunSession::Finish() {
+  if (driver_.outputs == RunOutputPlace::StandardOutput) {
+    if (options_.statePath)
+      std::printf("%s\n", StateJson().c_str());
+    return 0;
+  }
+  if (options_.statePath)
+    outputs_.state.Write(StateJson());
+  return FinishOutputs(outputs_) ? 0 : 1;
+}
+
+}  // namespace rf

@@ -1,0 +1,117 @@
+// One run of the game as every driver plays it: the options, the scripted input, the built-in
+// player, the touches, the game and what the run writes. A driver owns only the clock (a loop,
+// the window's events, the browser's animation frames) and hands its input to touches().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "content/game_session.h"
+#include "platform/scene.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "platform/touch_driver.h"
+#include "session/autoplayer.h"
+#include "session/options.h"
+#include "session/run_outputs.h"
+#include "session/script.h"
+
+namespace rf {
+
+// Reads and checks the script named in the options; errors are one line for standard error.
+std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions& options);
+
+// Feeds one scripted event to the frame's touches.
+void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
+
+// The seed to use: the given one, else one from the clock.
+uint64_t ChooseSeed(const RunOptions& options);
+
+// Where a run's log and state go.
+enum class RunOutputPlace {
+  Files,               // --log and --state name files
+  FilesAndScreenshot,  // the same, and --screenshot is the window's picture
+  StandardOutput,      // both on standard output, whatever the names (the page's console)
+};
+
+// What a driver brings to a run; everything else is the same for all of them.
+struct RunDriver {
+  // A driver with a clock steps by the time that passed unless the run is recorded (a frame
+  // count or a script), and plays until it is closed unless --frames is given. One without a
+  // clock steps the fixed step and plays --frames (its default count when not given).
+  bool hasClock = false;
+  RunOutputPlace outputs = RunOutputPlace::Files;
+  // The settings folder when the options name none; none keeps the settings in memory.
+  std::optional<std::filesystem::path> defaultDataDir;
+  // Makes the address opener, given a sink for its lines in the game's log; none: addresses
+  // are only recorded.
+  std::function<std::shared_ptr<UrlOpener>(LogSink)> makeUrlOpener;
+};
+
+class RunSession {
+ public:
+  RunSession(const RunOptions& options, RunDriver driver);
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // Reads the script and opens the outputs. A refusal is one line on standard error and gives
+  // the exit status (2); nothing is written then.
+  std::optional<int> Prepare();
+  // Builds the game on a screen of this size (drawable pixels).
+  void Start(Vec2 screenSize = SessionOptions{}.screenSize);
+  bool started() const { return game_ != nullptr; }
+
+  // A new frame's touches: before the driver hands the frame's input to touches().
+  void BeginFrame() { touches_->BeginFrame(); }
+  // Plays one frame: the script's events for it, then the built-in player once the script is
+  // done, then one step of the game (`elapsedSeconds` of real time, or the fixed step).
+  void Step(double elapsedSeconds);
+  // Whether the frames asked for are played: --frames, which only a driver without a clock
+  // plays when it is not given.
+  bool FramesDone() const;
+  // A recorded run steps fixed and never pauses.
+  bool recorded() const { return recorded_; }
+
+  // Starts the level again, as the Restart control does.
+  void Restart();
+  // Shows or hides the maze's grid as text on the overlay.
+  void ToggleMazeDebug();
+  // Rows and columns of the maze being played (the options' before the first one is built).
+  std::pair<int, int> MazeSize() const;
+
+  Scene& scene() { return game_->scene(); }
+  TouchDriver& touches() { return *touches_; }
+  uint64_t seed() const { return seed_; }
+  long frame() const { return frame_; }
+  const RunOptions& options() const { return options_; }
+  RunOutputs& outputs() { return outputs_; }
+
+  std::string StateJson();
+  // Writes the state (when asked for) and puts the outputs in place. The process exit status.
+  int Finish();
+
+ private:
+  SessionOptions GameOptions(Vec2 screenSize);
+  void WriteLogLine(const std::string& line);
+
+  RunOptions options_;
+  RunDriver driver_;
+  RunOutputs outputs_;  // outlives the game, whose log writes to it
+  std::vector<ScriptEvent> script_;
+  size_t nextEvent_ = 0;
+  long lastScriptFrame_ = 0;
+  long frame_ = 0;
+  uint64_t seed_ = 0;
+  bool recorded_ = false;
+  std::unique_ptr<GameSession> game_;
+  std::unique_ptr<TouchDriver> touches_;
+  std::unique_ptr<Autoplayer> player_;
+};
+
+}  // namespace rf
