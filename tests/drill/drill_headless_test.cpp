@@ -23,41 +23,17 @@
 #include "session/options.h"
 #include "session/run_session.h"
 #include "session/script.h"
+#include "support/temp_folder.h"
 
 namespace rf {
 namespace {
 
 namespace fs = std::filesystem;
+using rf::testing::ReadFile;
+using rf::testing::TempFolder;
 
 constexpr uint64_t kSeed = 11;
 constexpr float kFrame = 1.0f / 60.0f;
-
-class TempDir {
- public:
-  TempDir() {
-    const std::string name = "railflow-drill-" +
-                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                             "-" + std::to_string(reinterpret_cast<uintptr_t>(this));
-    path_ = fs::temp_directory_path() / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -97,7 +73,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST(DrillHeadless, ScriptedRunLaysRailsStartsTheWaterAndRunsOutPastTheFinish) {
-  TempDir dir;
+  TempFolder dir("railflow-drill");
   SessionOptions session;
   session.seed = kSeed;
   session.dataDir = dir.path() / "dry-data";

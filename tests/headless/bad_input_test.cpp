@@ -183,7 +183,7 @@ TEST_F(BadInput, ABadStateLeavesTheLogAlone) {
                                  logName, "--state", "no/such/dir/out.json"});
     EXPECT_EQ(r.status, 2);
   }
-  EXPECT_EQ(ReadWholeFile(dir / "kept.log"), "an earlier run\n");
+  EXPECT_EQ(ReadFile(dir / "kept.log"), "an earlier run\n");
   EXPECT_FALSE(fs::exists(dir / "fresh.log"));
 }
 
@@ -192,9 +192,8 @@ TEST_F(BadInput, TheLargestSeedIsStatedAsGiven) {
   const ProcessResult r = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615",
                                "--data-dir", "data", "--log", "run.log", "--state", "run.json"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWholeFile(dir / "run.log").rfind("Seed 18446744073709551615\n", 0), 0u);
-  EXPECT_NE(ReadWholeFile(dir / "run.json").find("\"seed\":18446744073709551615,"),
-            std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "run.log").rfind("Seed 18446744073709551615\n", 0), 0u);
+  EXPECT_NE(ReadFile(dir / "run.json").find("\"seed\":18446744073709551615,"), std::string::npos);
 }
 
 TEST_F(BadInput, ADataDirThatIsAFileOnlyWarns) {
@@ -203,10 +202,10 @@ TEST_F(BadInput, ADataDirThatIsAFileOnlyWarns) {
       Run({"--headless", "--frames", "3", "--seed", "1", "--data-dir", "plain-file", "--log",
            "run.log", "--state", "run.json", "--set", "Coins=4"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string log = ReadWholeFile(dir / "run.log");
+  const std::string log = ReadFile(dir / "run.log");
   EXPECT_NE(log.find("settings: cannot create folder plain-file"), std::string::npos) << log;
-  EXPECT_NE(ReadWholeFile(dir / "run.json").find("\"frame\":3"), std::string::npos);
-  EXPECT_EQ(ReadWholeFile(dir / "plain-file"), "not a folder\n") << "the file is left as it was";
+  EXPECT_NE(ReadFile(dir / "run.json").find("\"frame\":3"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "plain-file"), "not a folder\n") << "the file is left as it was";
 }
 
 }  // namespace

@@ -14,16 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace rf {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::ReadFile(path);
 }
 
 // Every file below `folder` with its content.

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace rf {
 
 struct ProcessResult {
@@ -27,12 +29,7 @@ struct ProcessResult {
 // An environment variable for the run: a value, or nothing to unset it.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadFile;
 
 class RailflowProcess : public ::testing::Test {
  protected:
@@ -90,7 +87,7 @@ class RailflowProcess : public ::testing::Test {
     int wstatus = 0;
     if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
       r.status = WEXITSTATUS(wstatus);
-    r.err = ReadWholeFile(err);
+    r.err = ReadFile(err);
     std::filesystem::remove(err);
     return r;
   }
@@ -98,7 +95,7 @@ class RailflowProcess : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
-  std::string Read(const std::string& name) const { return ReadWholeFile(dir / name); }
+  std::string Read(const std::string& name) const { return ReadFile(dir / name); }
 
   std::filesystem::path dir;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "headless/runner.h"
+#include "support/temp_folder.h"
 
 namespace rf {
 namespace {
@@ -69,10 +70,7 @@ uint64_t Fnv1a(const std::string& bytes, uint64_t hash = 14695981039346656037ull
 }
 
 std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::ReadFile(path);
 }
 
 // Runs one replay in a folder of its own and returns the digest of its log and state.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "headless/runner.h"
+#include "support/temp_folder.h"
 
 namespace rf {
 namespace {
@@ -14,21 +15,7 @@ namespace fs = std::filesystem;
 
 class RunnerTest : public ::testing::Test {
  protected:
-  RunnerTest() {
-    dir = fs::temp_directory_path() /
-          ("railflow-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~RunnerTest() override { fs::remove_all(dir); }
-
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return testing::ReadFile(path); }
 
   // Runs the headless game with these options, its log and state going to files in `dir`.
   int Run(const std::string& name, std::vector<std::string> args) {
@@ -43,7 +30,8 @@ class RunnerTest : public ::testing::Test {
     return RunHeadless(std::get<RunOptions>(parsed));
   }
 
-  fs::path dir;
+  testing::TempFolder folder{"railflow-runner"};
+  const fs::path& dir = folder.path();
 };
 
 TEST_F(RunnerTest, SameSeedSameBytesOtherSeedOtherMaze) {
@@ -73,16 +61,16 @@ TEST_F(RunnerTest, FirstFrameStateShowsOneMazeAndTwoStartRecords) {
 
 TEST_F(RunnerTest, ABadScriptStopsBeforeAnythingRuns) {
   std::ofstream(dir / "bad.txt") << "1 down 0 3\n2 fly\n";
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run("bad", {"--seed", "1", "--script", (dir / "bad.txt").string()}), 2);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("bad.txt:2: unknown event 'fly'"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir / "bad.log"));
   EXPECT_FALSE(fs::exists(dir / "bad.json"));
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run("missing", {"--script", (dir / "nope.txt").string()}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("--script: cannot read"),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("--script: cannot read"),
             std::string::npos);
 }
 

@@ -15,6 +15,7 @@
 #include "rails/rails_placer.h"
 #include "session/autoplayer.h"
 #include "support/losing_chain.h"
+#include "support/temp_folder.h"
 
 namespace rf {
 namespace {
@@ -167,21 +168,7 @@ TEST(LevelSeries, EachPlayerGetsTheOutcomeItPlaysFor) {
 
 class LevelRunner : public ::testing::Test {
  protected:
-  LevelRunner() {
-    dir = fs::temp_directory_path() /
-          ("railflow-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~LevelRunner() override { fs::remove_all(dir); }
-
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return testing::ReadFile(path); }
   // The whole-number value of `"key":` in the state.
   static long Field(const std::string& state, const std::string& key) {
     const std::string prefix = "\"" + key + "\":";
@@ -221,7 +208,8 @@ class LevelRunner : public ::testing::Test {
     return Read(dir / (name + ".json"));
   }
 
-  fs::path dir;
+  testing::TempFolder folder{"railflow-levels"};
+  const fs::path& dir = folder.path();
 };
 
 TEST_F(LevelRunner, TheBuiltInPlayerWinsLevelAfterLevel) {
