@@ -11,6 +11,7 @@
 
 #include "headless/options.h"
 #include "headless/runner.h"
+#include "platform/sqlite_store.h"
 
 namespace rf {
 namespace {
@@ -107,11 +108,10 @@ class SetOptionRun : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // What the data folder's database holds, written as a settings file.
   std::string StoreFile() {
-    std::ifstream in(dir / "data" / "settings.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const auto all = SqliteSettingsStore(dir / "data", {}).All();
+    return SerializeSettings(SettingsMap(all.begin(), all.end()));
   }
   std::filesystem::path dir;
 };
