@@ -117,8 +117,8 @@ struct Services {
 };
 
 // What a data folder keeps: the settings and the level record (null where the build keeps
-// none). The desktop build defines it with its database (platform/sqlite_store.cpp), the web
-// build with the browser's storage; each links exactly one.
+// none). The desktop build opens its database (platform/sqlite_store.cpp), the web build a text
+// file the page mirrors to the browser's storage (platform/text_settings_store.cpp).
 struct DataFolderStore {
   std::shared_ptr<SettingsStore> settings;
   std::shared_ptr<LevelEventSink> levelEvents;

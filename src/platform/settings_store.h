@@ -2,7 +2,7 @@
 //
 // The desktop game keeps them in its database (platform/sqlite_store.h). Older versions kept
 // them in one text file, <folder>/settings.txt, which the database imports once and the web
-// build still writes:
+// build still writes (platform/text_settings_store.cpp):
 //
 //   railflow-settings 1
 //   Coins=12
