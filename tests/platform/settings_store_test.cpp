@@ -851,6 +851,11 @@ TEST(DatabaseSettingsStoreTest, KeepsTheLevelRecordInOrderAcrossStarts) {
     store.Checkpoint();
     EXPECT_EQ(ReadLevelEvents(dir.path()),
               std::vector<LevelEventRecord>(events.begin(), events.begin() + 2));
+    // After the checkpoint the database file holds them without its write-ahead log.
+    fs::create_directory(dir.path() / "copy");
+    fs::copy_file(dir.path() / "railflow.db", dir.path() / "copy" / "railflow.db");
+    EXPECT_EQ(ReadLevelEvents(dir.path() / "copy"),
+              std::vector<LevelEventRecord>(events.begin(), events.begin() + 2));
   }
   {
     SqliteSettingsStore store(dir.path(), {});
