@@ -118,6 +118,16 @@ std::optional<std::string> ReadOldSettingsFile(const std::filesystem::path& file
   return text;
 }
 
+// Renames `from` to `to` unless something has that name; errno tells why it did not.
+bool RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 SqliteSettingsStore::SqliteSettingsStore(std::filesystem::path folder, LogSink log, LogSink warn)
@@ -234,16 +244,18 @@ bool SqliteSettingsStore::MoveDamagedAside(std::string& error) {
     if (n > 1)
       name += "." + std::to_string(n);
     const std::filesystem::path copy = folder_ / name;
-    // A new link never replaces an older copy, as a rename would.
-    if (::link(file_.c_str(), copy.c_str()) != 0) {
-      if (errno == EEXIST)
-        continue;
-      if (errno == ENOENT)
-        return true;  // another game moved it aside first
+    // A new link never replaces an older copy, as a rename would; a rename serves file
+    // systems without links.
+    if (::link(file_.c_str(), copy.c_str()) == 0) {
+      ::unlink(file_.c_str());
+    } else if (errno == EEXIST) {
+      continue;
+    } else if (errno == ENOENT) {
+      return true;  // another game moved it aside first
+    } else if (!RenameIfFree(file_, copy)) {
       error = "cannot keep the damaged database as " + copy.string() + ": " + ErrnoText(errno);
       return false;
     }
-    ::unlink(file_.c_str());
     const std::string wal = file_.string() + "-wal";
     ::rename(wal.c_str(), (copy.string() + "-wal").c_str());
     ::unlink((file_.string() + "-shm").c_str());
