@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config clang clang-format git
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
-  libsdl2-dev libimgui-dev libstb-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri
+  libsqlite3-dev libsdl2-dev libimgui-dev libstb-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri
   xvfb xauth xdotool python3 fonts-dejavu-core
   dpkg-dev appstream desktop-file-utils file
 )

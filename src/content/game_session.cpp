@@ -4,10 +4,52 @@
 #include "content/default_scene.h"
 
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string_view>
 
+#include "game/game_manager.h"
 #include "platform/services.h"
+#include "rails/rails_placer.h"
 
 namespace rf {
+
+namespace {
+
+// Tells the analytics client of every level started, won and lost. The listeners only read the
+// scene, so nothing the game logs or shows changes.
+void RecordLevelEvents(Scene& scene, const SessionOptions& options) {
+  GameManager* lifecycle = GameManager::Instance(scene);
+  AnalyticsClient* analytics = scene.services().analytics.get();
+  if (lifecycle == nullptr || analytics == nullptr)
+    return;
+  auto lastStart = std::make_shared<double>(-1.0);
+  auto record = [&scene, analytics, lastStart, seed = options.seed, rows = lifecycle->length,
+                 cols = lifecycle->height](const char* event) {
+    const double now = scene.time().time;
+    const bool started = std::string_view(event) == "started";
+    // The first frame builds a maze and at once a second one in its place: one level starts.
+    if (started && now == *lastStart)
+      return;
+    *lastStart = started ? now : -1.0;
+    const RailsPlacer* placer = scene.FindBehaviour<RailsPlacer>();
+    LevelEventRecord e;
+    e.event = event;
+    e.seed = seed;
+    e.rows = rows;
+    e.cols = cols;
+    e.chainLength = placer != nullptr ? static_cast<int>(placer->placedRails.size()) : 0;
+    e.gameTime = now;
+    e.wallTime = static_cast<std::int64_t>(std::time(nullptr));
+    analytics->RecordLevelEvent(e);
+  };
+  const ObjectRef owner = lifecycle->objectRef();
+  lifecycle->OnStart.BindWithScene(owner, [record] { record("started"); });
+  lifecycle->OnWin.BindWithScene(owner, [record] { record("won"); });
+  lifecycle->OnLoose.BindWithScene(owner, [record] { record("lost"); });
+}
+
+}  // namespace
 
 GameSession::GameSession(const SessionOptions& options) : options_(options) {
   auto write = [this](const std::string& line) {
@@ -22,10 +64,9 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
     warn = [](const std::string& line) { std::fprintf(stderr, "railflow: %s\n", line.c_str()); };
   Services services;
   if (options.dataDir) {
-    auto store = std::make_shared<FileSettingsStore>(*options.dataDir, write, warn);
-    // Coins only ever go up: two games sharing a folder add up what each collected.
-    store->SetMergePolicy("Coins", MergePolicy::Counter);
-    services.settings = store;
+    DataFolderStore store = OpenDataFolderStore(*options.dataDir, write, warn);
+    services.settings = std::move(store.settings);
+    services.analytics = std::make_shared<LocalAnalyticsClient>(std::move(store.levelEvents));
   } else {
     services.settings = std::make_shared<MemorySettingsStore>(write);
   }
@@ -42,6 +83,7 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   for (const auto& [key, value] : options.presets)
     scene_->settings().SetInt(key, value);
   AssembleDefaultScene(*scene_, {options.rows, options.cols});
+  RecordLevelEvents(*scene_, options);
 }
 
 }  // namespace rf

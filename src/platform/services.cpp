@@ -87,6 +87,15 @@ bool RecordingUrlOpener::Open(const std::string& url) {
   return true;
 }
 
+void LocalAnalyticsClient::RecordLevelEvent(const LevelEventRecord& event) {
+  ++recordedEvents;
+  if (!record_)
+    return;
+  record_->Record(event);
+  if (event.event != "started")
+    record_->Checkpoint();
+}
+
 Services WithLocalDefaults(Services services) {
   if (!services.settings)
     services.settings = std::make_shared<MemorySettingsStore>();

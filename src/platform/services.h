@@ -1,6 +1,8 @@
 // Services of the platform the game talks to: settings, web addresses, analytics, social.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,11 +46,34 @@ class RecordingUrlOpener final : public UrlOpener {
   LogSink log_;
 };
 
+// One moment of a level, as the analytics record keeps it.
+struct LevelEventRecord {
+  std::string event;  // "started", "won" or "lost"
+  std::uint64_t seed = 0;
+  int rows = 0;
+  int cols = 0;
+  int chainLength = 0;        // rails laid at that moment
+  double gameTime = 0.0;      // seconds of game time
+  std::int64_t wallTime = 0;  // seconds since 1970
+  bool operator==(const LevelEventRecord&) const = default;
+};
+
+// Where the analytics client keeps its record of levels.
+class LevelEventSink {
+ public:
+  virtual ~LevelEventSink() = default;
+  virtual void Record(const LevelEventRecord& event) = 0;
+  // A good moment to make the record durable (a level just ended).
+  virtual void Checkpoint() {}
+};
+
 class AnalyticsClient {
  public:
   virtual ~AnalyticsClient() = default;
   virtual void Initialize() = 0;
   virtual bool initialized() const = 0;
+  // Analytics that keep no level record ignore it.
+  virtual void RecordLevelEvent(const LevelEventRecord& /*event*/) {}
 };
 
 class SocialClient {
@@ -60,11 +85,19 @@ class SocialClient {
 };
 
 // Local stand-ins: they keep what was asked of them and talk to no network.
+// Keeps the level record in `record` when there is one (the data folder's database).
 class LocalAnalyticsClient final : public AnalyticsClient {
  public:
+  explicit LocalAnalyticsClient(std::shared_ptr<LevelEventSink> record = {})
+      : record_(std::move(record)) {}
   void Initialize() override { ++initializeCalls; }
   bool initialized() const override { return initializeCalls > 0; }
+  void RecordLevelEvent(const LevelEventRecord& event) override;
   int initializeCalls = 0;
+  int recordedEvents = 0;
+
+ private:
+  std::shared_ptr<LevelEventSink> record_;
 };
 
 class LocalSocialClient final : public SocialClient {
@@ -82,6 +115,16 @@ struct Services {
   std::shared_ptr<AnalyticsClient> analytics;
   std::shared_ptr<SocialClient> social;
 };
+
+// What a data folder keeps: the settings and the level record (null where the build keeps
+// none). The desktop build opens its database (platform/sqlite_store.cpp), the web build a text
+// file the page mirrors to the browser's storage (platform/text_settings_store.cpp).
+struct DataFolderStore {
+  std::shared_ptr<SettingsStore> settings;
+  std::shared_ptr<LevelEventSink> levelEvents;
+};
+// Counter keys ("Coins") add up what every game sharing the folder saved.
+DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log, LogSink warn);
 
 // Fills in every service left empty with its local, in-memory form.
 Services WithLocalDefaults(Services services);

@@ -1,6 +1,8 @@
 // Persistent settings: integer values by text key (coins, unlocked levels, volume, ...).
 //
-// The file store keeps everything in one text file, <folder>/settings.txt:
+// The desktop game keeps them in its database (platform/sqlite_store.h). Older versions kept
+// them in one text file, <folder>/settings.txt, which the database imports once and the web
+// build still writes (platform/text_settings_store.cpp):
 //
 //   railflow-settings 1
 //   Coins=12
@@ -12,24 +14,7 @@
 // - A value is a 32-bit signed decimal integer: an optional '-' and digits, nothing else.
 // - The whole file is at most 64 KiB; anything past that is not read.
 //
-// Other files in the folder: settings.lock (advisory lock taken around every save; never
-// removed), settings.txt.tmp (the save being written; renamed over settings.txt when complete)
-// and settings.txt.bad, settings.txt.bad.2, ... (copies of damaged files, one per damaged
-// version, kept before the first save replaces it, so that nothing a damaged file held is lost).
-// A damaged file too large to write back whole loses, from the new file, the keys this game did
-// not set, last in key order first, until it fits; its copy keeps them.
-//
-// A settings.txt that is not a regular file (a folder, a FIFO, a device) is never read or
-// replaced, and nothing waits on it: the store keeps its values in memory.
-//
-// Saves are atomic and durable: the temporary file is written, fsync'ed, renamed over
-// settings.txt and the folder is fsync'ed, so a crash at any moment leaves the old or the new
-// file. Several games may share the folder: each save takes the lock, re-reads the file and
-// merges (see MergePolicy). Keys are never removed, so a key missing from the file is taken as
-// lost to damage: the store writes back the value it knows rather than drop it.
-//
 // Nothing here throws; problems go to the log sink as lines starting with "settings: ".
-// A store object is meant for one thread.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +26,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-struct stat;
 
 namespace rf {
 
@@ -58,15 +41,15 @@ class SettingsStore {  // what the game sees
   virtual ~SettingsStore() = default;
   virtual bool HasKey(const std::string& key) const = 0;
   virtual int GetInt(const std::string& key, int defaultValue = 0) const = 0;
-  // Stored at once (persisted for the file store). Keys the file cannot hold are refused with a
-  // log line (see IsValidSettingsKey).
+  // Stored at once (committed, for the database). Keys a settings file cannot hold are refused
+  // with a log line (see IsValidSettingsKey).
   virtual void SetInt(const std::string& key, int value) = 0;
   // Every key with its value, sorted by key.
   virtual std::vector<std::pair<std::string, int>> All() const = 0;
 };
 
 // Keeps values in memory only: for tests and for when no folder can be used. Refuses the same
-// keys as the file store so the game behaves the same on both.
+// keys as the database store so the game behaves the same on both.
 class MemorySettingsStore final : public SettingsStore {
  public:
   explicit MemorySettingsStore(LogSink log = {});
@@ -80,7 +63,7 @@ class MemorySettingsStore final : public SettingsStore {
   LogSink log_;
 };
 
-// How a save merges a key with what another game wrote to the same folder meanwhile.
+// How a save merges a key with what another game saved to the same folder meanwhile.
 enum class MergePolicy {
   // The value being set is written as it is.
   LastWriterWins,
@@ -91,80 +74,7 @@ enum class MergePolicy {
   Counter,
 };
 
-class FileSettingsStore final : public SettingsStore {
- public:
-  // Creates the folder if missing and loads settings.txt. If the folder cannot be used the store
-  // still works from memory, logs one warning on the first failed save and retries on every
-  // later save. `warn` is told the first problem that keeps the store from its folder or its
-  // file, once for the life of the store, so that the player hears of it without a log.
-  FileSettingsStore(std::filesystem::path folder, LogSink log, LogSink warn = {});
-  ~FileSettingsStore() override;
-  FileSettingsStore(const FileSettingsStore&) = delete;
-  FileSettingsStore& operator=(const FileSettingsStore&) = delete;
-
-  // Reads see what other games saved: when settings.txt changed on disk since this store last
-  // looked, it is re-read first. After a save, GetInt returns the merged value.
-  bool HasKey(const std::string& key) const override;
-  int GetInt(const std::string& key, int defaultValue = 0) const override;
-  void SetInt(const std::string& key, int value) override;
-  std::vector<std::pair<std::string, int>> All() const override;
-
-  // Keys default to LastWriterWins. Set policies right after construction.
-  void SetMergePolicy(const std::string& key, MergePolicy policy);
-
-  const std::filesystem::path& StoreFile() const { return file_; }
-
- private:
-  struct FileIdentity {  // tells whether settings.txt was replaced since we last read it
-    bool exists = false;
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-  };
-  struct Pending {  // a change not yet saved
-    MergePolicy policy = MergePolicy::LastWriterWins;
-    std::int64_t delta = 0;  // Counter: sum of this game's changes
-    int value = 0;           // the value last set
-  };
-  struct DiskFile;
-
-  static FileIdentity IdentityOf(const struct stat& info);
-  void HoldFile(int fd, const FileIdentity& id) const;
-
-  std::optional<int> View(const std::string& key) const;
-  void RefreshIfChanged() const;
-  // Reads settings.txt (logging its problems once per version of the file) and folds what it
-  // holds into disk_. Returns false if the file exists but cannot be read.
-  bool ReadDisk(DiskFile& out) const;
-  void Save();
-  bool TrySave(std::string& error);
-  bool BackUpDamagedFile(std::string& error);
-  void NoteBackedUp(const FileIdentity& read);
-  std::size_t LeaveOutUnsetKeysToFit(SettingsMap& values) const;
-  bool WriteAtomically(const std::string& text, std::string& error);
-  void SyncFolder();
-  void Log(const std::string& line) const;
-  // Logs the line and, the first time only, tells `warn_` too.
-  void Warn(const std::string& line) const;
-
-  std::filesystem::path folder_;
-  std::filesystem::path file_;
-  LogSink log_;
-  LogSink warn_;
-  std::map<std::string, MergePolicy> policies_;
-  std::map<std::string, Pending> pending_;
-  mutable SettingsMap disk_;  // what the file held when last read or saved
-  mutable SettingsMap seen_;  // the value this game last read or wrote, per key
-  mutable FileIdentity fileId_;
-  // The file last read stays open, so a file replacing it cannot reuse its inode number and
-  // look unchanged.
-  mutable int heldFd_ = -1;
-  mutable FileIdentity loggedId_;  // the file version whose problems were logged
-  FileIdentity backedUpId_;        // the damaged file version already copied
-  bool saveWarned_ = false;
-  mutable bool playerWarned_ = false;
-  bool syncWarned_ = false;
-};
+inline constexpr const char* kOldSettingsFileName = "settings.txt";
 
 // Where the game keeps its data: $XDG_DATA_HOME/railflow, else $HOME/.local/share/railflow,
 // else ./railflow-data.
@@ -176,8 +86,9 @@ std::filesystem::path DataFolderFrom(const char* xdgDataHome, const char* home);
 // True for keys a settings file can hold.
 bool IsValidSettingsKey(std::string_view key);
 
-// True for the names of the files the file store keeps in its folder: the settings file, its
-// lock, its temporary save and the copies of damaged files.
+// True for the names of the files the settings stores keep in a data folder: the database, its
+// write-ahead log, shared memory and journal, the copies of damaged databases (with their own
+// logs), and the text settings file of older versions with its temporary save, lock and copies.
 bool IsSettingsStoreFileName(std::string_view name);
 
 // Reads the text of a settings file; never fails on any bytes. Damage does not stop the reader:

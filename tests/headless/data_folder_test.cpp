@@ -120,7 +120,7 @@ TEST_F(DataFolder, HeadlessRunsWithoutADataDirLeaveThePlayersSavesAlone) {
 
 TEST_F(DataFolder, AFolderThatCannotBeUsedIsSaidOnceOnStandardError) {
   std::ofstream(dir / "plain-file") << "not a folder\n";
-  fs::create_directories(dir / "taken" / "settings.txt");
+  fs::create_directories(dir / "taken" / "railflow.db");
   for (const char* folder : {"plain-file", "/dev/null", "taken"}) {
     const Result r =
         Run({"--headless", "--frames", "600", "--seed", "3", "--autoplay", "--data-dir", folder,

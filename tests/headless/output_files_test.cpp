@@ -138,6 +138,14 @@ TEST_F(OutputFiles, TheSettingsStoreFilesAreNeverOutputs) {
       {{"--data-dir", "linked-data", "--log", "data/settings.txt"}},
       {{"--data-dir", "data", "--log", "hard-settings.txt"}},
       {{"--log", "xdg/railflow/settings.txt"}},
+      {{"--data-dir", "data", "--log", "data/railflow.db"}},
+      {{"--data-dir", "data", "--state", "data/railflow.db-wal"}},
+      {{"--data-dir", "data", "--log", "data/railflow.db-shm"}},
+      {{"--data-dir", "data", "--log", "data/railflow.db-journal"}},
+      {{"--data-dir", "data", "--log", "data/railflow.db.bad"}},
+      {{"--data-dir", "data", "--state", "data/railflow.db.bad.3"}},
+      {{"--data-dir", "linked-data", "--log", "data/railflow.db"}},
+      {{"--log", "xdg/railflow/railflow.db"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless", "--frames", "3"};

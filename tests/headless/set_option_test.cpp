@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "headless/runner.h"
+#include "platform/sqlite_store.h"
 #include "session/options.h"
 
 namespace rf {
@@ -107,11 +108,10 @@ class SetOptionRun : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // What the data folder's database holds, written as a settings file.
   std::string StoreFile() {
-    std::ifstream in(dir / "data" / "settings.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const auto all = SqliteSettingsStore(dir / "data", {}).All();
+    return SerializeSettings(SettingsMap(all.begin(), all.end()));
   }
   std::filesystem::path dir;
 };

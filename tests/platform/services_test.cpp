@@ -1,6 +1,7 @@
 // Web addresses the game may hand to the desktop's opener, and the debug log.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,30 @@ TEST(UrlOpenable, TheRecordingOpenerKeepsOnlyOpenedAddressesAndLogsRefusals) {
   EXPECT_FALSE(opener.Open("javascript:alert(1)"));
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.com"}));
   EXPECT_EQ(logged.size(), 1u);
+}
+
+// Keeps what the analytics client hands it, and when it was asked to make it durable.
+class JournalSink final : public LevelEventSink {
+ public:
+  void Record(const LevelEventRecord& event) override { journal.push_back(event.event); }
+  void Checkpoint() override { journal.push_back("checkpoint"); }
+  std::vector<std::string> journal;
+};
+
+TEST(LocalAnalytics, HandsEveryLevelEventOnAndMakesTheRecordDurableAtEachOutcome) {
+  auto sink = std::make_shared<JournalSink>();
+  LocalAnalyticsClient analytics(sink);
+  for (const char* event : {"started", "won", "started", "lost", "started"}) {
+    LevelEventRecord e;
+    e.event = event;
+    analytics.RecordLevelEvent(e);
+  }
+  EXPECT_EQ(sink->journal, (std::vector<std::string>{"started", "won", "checkpoint", "started",
+                                                     "lost", "checkpoint", "started"}));
+  EXPECT_EQ(analytics.recordedEvents, 5);
+  LocalAnalyticsClient withoutRecord;
+  withoutRecord.RecordLevelEvent(LevelEventRecord{});
+  EXPECT_EQ(withoutRecord.recordedEvents, 1);
 }
 
 TEST(EngineLog, ClearingTheConsoleKeepsWhatTheSinkWasGiven) {

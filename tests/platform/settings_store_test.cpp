@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/sqlite_store.h"
 
 namespace rf {
 namespace {
@@ -84,6 +87,39 @@ SettingsMap ParseClean(const std::string& text) {
 }
 
 const std::string kHeader = "railflow-settings 1\n";
+
+// Runs statements on the folder's database with a connection of its own.
+void ExecOn(const fs::path& folder, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "railflow.db").c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// What the folder's database holds, read with a connection of its own: only what was committed.
+SettingsMap Saved(const fs::path& folder) {
+  SettingsMap values;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* select = nullptr;
+  const fs::path file = folder / "railflow.db";
+  EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select, nullptr) ==
+          SQLITE_OK) {
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      values[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))] =
+          sqlite3_column_int(select, 1);
+    }
+  } else {
+    ADD_FAILURE() << "cannot read " << file << ": " << sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return values;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reader
@@ -213,9 +249,9 @@ struct StoreKind {
 const std::vector<StoreKind> kStoreKinds = {
     {"memory", [](const fs::path&,
                   LogSink log) { return std::make_unique<MemorySettingsStore>(std::move(log)); }},
-    {"file",
+    {"database",
      [](const fs::path& folder, LogSink log) {
-       return std::make_unique<FileSettingsStore>(folder, std::move(log));
+       return std::make_unique<SqliteSettingsStore>(folder, std::move(log));
      }},
 };
 
@@ -269,98 +305,122 @@ TEST(SettingsStoreTest, RefusesKeysTheFileCannotHoldAndAcceptsAllOthers) {
     }
     EXPECT_EQ(log.Count("settings: refusing key"), refused) << kind.name << "\n" << log.Joined();
   }
-  // What the file store accepted, it also wrote back readably.
+  // What the database store accepted, it also reads back.
   TempFolder dir;
-  { FileSettingsStore(dir.path(), {}).SetInt(std::string(128, 'k'), 9); }
-  EXPECT_EQ(FileSettingsStore(dir.path(), {}).GetInt(std::string(128, 'k')), 9);
+  { SqliteSettingsStore(dir.path(), {}).SetInt(std::string(128, 'k'), 9); }
+  EXPECT_EQ(SqliteSettingsStore(dir.path(), {}).GetInt(std::string(128, 'k')), 9);
 }
 
 // ---------------------------------------------------------------------------------------------
 // File store
 
-TEST(FileSettingsStoreTest, PersistsInTheDocumentedFormat) {
+TEST(DatabaseSettingsStoreTest, PersistsInTheSettingsTable) {
   TempFolder dir;
   const fs::path folder = dir.path() / "nested" / "railflow";  // created on demand
   LogLines log;
   {
-    FileSettingsStore store(folder, log.Sink());
+    SqliteSettingsStore store(folder, log.Sink());
     store.SetInt("level_count", 30);
     store.SetInt("Coins", 12);
+    // Committed at once: another connection sees it while the store is still open.
+    EXPECT_EQ(Saved(folder), (SettingsMap{{"Coins", 12}, {"level_count", 30}}));
     store.SetInt("music_volume", -2147483647 - 1);
+    store.SetInt("it's", 1);  // a quote in a key is data, never SQL
   }
-  EXPECT_EQ(ReadFile(folder / "settings.txt"),
-            kHeader + "Coins=12\nlevel_count=30\nmusic_volume=-2147483648\n");
-  FileSettingsStore again(folder, log.Sink());
-  EXPECT_EQ(again.All(),
-            (Entries{{"Coins", 12}, {"level_count", 30}, {"music_volume", -2147483647 - 1}}));
+  EXPECT_EQ(
+      Saved(folder),
+      (SettingsMap{
+          {"Coins", 12}, {"it's", 1}, {"level_count", 30}, {"music_volume", -2147483647 - 1}}));
+  SqliteSettingsStore again(folder, log.Sink());
+  EXPECT_EQ(
+      again.All(),
+      (Entries{
+          {"Coins", 12}, {"it's", 1}, {"level_count", 30}, {"music_volume", -2147483647 - 1}}));
   EXPECT_TRUE(log.lines.empty()) << log.Joined();
-  EXPECT_FALSE(fs::exists(folder / "settings.txt.tmp"));
-  EXPECT_FALSE(fs::exists(folder / "settings.txt.bad"));
+  EXPECT_FALSE(fs::exists(folder / "railflow.db.bad"));
+  EXPECT_FALSE(fs::exists(folder / "settings.txt"));
 }
 
-TEST(FileSettingsStoreTest, DamagedFileIsReadAsFarAsValidAndCopiedBeforeItIsReplaced) {
-  const std::string huge = kHeader + "Coins=3\n" + std::string(70000, 'x') + "\n";
+// A database whose pages past the first are overwritten: it opens, but fails the quick check.
+std::string DatabaseWithDamagedPages(const fs::path& folder) {
+  const fs::path file = folder / "railflow.db";
+  ExecOn(folder,
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+         "WITHOUT ROWID; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+         "WHERE i < 2000) INSERT INTO settings SELECT 'key_' || i, i FROM n;");
+  std::string bytes = ReadFile(file);
+  EXPECT_GT(bytes.size(), 3 * 4096u);
+  for (std::size_t i = 4096 + 100; i < bytes.size(); i += 7)
+    bytes[i] = static_cast<char>(0x5a ^ i);
+  WriteFile(file, bytes);
+  return bytes;
+}
+
+TEST(DatabaseSettingsStoreTest, DamagedDatabaseIsMovedAsideOnceAndAFreshOneMade) {
   struct Case {
     const char* name;
-    std::string text;
-    Entries kept;            // what the store reads from it
-    bool copied;             // whether the first save keeps a copy
+    std::function<std::string(const fs::path&)> make;  // writes railflow.db, returns its bytes
+    bool damaged;
     bool olderCopy = false;  // a copy from an earlier damage is already there
   };
+  auto withBytes = [](std::string bytes) {
+    return [bytes](const fs::path& folder) {
+      WriteFile(folder / "railflow.db", bytes);
+      return bytes;
+    };
+  };
   const std::vector<Case> cases = {
-      {"cut off", kHeader + "Coins=3\nlevel_cou", {{"Coins", 3}}, true},
-      {"junk line",
-       kHeader + "Coins=3\n%%%\nlevel_count=9\n",
-       {{"Coins", 3}, {"level_count", 9}},
-       true,
+      {"text", withBytes(kHeader + "Coins=3\nlevel_count=9\n"), true},
+      {"noise", withBytes(std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(5000, 'x')), true,
        true},
-      {"bad value", kHeader + "Coins=3\nlevel_count=9999999999\n", {{"Coins", 3}}, true},
-      {"oversized", huge, {{"Coins", 3}}, true},
-      {"newer version", "railflow-settings 7\nCoins=3\n", {}, true, true},
-      {"noise", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}, true},
-      {"empty", "", {}, false},
+      {"a header with nothing after it", withBytes(std::string("SQLite format 3\0", 16)), true},
+      {"damaged pages", DatabaseWithDamagedPages, true},
+      {"empty", withBytes(""), false},
   };
   for (const Case& c : cases) {
     TempFolder dir;
-    const fs::path file = dir.path() / "settings.txt";
-    const fs::path copy = dir.path() / (c.olderCopy ? "settings.txt.bad.2" : "settings.txt.bad");
-    WriteFile(file, c.text);
+    const fs::path file = dir.path() / "railflow.db";
+    const fs::path copy = dir.path() / (c.olderCopy ? "railflow.db.bad.2" : "railflow.db.bad");
+    const std::string bytes = c.make(dir.path());
     if (c.olderCopy)
-      WriteFile(dir.path() / "settings.txt.bad", "older damage");
-    LogLines log;
-    FileSettingsStore store(dir.path(), log.Sink());
-    EXPECT_GE(log.Count("settings: " + file.string()), 1) << c.name << "\n" << log.Joined();
-    EXPECT_EQ(store.All(), c.kept) << c.name;
-
-    store.SetInt("Music", 1);
-    store.SetInt("Music", 2);  // the copy is taken once, not per save
-    Entries expected = c.kept;
-    expected.emplace_back("Music", 2);
-    std::sort(expected.begin(), expected.end());
-    const SettingsMap written = ParseClean(ReadFile(file));
-    EXPECT_EQ(Entries(written.begin(), written.end()), expected) << c.name;
-    if (c.copied) {
-      EXPECT_EQ(ReadFile(copy), c.text) << c.name;
-      EXPECT_EQ(log.Count("kept a copy"), 1) << c.name << "\n" << log.Joined();
+      WriteFile(dir.path() / "railflow.db.bad", "older damage");
+    LogLines log, warnings;
+    {
+      SqliteSettingsStore store(dir.path(), log.Sink(), warnings.Sink());
+      EXPECT_EQ(store.All(), Entries{}) << c.name;
+      store.SetInt("Music", 1);
+      store.SetInt("Music", 2);
+    }
+    EXPECT_EQ(Saved(dir.path()), (SettingsMap{{"Music", 2}})) << c.name;
+    // The next start finds a sound database: nothing is moved or reported again.
+    LogLines next;
+    EXPECT_EQ(SqliteSettingsStore(dir.path(), next.Sink()).GetInt("Music"), 2) << c.name;
+    EXPECT_TRUE(next.lines.empty()) << c.name << "\n" << next.Joined();
+    if (c.damaged) {
+      EXPECT_EQ(ReadFile(copy), bytes) << c.name;
+      ASSERT_EQ(warnings.lines.size(), 1u) << c.name << "\n" << log.Joined();
+      EXPECT_EQ(warnings.lines[0].rfind("settings: " + file.string() + " is damaged", 0), 0u)
+          << warnings.lines[0];
+      EXPECT_NE(warnings.lines[0].find(copy.string()), std::string::npos) << warnings.lines[0];
     } else {
       EXPECT_FALSE(fs::exists(copy)) << c.name;
     }
+    EXPECT_EQ(log.lines, warnings.lines) << c.name;
     if (c.olderCopy) {
-      EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), "older damage");
+      EXPECT_EQ(ReadFile(dir.path() / "railflow.db.bad"), "older damage");
     }
-    EXPECT_FALSE(
-        fs::exists(dir.path() / (c.olderCopy ? "settings.txt.bad.3" : "settings.txt.bad.2")))
+    EXPECT_FALSE(fs::exists(dir.path() / (c.olderCopy ? "railflow.db.bad.3" : "railflow.db.bad.2")))
         << c.name;
   }
 }
 
-TEST(FileSettingsStoreTest, UnusableFolderKeepsValuesWarnsOnceAndSavesWhenItCan) {
+TEST(DatabaseSettingsStoreTest, UnusableFolderKeepsValuesWarnsOnceAndSavesWhenItCan) {
   TempFolder dir;
   const fs::path blocker = dir.path() / "blocker";  // a file where a folder should be
   WriteFile(blocker, "");
   const fs::path folder = blocker / "railflow";
   LogLines log;
-  FileSettingsStore store(folder, log.Sink());
+  SqliteSettingsStore store(folder, log.Sink());
   store.SetInt("Coins", 1);
   store.SetInt("Coins", 2);
   store.SetInt("level_count", 5);
@@ -369,14 +429,13 @@ TEST(FileSettingsStoreTest, UnusableFolderKeepsValuesWarnsOnceAndSavesWhenItCan)
 
   fs::remove(blocker);
   store.SetInt("Music", 1);
-  EXPECT_EQ(ParseClean(ReadFile(folder / "settings.txt")),
-            (SettingsMap{{"Coins", 2}, {"Music", 1}, {"level_count", 5}}));
+  EXPECT_EQ(Saved(folder), (SettingsMap{{"Coins", 2}, {"Music", 1}, {"level_count", 5}}));
   EXPECT_EQ(log.Count("settings: cannot save"), 1) << log.Joined();
 }
 
-TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
+TEST(DatabaseSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
   struct Step {
-    char store;  // 'A' or 'B', or 'F': the file is overwritten with `key`
+    char store;  // 'A' or 'B', or 'D': `key` is deleted from the database by someone else
     bool set;    // SetInt, else GetInt must return `value`
     std::string key;
     int value;
@@ -385,7 +444,7 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
     const char* name;
     MergePolicy coins;
     std::vector<Step> steps;
-    SettingsMap file;  // what the file holds at the end
+    SettingsMap file;  // what the database holds at the end
   };
   const std::vector<Case> cases = {
       {"counter: both earn one",
@@ -414,9 +473,9 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
         {'A', false, "Coins", 7},
         {'B', false, "Coins", 7}},
        {{"Coins", 7}}},
-      {"counter: a line lost to damage is not taken as zero",
+      {"counter: a row deleted meanwhile is not taken as zero",
        MergePolicy::Counter,
-       {{'F', false, kHeader + "Coins=#\n", 0},
+       {{'D', false, "Coins", 0},
         {'A', false, "Coins", 3},
         {'A', true, "Coins", 4},
         {'A', false, "Coins", 4}},
@@ -431,26 +490,25 @@ TEST(FileSettingsStoreTest, TwoStoresOnOneFolderMergeTheirSaves) {
   };
   for (const Case& c : cases) {
     TempFolder dir;
-    WriteFile(dir.path() / "settings.txt", kHeader + "Coins=3\n");
     LogLines log;
-    FileSettingsStore a(dir.path(), log.Sink());
-    FileSettingsStore b(dir.path(), log.Sink());
+    SqliteSettingsStore(dir.path(), {}).SetInt("Coins", 3);
+    SqliteSettingsStore a(dir.path(), log.Sink());
+    SqliteSettingsStore b(dir.path(), log.Sink());
     a.SetMergePolicy("Coins", c.coins);
     b.SetMergePolicy("Coins", c.coins);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
-      FileSettingsStore& store = s.store == 'A' ? a : b;
-      if (s.store == 'F') {
-        WriteFile(dir.path() / "settings.txt", s.key);
+      SqliteSettingsStore& store = s.store == 'A' ? a : b;
+      if (s.store == 'D') {
+        ExecOn(dir.path(), "DELETE FROM settings WHERE key = '" + s.key + "'");
       } else if (s.set) {
         store.SetInt(s.key, s.value);
       } else {
         EXPECT_EQ(store.GetInt(s.key), s.value) << c.name << ", step " << i;
       }
     }
-    EXPECT_EQ(ParseClean(ReadFile(dir.path() / "settings.txt")), c.file) << c.name;
-    const bool damaged = c.steps.front().store == 'F';
-    EXPECT_EQ(log.Count("settings: "), damaged ? 3 : 0) << c.name << "\n" << log.Joined();
+    EXPECT_EQ(Saved(dir.path()), c.file) << c.name;
+    EXPECT_TRUE(log.lines.empty()) << c.name << "\n" << log.Joined();
   }
 }
 
@@ -462,7 +520,7 @@ pid_t Spawn(const std::function<int()>& body) {
   return pid;
 }
 
-TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
+TEST(DatabaseSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
   TempFolder dir;
   constexpr int kEach = 100;
   int go[2];
@@ -470,7 +528,7 @@ TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
   std::vector<pid_t> children;
   for (int child = 0; child < 2; ++child) {
     children.push_back(Spawn([&, child] {
-      FileSettingsStore store(dir.path(), {});
+      SqliteSettingsStore store(dir.path(), {});
       store.SetMergePolicy("Coins", MergePolicy::Counter);
       char start;
       if (::read(go[0], &start, 1) != 1)
@@ -493,34 +551,34 @@ TEST(FileSettingsStoreTest, TwoProcessesCountingCoinsAtOnceLoseNone) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  EXPECT_EQ(ParseClean(ReadFile(dir.path() / "settings.txt")),
+  EXPECT_EQ(Saved(dir.path()),
             (SettingsMap{{"Coins", 2 * kEach}, {"child_0", kEach}, {"child_1", kEach}}));
 }
 
-TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+TEST(DatabaseSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewValues) {
   // On tmpfs a save costs microseconds, so the kills land inside its steps rather than in fsync.
   const fs::path base =
       fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   TempFolder dir(base);
-  const fs::path file = dir.path() / "settings.txt";
   SettingsMap content;  // a realistic store: a few kilobytes
   for (int i = 0; i < 150; ++i)
     content["pad_" + std::to_string(i)] = i * 7919;
   content["Round"] = 0;
   content["Step"] = 0;
-  WriteFile(file, SerializeSettings(content));
+  // The first store takes them from an old settings file.
+  WriteFile(dir.path() / "settings.txt", SerializeSettings(content));
 
   // Kills are spread over the first few saves of each child, whatever a save costs here
   // (sanitizers, a loaded machine): the parent keeps a running average of its own saves.
   double saveMicros = 0;
-  auto timedSave = [&](FileSettingsStore& store) {
+  auto timedSave = [&](SqliteSettingsStore& store) {
     const auto start = std::chrono::steady_clock::now();
     store.SetInt("Step", 0);
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     saveMicros = saveMicros == 0 ? took.count() : 0.75 * saveMicros + 0.25 * took.count();
   };
   {
-    FileSettingsStore store(dir.path(), {});
+    SqliteSettingsStore store(dir.path(), {});
     for (int i = 0; i < 5; ++i)
       timedSave(store);
   }
@@ -537,7 +595,7 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     // short must not leave its tail behind.
     const int roundValue = round % 2 ? round : round * 1000000;
     const pid_t pid = Spawn([&] {
-      FileSettingsStore store(dir.path(), {});
+      SqliteSettingsStore store(dir.path(), {});
       if (::write(ready[1], "r", 1) != 1)
         return 1;
       store.SetInt("Round", roundValue);
@@ -558,9 +616,9 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
 
-    // The next game start reads the file without a complaint, as the old or a new content.
+    // The next game start reads the database without a complaint, as the old or new values.
     LogLines log;
-    FileSettingsStore store(dir.path(), log.Sink());
+    SqliteSettingsStore store(dir.path(), log.Sink());
     ASSERT_TRUE(log.lines.empty()) << "round " << round << "\n" << log.Joined();
     const auto all = store.All();
     const SettingsMap now(all.begin(), all.end());
@@ -573,100 +631,96 @@ TEST(FileSettingsStoreTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     // And its first save is not spoiled by what a cut-short save left behind.
     timedSave(store);
     content["Step"] = 0;
-    ASSERT_EQ(ParseClean(ReadFile(file)), content) << "round " << round;
+    ASSERT_EQ(Saved(dir.path()), content) << "round " << round;
     ASSERT_TRUE(log.lines.empty()) << "round " << round << "\n" << log.Joined();
   }
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_GT(tookNew, rounds / 4);  // the children did save before they were killed
+  EXPECT_FALSE(fs::exists(dir.path() / "railflow.db.bad"));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Files that are too large, or not files at all
+// The old settings file, and files that are not files at all
 
-// Valid lines that fill the size limit exactly, then more of them past it.
-std::string OversizedValidFile() {
+TEST(DatabaseSettingsStoreTest, TheOldSettingsFileIsImportedOnceIntoANewDatabase) {
+  const std::string old = kHeader + "Coins=50\nlevel_count=7\n";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> before;  // what the folder holds besides settings.txt
+    std::string oldFile;
+    Entries read;
+    int problemLines;
+  };
+  const std::vector<Case> cases = {
+      {"no database yet", [](const fs::path&) {}, old, {{"Coins", 50}, {"level_count", 7}}, 0},
+      {"an empty database file",
+       [](const fs::path& f) { WriteFile(f / "railflow.db", ""); },
+       old,
+       {{"Coins", 50}, {"level_count", 7}},
+       0},
+      {"a database already",
+       [](const fs::path& f) { SqliteSettingsStore(f, {}).SetInt("Coins", 2); },
+       old,
+       {{"Coins", 2}},
+       0},
+      {"a damaged database made fresh",
+       [](const fs::path& f) { WriteFile(f / "railflow.db", "not a database"); },
+       old,
+       {},
+       0},
+      {"a damaged old file, as far as it is valid",
+       [](const fs::path&) {},
+       kHeader + "Coins=50\n%%%\nlevel_count=9999999999\n",
+       {{"Coins", 50}},
+       2},
+      {"an old file of another version",
+       [](const fs::path&) {},
+       "railflow-settings 2\nCoins=50\n",
+       {},
+       1},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    c.before(dir.path());
+    WriteFile(dir.path() / "settings.txt", c.oldFile);
+    LogLines log;
+    {
+      SqliteSettingsStore store(dir.path(), log.Sink());
+      EXPECT_EQ(store.All(), c.read) << c.name;
+      store.SetInt("Music", 1);
+    }
+    EXPECT_EQ(log.Count("settings: " + (dir.path() / "settings.txt").string() + ": "),
+              c.problemLines)
+        << c.name << "\n"
+        << log.Joined();
+    EXPECT_EQ(ReadFile(dir.path() / "settings.txt"), c.oldFile) << c.name << ": left in place";
+    // Never again: a later start does not take the old file in, even when it changed.
+    WriteFile(dir.path() / "settings.txt", kHeader + "Coins=999\nlevel_count=999\n");
+    LogLines next;
+    SqliteSettingsStore again(dir.path(), next.Sink());
+    Entries expected = c.read;
+    expected.emplace_back("Music", 1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(again.All(), expected) << c.name;
+    EXPECT_TRUE(next.lines.empty()) << c.name << "\n" << next.Joined();
+  }
+}
+
+TEST(DatabaseSettingsStoreTest, AnOversizedOldFileIsImportedAsFarAsTheLimit) {
+  TempFolder dir;
   std::string text = kHeader;
-  for (int i = 0; text.size() < kMaxSettingsFileBytes; ++i) {
-    std::string line = "key" + std::to_string(100000 + i) + "=1\n";
-    const std::size_t room = kMaxSettingsFileBytes - text.size();
-    if (room < 2 * line.size())  // the last line takes up what is left with a longer key
-      line = std::string(room - 3, 'z') + "=1\n";
-    text += line;
-  }
-  for (int i = 0; i < 100; ++i)
-    text += "past" + std::to_string(i) + "=2\n";
-  return text;
-}
-
-TEST(FileSettingsStoreTest, OversizedFileIsCopiedOnceAndTheNextSaveWritesAGoodFile) {
-  TempFolder dir;
-  const fs::path file = dir.path() / "settings.txt";
-  const std::string text = OversizedValidFile();
-  WriteFile(file, text);
+  for (int i = 0; text.size() < kMaxSettingsFileBytes + 2000; ++i)
+    text += "key" + std::to_string(100000 + i) + "=1\n";
+  WriteFile(dir.path() / "settings.txt", text);
+  const SettingsMap within = ParseSettings(text).value_or(SettingsMap{});
   LogLines log;
-  FileSettingsStore store(dir.path(), log.Sink());
-  for (int coins = 1; coins <= 5; ++coins)
-    store.SetInt("Coins", coins);
-
-  const std::string written = ReadFile(file);
-  EXPECT_LE(written.size(), kMaxSettingsFileBytes);
-  const SettingsMap values = ParseClean(written);
-  EXPECT_EQ(values.count("Coins") ? values.at("Coins") : -1, 5);
-  EXPECT_EQ(values.count("key100000"), 1u) << "keys first in order are kept";
-  EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), text);
-  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
-  EXPECT_EQ(log.Count("kept a copy"), 1) << log.Joined();
-  EXPECT_EQ(log.Count("cannot save"), 0) << log.Joined();
-  EXPECT_EQ(log.Count("left out"), 1) << log.Joined();
-
-  LogLines next;
-  FileSettingsStore again(dir.path(), next.Sink());
-  EXPECT_EQ(again.GetInt("Coins"), 5);
-  EXPECT_TRUE(next.lines.empty()) << next.Joined();
-}
-
-// Waits until the file system clock has moved past the file's change time, as it has for any
-// file not written a moment ago: a new link to the file then changes that time.
-void LetTheFileAge(const fs::path& file) {
-  struct stat written {};
-  ASSERT_EQ(::stat(file.c_str(), &written), 0);
-  const fs::path probe = file.string() + ".probe";
-  for (;;) {
-    WriteFile(probe, "probe");
-    struct stat now {};
-    ASSERT_EQ(::stat(probe.c_str(), &now), 0);
-    fs::remove(probe);
-    if (now.st_ctim.tv_sec != written.st_ctim.tv_sec ||
-        now.st_ctim.tv_nsec != written.st_ctim.tv_nsec)
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-TEST(FileSettingsStoreTest, SavesFailingAfterTheCopyCopyAndReportTheDamageOnce) {
-  TempFolder dir;
-  const fs::path file = dir.path() / "settings.txt";
-  const std::string damaged = kHeader + "Coins=3\n%%%\nlevel_count=9\n";
-  WriteFile(file, damaged);
-  LetTheFileAge(file);
-  fs::create_directory(dir.path() / "settings.txt.tmp");  // no save can be written
-  LogLines log;
-  FileSettingsStore store(dir.path(), log.Sink());
-  for (int music = 1; music <= 20; ++music)
-    store.SetInt("Music", music);
-
-  EXPECT_EQ(ReadFile(dir.path() / "settings.txt.bad"), damaged);
-  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
-  EXPECT_EQ(log.Count("kept a copy"), 1) << log.Joined();
-  EXPECT_EQ(log.Count("not a key=value line"), 1) << log.Joined();
-  EXPECT_EQ(log.Count("cannot save"), 1) << log.Joined();
-
-  fs::remove(dir.path() / "settings.txt.tmp");
-  store.SetInt("Music", 21);
-  EXPECT_EQ(ParseClean(ReadFile(file)),
-            (SettingsMap{{"Coins", 3}, {"Music", 21}, {"level_count", 9}}));
-  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.bad.2"));
+  SqliteSettingsStore store(dir.path(), log.Sink());
+  const auto all = store.All();
+  EXPECT_EQ(SettingsMap(all.begin(), all.end()), within);
+  EXPECT_EQ(log.Count("larger than 65536"), 1) << log.Joined();
+  store.SetInt("Coins", 5);
+  EXPECT_EQ(Saved(dir.path()).size(), within.size() + 1);
 }
 
 // Runs `body` in a child process and returns what it wrote, or nullopt if it has not finished
@@ -708,7 +762,7 @@ std::optional<std::string> OutputOfChild(const std::function<std::string()>& bod
   return text;
 }
 
-TEST(FileSettingsStoreTest, SettingsFileThatIsNotAFileIsLeftAloneWithOneLineAndNoWait) {
+TEST(DatabaseSettingsStoreTest, DatabaseThatIsNotAFileIsLeftAloneWithOneLineAndNoWait) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -724,11 +778,11 @@ TEST(FileSettingsStoreTest, SettingsFileThatIsNotAFileIsLeftAloneWithOneLineAndN
   };
   for (const Case& c : cases) {
     TempFolder dir;
-    const fs::path file = dir.path() / "settings.txt";
+    const fs::path file = dir.path() / "railflow.db";
     c.make(file);
     const auto out = OutputOfChild([&] {
       LogLines log;
-      FileSettingsStore store(dir.path(), log.Sink());
+      SqliteSettingsStore store(dir.path(), log.Sink());
       store.SetInt("Coins", 3);
       store.SetInt("Coins", 4);
       store.SetInt("level_count", 2);
@@ -749,7 +803,7 @@ TEST(FileSettingsStoreTest, SettingsFileThatIsNotAFileIsLeftAloneWithOneLineAndN
   }
 }
 
-TEST(FileSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
+TEST(DatabaseSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
   struct Case {
     const char* name;
     std::function<fs::path(const fs::path&)> folder;
@@ -763,7 +817,7 @@ TEST(FileSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
       {"/dev/null", [](const fs::path&) { return fs::path("/dev/null"); }},
       {"a folder for the file",
        [](const fs::path& dir) {
-         fs::create_directories(dir / "railflow" / "settings.txt");
+         fs::create_directories(dir / "railflow" / "railflow.db");
          return dir / "railflow";
        }},
   };
@@ -771,7 +825,7 @@ TEST(FileSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
     TempFolder dir;
     LogLines log, warnings;
     {
-      FileSettingsStore store(c.folder(dir.path()), log.Sink(), warnings.Sink());
+      SqliteSettingsStore store(c.folder(dir.path()), log.Sink(), warnings.Sink());
       for (int coins = 1; coins <= 3; ++coins)
         store.SetInt("Coins", coins);
       EXPECT_EQ(store.GetInt("Coins"), 3) << c.name;
@@ -780,6 +834,68 @@ TEST(FileSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce) {
     EXPECT_EQ(warnings.lines[0].rfind("settings: ", 0), 0u) << warnings.lines[0];
     EXPECT_EQ(log.Count(warnings.lines[0]), 1) << c.name << "\n" << log.Joined();
   }
+}
+
+TEST(DatabaseSettingsStoreTest, KeepsTheLevelRecordInOrderAcrossStarts) {
+  TempFolder dir;
+  const std::vector<LevelEventRecord> events = {
+      {"started", 18446744073709551615ull, 7, 7, 0, 0.0, 1766534400},
+      {"won", 18446744073709551615ull, 7, 7, 12, 9.5, 1766534410},
+      {"started", 3, 9, 6, 0, 13.5, 1766534414},
+      {"lost", 3, 9, 6, 4, 20.25, 1766534421},
+  };
+  {
+    SqliteSettingsStore store(dir.path(), {});
+    store.Record(events[0]);
+    store.Record(events[1]);
+    store.Checkpoint();
+    EXPECT_EQ(ReadLevelEvents(dir.path()),
+              std::vector<LevelEventRecord>(events.begin(), events.begin() + 2));
+    // After the checkpoint the database file holds them without its write-ahead log.
+    fs::create_directory(dir.path() / "copy");
+    fs::copy_file(dir.path() / "railflow.db", dir.path() / "copy" / "railflow.db");
+    EXPECT_EQ(ReadLevelEvents(dir.path() / "copy"),
+              std::vector<LevelEventRecord>(events.begin(), events.begin() + 2));
+  }
+  {
+    SqliteSettingsStore store(dir.path(), {});
+    store.Record(events[2]);
+    store.Record(events[3]);
+  }
+  EXPECT_EQ(ReadLevelEvents(dir.path()), events);
+  EXPECT_TRUE(ReadLevelEvents(dir.path() / "nowhere").empty());
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+}
+
+TEST(DatabaseSettingsStoreTest, TheStoreFilesAreKnownByName) {
+  struct Case {
+    const char* name;
+    bool storeFile;
+  };
+  const Case cases[] = {
+      {"railflow.db", true},
+      {"railflow.db-wal", true},
+      {"railflow.db-shm", true},
+      {"railflow.db-journal", true},
+      {"railflow.db.bad", true},
+      {"railflow.db.bad.2", true},
+      {"railflow.db.bad.2-wal", true},
+      {"railflow.db.bad-shm", true},
+      {"settings.txt", true},
+      {"settings.txt.tmp", true},
+      {"settings.lock", true},
+      {"settings.txt.bad.3", true},
+      {"railflow.db2", false},
+      {"railflow.db.badly", false},
+      {"railflow.db-wal2", false},
+      {"my-railflow.db", false},
+      {"railflow.dbx-wal", false},
+      {"settings.txt2", false},
+      {"-wal", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSettingsStoreFileName(c.name), c.storeFile) << c.name;
 }
 
 TEST(DataFolderTest, PrefersXdgDataHomeThenHomeThenTheWorkingFolder) {
