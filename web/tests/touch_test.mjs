@@ -288,8 +288,8 @@ function checkManifest(found) {
   check('the manifest has the page\'s colours', m.theme_color === found.themeColor &&
         typeof m.background_color === 'string' && hexToRgb(m.background_color) === found.background,
         `theme ${m.theme_color} / ${found.themeColor}, background ${m.background_color} / ${found.background}`);
-  const pageFolder = new URL('.', found.base).href;
-  check('start_url and scope are relative and lead to the page', relative(m.start_url) && relative(m.scope) &&
+  const pageFolder = found.base ? new URL('.', found.base).href : null;
+  check('start_url and scope are relative and lead to the page', pageFolder && relative(m.start_url) && relative(m.scope) &&
         new URL(m.start_url, found.base).href === pageFolder + 'railflow.html' &&
         new URL(m.scope, found.base).href === pageFolder, `start_url ${m.start_url}, scope ${m.scope}`);
   const broken = icons.filter((icon) => {
