@@ -77,3 +77,12 @@ set_target_properties(railflow PROPERTIES
   SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist
   LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/pre.js")
+
+# The page as an installable game that plays offline: its manifest, favicon, icons and service
+# worker next to it (web/offline-files.cmake), after every link.
+add_custom_command(TARGET railflow POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DDIST=$<TARGET_FILE_DIR:railflow> -DWEB=${web_dir}
+          -DICONS=${PROJECT_SOURCE_DIR}/packaging/icons -P ${web_dir}/offline-files.cmake
+  VERBATIM)
+set_property(TARGET railflow APPEND PROPERTY LINK_DEPENDS
+  "${web_dir}/offline-files.cmake;${web_dir}/service-worker.js;${web_dir}/railflow.webmanifest")

@@ -7,7 +7,9 @@
 //    a save made by the game in another tab is put in place so that this game merges it;
 //  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
 //    window.railflow.state() / cellPoints() / openAddress(url);
-//  - loading and error messages in #status.
+//  - loading and error messages in #status;
+//  - as a phone app: the service worker that keeps the game for offline play, the screen kept
+//    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
 
 (function () {
   'use strict';
@@ -195,6 +197,8 @@
 
   function startGame(args) {
     callMain(args);
+    gameStarted = true;
+    keepScreenAwake();
     if (!readState()) setStatus('Railflow stopped.\n' + lastErrors.join('\n'));
   }
 
@@ -216,8 +220,43 @@
     play.focus();
   }
 
+  // The screen stays on while the game runs: the browser drops the lock whenever the page is
+  // hidden, so it is asked for again each time the page is shown. Browsers without the Screen
+  // Wake Lock API, or that refuse it, let the screen dim as usual.
+  var wakeLock = null;
+  var gameStarted = false;
+  function keepScreenAwake() {
+    if (!gameStarted || !navigator.wakeLock || document.visibilityState !== 'visible') return;
+    if (wakeLock && !wakeLock.released) return;
+    wakeLock = { released: false };  // one request at a time
+    navigator.wakeLock.request('screen').then(function (lock) {
+      wakeLock = lock;
+    }, function (error) {
+      wakeLock = null;
+      console.warn('railflow: the screen may dim: ' + error);
+    });
+  }
+  document.addEventListener('visibilitychange', keepScreenAwake);
+
+  // Offline play: the worker caches the game on the first visit (secure pages only).
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('service-worker.js').catch(function (error) {
+      console.warn('railflow: no offline play: ' + error);
+    });
+  }
+  if (document.readyState === 'complete') {
+    registerServiceWorker();
+  } else {
+    window.addEventListener('load', registerServiceWorker);
+  }
+
+  // A finger on the board draws rails: no long-press menu, no text selection, no pinch zoom.
   Module.canvas = document.getElementById('canvas');
   Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  Module.canvas.addEventListener('selectstart', function (event) { event.preventDefault(); });
+  Module.canvas.addEventListener('touchstart', keepScreenAwake, { passive: true });
+  document.addEventListener('gesturestart', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('webglcontextlost', function (event) {
     event.preventDefault();
     setStatus('The graphics context was lost: reload the page.');

@@ -9,7 +9,13 @@
 //    refuses others;
 //  - a link the game cannot start with (a bad, repeated, garbled or overlong option) shows on
 //    the page which option is wrong and why, and its button plays the default maze; unknown
-//    keys are ignored.
+//    keys are ignored;
+//  - the page installs as an app: its manifest and icons, a favicon, no failed request and no
+//    console error on load; the service worker controls the page after a reload, and with the
+//    network cut off the game still starts and a level is won by touch; a new build's worker
+//    waits while the game runs and takes over, deleting the old cache, when it next starts;
+//  - the board keeps the long-press menu, selection and page scroll away, and the screen is
+//    asked to stay awake (again when the page is shown again).
 // Screenshots go to the output folder (default build/web/test-results).
 //
 //   node web/tests/touch_test.mjs DIST_FOLDER [--out FOLDER]
@@ -17,7 +23,8 @@
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "browser: N passed, N failed".
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { startServer } from '../serve.mjs';
@@ -202,6 +209,271 @@ const gameRunning = (page, minFrame) =>
     return s && s.maze && s.maze.grid && s.frame > frames ? s : null;
   }, minFrame, 60000, 250);
 
+// Page errors, console errors and failed requests (a missing favicon, ...) of `page`.
+function watchForProblems(page, problems, label) {
+  page.on('pageerror', (error) => problems.push(`${label}page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`${label}console error: ${message.text()}`);
+  });
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${label}${response.status()} for ${response.url()}`);
+  });
+}
+
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+
+// Counts the page's requests for a screen wake lock and keeps the locks it gets.
+function countWakeLocks() {
+  window.wakeLockRequests = 0;
+  window.wakeLocks = [];
+  if (!navigator.wakeLock) return;
+  const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = (type) => {
+    window.wakeLockRequests++;
+    return request(type).then((lock) => {
+      window.wakeLocks.push(lock);
+      return lock;
+    });
+  };
+}
+
+// The manifest the page links, its fields and whether each icon loads at its size.
+function readManifest() {
+  return (async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    if (!link) return { error: 'no manifest link' };
+    const response = await fetch(link.href);
+    if (!response.ok) return { error: `${response.status} for the manifest` };
+    const manifest = await response.json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const url = new URL(icon.src, link.href);
+      const got = await fetch(url);
+      const image = new Image();
+      image.src = url.href;
+      const loaded = await image.decode().then(() => true, () => false);
+      icons.push({ ...icon, status: got.status, served: got.headers.get('content-type'), loaded,
+                   width: image.naturalWidth, height: image.naturalHeight });
+    }
+    const favicon = await fetch('/favicon.ico');
+    const faviconBytes = new Uint8Array(await favicon.arrayBuffer());
+    return {
+      manifest,
+      type: response.headers.get('content-type'),
+      base: link.href,
+      icons,
+      favicon: { status: favicon.status, type: favicon.headers.get('content-type'),
+                 head: Array.from(faviconBytes.slice(0, 4)) },
+      themeColor: document.querySelector('meta[name="theme-color"]').content,
+      background: getComputedStyle(document.body).backgroundColor,
+    };
+  })();
+}
+
+const hexToRgb = (hex) => {
+  const n = parseInt(hex.slice(1), 16);
+  return `rgb(${n >> 16}, ${(n >> 8) & 255}, ${n & 255})`;
+};
+const relative = (url) => typeof url === 'string' && !/^([a-z]+:|\/)/i.test(url);
+
+function checkManifest(found) {
+  const m = found.manifest || {};
+  const icons = found.icons || [];
+  const favicon = found.favicon || {};
+  check('the page links a manifest served as one', found.type === 'application/manifest+json', found.error || found.type);
+  check('the manifest names the game and shows it full screen in portrait', m.name === 'Railflow' &&
+        typeof m.short_name === 'string' && m.short_name.length > 0 && m.short_name.length <= 12 &&
+        ['fullscreen', 'standalone'].includes(m.display) && m.orientation === 'portrait',
+        JSON.stringify({ name: m.name, short_name: m.short_name, display: m.display, orientation: m.orientation }));
+  check('the manifest has the page\'s colours', m.theme_color === found.themeColor &&
+        typeof m.background_color === 'string' && hexToRgb(m.background_color) === found.background,
+        `theme ${m.theme_color} / ${found.themeColor}, background ${m.background_color} / ${found.background}`);
+  const pageFolder = found.base ? new URL('.', found.base).href : null;
+  check('start_url and scope are relative and lead to the page', pageFolder && relative(m.start_url) && relative(m.scope) &&
+        new URL(m.start_url, found.base).href === pageFolder + 'railflow.html' &&
+        new URL(m.scope, found.base).href === pageFolder, `start_url ${m.start_url}, scope ${m.scope}`);
+  const broken = icons.filter((icon) => {
+    const [w, h] = icon.sizes === 'any' ? [icon.width, icon.height] : icon.sizes.split('x').map(Number);
+    return icon.status !== 200 || icon.served !== icon.type || !icon.loaded || icon.width !== w || icon.height !== h;
+  });
+  check('every icon of the manifest loads at the size it claims', icons.length > 0 && broken.length === 0,
+        JSON.stringify(broken));
+  const has = (size, purpose) => icons.some((icon) => icon.sizes === size &&
+    (icon.purpose || 'any').split(' ').includes(purpose) && icon.type === 'image/png');
+  check('there are 192 and 512 px icons, and a maskable one', has('192x192', 'any') && has('512x512', 'any') &&
+        (has('192x192', 'maskable') || has('512x512', 'maskable')),
+        JSON.stringify(icons.map((icon) => [icon.sizes, icon.purpose || 'any'])));
+  check('/favicon.ico is an icon file', favicon.status === 200 && favicon.type === 'image/x-icon' &&
+        (favicon.head || []).join() === '0,0,1,0', JSON.stringify(favicon));
+}
+
+// The board as a phone user expects it, and the wake lock asked for again when the page shows.
+async function checkTouchHabits(page) {
+  const board = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    canvas.dispatchEvent(menu);
+    const select = new Event('selectstart', { bubbles: true, cancelable: true });
+    canvas.dispatchEvent(select);
+    const style = getComputedStyle(canvas);
+    return {
+      menuPrevented: menu.defaultPrevented,
+      selectPrevented: select.defaultPrevented,
+      touchAction: style.touchAction,
+      userSelect: style.userSelect || style.webkitUserSelect,
+      scrolls: document.scrollingElement.scrollHeight > window.innerHeight ||
+        document.scrollingElement.scrollWidth > window.innerWidth,
+      viewport: document.querySelector('meta[name="viewport"]').content,
+    };
+  });
+  check('the board has no long-press menu, selection, browser touch gestures or page scroll',
+        board.menuPrevented && board.selectPrevented && board.touchAction === 'none' &&
+        board.userSelect === 'none' && !board.scrolls && /user-scalable=no/.test(board.viewport),
+        JSON.stringify(board));
+  const wake = await page.evaluate(() => ({ api: !!navigator.wakeLock, requests: window.wakeLockRequests }));
+  if (!wake.api) {
+    check('no Screen Wake Lock API here: none is asked for', wake.requests === 0);
+    return;
+  }
+  check('the game asks for the screen to stay awake', wake.requests >= 1, JSON.stringify(wake));
+  // The browser drops the lock when the page is hidden; shown again, the page asks again.
+  const again = await page.evaluate(async () => {
+    const before = window.wakeLockRequests;
+    await Promise.all(window.wakeLocks.map((lock) => lock.release()));
+    document.dispatchEvent(new Event('visibilitychange'));
+    await new Promise((done) => setTimeout(done, 200));
+    return { before, after: window.wakeLockRequests };
+  });
+  check('when the page is shown again, it asks for the wake lock again', again.after > again.before,
+        JSON.stringify(again));
+}
+
+// A new build while the game runs: its worker installs beside the running one, the game keeps
+// its version through a reload, and the next start (every page of the game closed) runs the new
+// build from the new cache, the old cache deleted. The build is a copy of the page's folder with
+// a changed page and a worker for its new content.
+async function checkUpdate(problems) {
+  const folder = mkdtempSync(join(tmpdir(), 'railflow-update-'));
+  const copy = await startServer(folder);
+  try {
+    cpSync(dist, folder, { recursive: true });
+    const app = await browser.newContext(phone);
+    let page = await app.newPage();
+    watchForProblems(page, problems, 'update: ');
+    // The game names its window, which sets the page's title: the new build is marked by a meta tag.
+    const version = () => page.evaluate(async () => ({
+      build: document.querySelector('meta[name="railflow-build"]')?.content ?? 'first',
+      caches: await caches.keys(),
+    }));
+    await page.goto(`${copy.url}railflow.html`);
+    await gameRunning(page, 5);
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await page.reload();
+    await gameRunning(page, 5);
+    const first = await version();
+
+    const html = readFileSync(join(folder, 'railflow.html'), 'utf8');
+    writeFileSync(join(folder, 'railflow.html'), html.replace('<title>Railflow</title>', '<title>Railflow</title><meta name="railflow-build" content="next">'));
+    const worker = readFileSync(join(folder, 'service-worker.js'), 'utf8');
+    writeFileSync(join(folder, 'service-worker.js'), worker.replace(/const CACHE = 'railflow-[^']*'/, "const CACHE = 'railflow-next'"));
+    const waiting = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const installing = registration.installing || registration.waiting;
+      if (installing && installing.state !== 'installed') {
+        await new Promise((done) => installing.addEventListener('statechange', () => {
+          if (installing.state !== 'installing') done();
+        }));
+      }
+      return registration.waiting ? registration.waiting.state : 'no worker waiting';
+    });
+    await page.reload();
+    await gameRunning(page, 5);
+    const during = await version();
+    check('a new build installs in the background and the running game keeps its version',
+          first.build === 'first' && first.caches.length === 1 && waiting === 'installed' &&
+          during.build === 'first' && during.caches.includes(first.caches[0]) &&
+          during.caches.includes('railflow-next'), JSON.stringify({ first, waiting, during }));
+
+    // The old worker lets go once its last page is gone; the browser may take a moment, and a
+    // page opened before that is still the old build's: closed again, it lets go in turn.
+    let next = null;
+    for (let attempt = 0; attempt < 10 && !(next && next.build === 'next'); attempt++) {
+      await page.close();
+      await sleep(500);
+      page = await app.newPage();
+      watchForProblems(page, problems, 'update: ');
+      await page.goto(`${copy.url}railflow.html`);
+      await gameRunning(page, 5);
+      next = { ...(await version()), controlled: await page.evaluate(() => !!navigator.serviceWorker.controller) };
+    }
+    check('at the next start the new build runs and the old cache is gone', next.build === 'next' &&
+          next.controlled && next.caches.length === 1 && next.caches[0] === 'railflow-next', JSON.stringify(next));
+    await app.close();
+  } finally {
+    await copy.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// Installable, then offline: a fresh phone, the first visit online, then the network cut off.
+async function checkInstalledApp(problems) {
+  const app = await browser.newContext(phone);
+  await app.addInitScript(countWakeLocks);
+  const page = await app.newPage();
+  const appProblems = [];
+  watchForProblems(page, appProblems, 'app: ');
+  await page.goto(`${server.url}railflow.html?seed=7`);
+  const running = await gameRunning(page, 10);
+  check('the app page starts the game', running !== null);
+  checkManifest(await page.evaluate(readManifest));
+  await checkTouchHabits(page);
+
+  const ready = await page.evaluate(() => Promise.race([
+    navigator.serviceWorker.ready.then((r) => r.active && r.active.state),
+    new Promise((done) => setTimeout(() => done('not ready in 30 s'), 30000)),
+  ]));
+  check('the service worker is registered and active', ready === 'activated', String(ready));
+  await page.reload();
+  await gameRunning(page, 5);
+  const controlled = await page.evaluate(async () => {
+    const controller = navigator.serviceWorker.controller;
+    const names = await caches.keys();
+    const cached = [];
+    for (const name of names) {
+      const cache = await caches.open(name);
+      cached.push(...(await cache.keys()).map((r) => new URL(r.url).pathname));
+    }
+    return { script: controller && new URL(controller.scriptURL).pathname, names, cached };
+  });
+  const needed = ['/railflow.html', '/railflow.js', '/railflow.wasm', '/railflow.data',
+                  '/railflow.webmanifest', '/favicon.ico', '/icons/railflow-192.png'];
+  check('after a reload the service worker controls the page and has cached the game',
+        controlled.script === '/service-worker.js' && controlled.names.length === 1 &&
+        needed.every((path) => controlled.cached.includes(path)), JSON.stringify(controlled));
+  await page.screenshot({ path: join(out, 'app-online.png') });
+
+  await app.setOffline(true);
+  await page.goto(`${server.url}railflow.html?seed=9`);
+  const started = await gameRunning(page, 10);
+  let won = null;
+  const online = await page.evaluate(() => navigator.onLine);
+  if (check('with the network cut off the game still starts', started !== null && started.seed === 9 &&
+            online === false, `navigator.onLine ${online}`)) {
+    const touch = fingerOn(await app.newCDPSession(page));
+    const path = winningPath(started);
+    const slid = await slideAlong(page, touch, path);
+    await touch('touchEnd', null);
+    won = slid === path.length - 1 ? await levelWon(page, 90000) : null;
+    check('offline, a level is won by touch', won !== null, `${slid} of ${path.length - 1} cells followed`);
+  }
+  await page.screenshot({ path: join(out, 'app-offline.png') });
+  await app.setOffline(false);
+  check('the app page loads without failed requests or console errors', appProblems.length === 0,
+        appProblems.slice(0, 5).join('; '));
+  await app.close();
+}
+
 const chromiumPath = findChromium();
 const server = await startServer(dist);
 const browser = await chromium.launch({
@@ -227,12 +499,7 @@ try {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error' && !/favicon/.test(message.text())) {
-      problems.push(`console error: ${message.text()}`);
-    }
-  });
-  await page.route('**/favicon.ico', (route) => route.fulfill({ status: 204, body: '' }));
+  watchForProblems(page, problems, '');
 
   const seed = 7;
   await page.goto(`${server.url}railflow.html?seed=${seed}`);
@@ -374,12 +641,8 @@ try {
     hasTouch: true,
     isMobile: true,
   });
-  await links.route('**/favicon.ico', (route) => route.fulfill({ status: 204, body: '' }));
   const linkPage = await links.newPage();
-  linkPage.on('pageerror', (error) => problems.push(`bad link: page error: ${error.message}`));
-  linkPage.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`bad link: console error: ${message.text()}`);
-  });
+  watchForProblems(linkPage, problems, 'bad link: ');
   for (const [i, link] of BAD_LINKS.entries()) {
     const label = link.query.length > 48 ? link.query.slice(0, 45) + '...' : link.query;
     await linkPage.goto(`${server.url}railflow.html${link.query}`);
@@ -419,6 +682,9 @@ try {
           running ? `seed ${running.seed}, settings ${JSON.stringify(running.settings)}` : 'no game');
   }
   await links.close();
+
+  await checkInstalledApp(problems);
+  await checkUpdate(problems);
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
   exitCode = failed === 0 ? 0 : 1;
