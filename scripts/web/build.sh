@@ -7,9 +7,12 @@
 #
 # Run scripts/web/setup.sh first (scripts/web/serve.sh and test.sh do). RAILFLOW_WEB_DEPS names
 # the deps folder (default build/web-deps); RAILFLOW_WEB_BUILD_TYPE the CMake build type
-# (default Release); RAILFLOW_WEB_EXTRA_CXX_FLAGS adds compiler flags.
+# (default Release); RAILFLOW_WEB_EXTRA_CXX_FLAGS adds compiler flags; JOBS=N caps the build jobs
+# (default: every core). Configuring and building print one line each, with its time; their output
+# goes to build/logs, shown only when they fail.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/common.sh
 root=$PWD
 deps=${RAILFLOW_WEB_DEPS:-$root/build/web-deps}
 build_type=${RAILFLOW_WEB_BUILD_TYPE:-Release}
@@ -79,21 +82,21 @@ if [ "$mode" = page ]; then
   export EMCC_LOCAL_PORTS="sdl2=$(readlink -f "$deps/sdl2")"
 fi
 
-jobs=$(nproc)
+jobs=$(build_jobs)
 # Shared-code workarounds for libc++ 13 and clang 14 (web/compat: <coroutine>, floating-point
 # std::from_chars); clang warns about typeid(*pointer) where gcc does not.
 cxx_flags="-isystem $root/web/compat -Wno-error=potentially-evaluated-expression"${RAILFLOW_WEB_EXTRA_CXX_FLAGS:+ $RAILFLOW_WEB_EXTRA_CXX_FLAGS}
 
 if [ "$mode" = probe ]; then
   out=$root/build/web-probe
-  emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
+  stage "web: configure for node" web-probe-configure \
+    emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DRAILFLOW_WINDOW=OFF -DRAILFLOW_TESTS=OFF -DRAILFLOW_BENCH=OFF \
     -Dglm_DIR="$deps/glm/cmake" \
     -DCMAKE_CXX_FLAGS="$cxx_flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1" \
-    >/dev/null
-  cmake --build "$out" -j "$jobs"
+    -DCMAKE_EXE_LINKER_FLAGS="-sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1"
+  stage "web: build for node ($jobs jobs)" web-probe-build cmake --build "$out" -j "$jobs"
   say "built $out/railflow.js (run: node --no-experimental-fetch $out/railflow.js --headless ...)"
   exit 0
 fi
@@ -103,14 +106,14 @@ if [ ! -f "$root/src/frontend/CMakeLists.txt" ]; then
   exit 1
 fi
 out=$root/build/web
-emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
+stage "web: configure" web-configure \
+  emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE="$build_type" \
   -DRAILFLOW_WINDOW=ON -DRAILFLOW_TESTS=OFF -DRAILFLOW_BENCH=OFF \
   -Dglm_DIR="$deps/glm/cmake" \
   -DRAILFLOW_WEB_DEPS="$deps" \
-  -DCMAKE_CXX_FLAGS="$cxx_flags" \
-  >/dev/null
-cmake --build "$out" -j "$jobs" --target railflow
+  -DCMAKE_CXX_FLAGS="$cxx_flags"
+stage "web: build ($jobs jobs)" web-build cmake --build "$out" -j "$jobs" --target railflow
 for f in railflow.html railflow.js railflow.wasm; do
   [ -f "$out/dist/$f" ] || { say "missing $out/dist/$f"; exit 1; }
 done

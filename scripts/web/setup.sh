@@ -6,7 +6,8 @@
 #    apt configuration (the machine's own apt lists stay as they are) into the deps folder;
 #  - the test's node packages (web/package.json, web/package-lock.json) with npm ci.
 # The deps folder is build/web-deps, or $RAILFLOW_WEB_DEPS. With --no-browser, only what building
-# the page and serving it needs (no chromium, no npm, no node packages).
+# the page and serving it needs (no chromium, no npm, no node packages). Each stage prints one line
+# with its time; the output of apt-get and npm goes to build/logs, shown only when a stage fails.
 set -euo pipefail
 browser=1
 case "${1:-}" in
@@ -15,6 +16,7 @@ case "${1:-}" in
   *) echo "usage: $0 [--no-browser]" >&2; exit 2 ;;
 esac
 cd "$(dirname "$0")/../.."
+source scripts/common.sh
 root=$PWD
 deps=${RAILFLOW_WEB_DEPS:-$root/build/web-deps}
 mkdir -p "$deps"
@@ -30,7 +32,7 @@ if [ "$browser" -eq 1 ]; then
   packages+=(chromium)
   command -v npm >/dev/null || packages+=(npm)
 fi
-bash scripts/install-packages.sh "web setup" "${packages[@]}"
+bash scripts/install-packages.sh web "${packages[@]}"
 
 # --- Dear ImGui and SDL2 sources -----------------------------------------------------------------
 # Unpacked as $deps/src/<package>-<version>, reached through the links $deps/imgui and $deps/sdl2.
@@ -116,15 +118,12 @@ PY
     -o "APT::Sandbox::User=$(id -un)"
     -o "Acquire::Languages=none"
   )
-  say "fetching the Dear ImGui and SDL2 sources (private apt lists in $apt_dir)"
-  apt-get "${apt_opts[@]}" -qq update
-  rm -rf "$deps/src.new"
-  mkdir -p "$deps/src.new"
-  (cd "$deps/src.new" && apt-get "${apt_opts[@]}" -qq source imgui libsdl2 >/dev/null 2>"$deps/src.new/source.log") || {
-    cat "$deps/src.new/source.log" >&2
-    say "apt-get source failed"
-    exit 1
+  fetch_sources() {
+    apt-get "${apt_opts[@]}" update &&
+      rm -rf "$deps/src.new" && mkdir -p "$deps/src.new" &&
+      (cd "$deps/src.new" && apt-get "${apt_opts[@]}" source imgui libsdl2)
   }
+  stage "web: Dear ImGui and SDL2 sources" web-sources fetch_sources
   rm -rf "$deps/src"
   mv "$deps/src.new" "$deps/src"
   imgui_dir=$(find "$deps/src" -mindepth 2 -maxdepth 2 -name imgui.cpp -printf '%h\n' | head -1)
@@ -136,14 +135,13 @@ PY
   ln -sfn "$imgui_dir" "$deps/imgui"
   ln -sfn "$(dirname "$sdl_dir")" "$deps/sdl2"
   have_sources || { say "the unpacked sources are incomplete (see $deps/src)"; exit 1; }
-  say "sources: $(basename "$(readlink "$deps/imgui")"), $(basename "$(readlink "$deps/sdl2")")"
 fi
 
 # --- node packages for the browser test ----------------------------------------------------------
 if [ "$browser" -eq 1 ] && { [ ! -f web/node_modules/playwright-core/package.json ] ||
    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; }; then
-  say "installing the test's node packages (npm ci in web/)"
-  (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  npm_ci() { (cd web && npm ci --no-audit --no-fund); }
+  stage "web: the browser test's node packages (npm ci in web/)" web-npm npm_ci
 fi
 
 exit 0

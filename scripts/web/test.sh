@@ -5,7 +5,7 @@
 #     railflow; else an up-to-date one from build/debug is used when there is one);
 #  2. the game page in headless Chromium on a phone-sized touch screen: a finger draws the path
 #     to the finish and the level is won (once the window front end exists).
-# Installs what is missing first (scripts/web/setup.sh).
+# Installs what is missing first (scripts/web/setup.sh). JOBS=N caps the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -13,7 +13,7 @@ root=$PWD
 bash scripts/web/setup.sh
 
 echo "== web: headless game under node"
-bash scripts/web/build.sh --probe >/dev/null
+bash scripts/web/build.sh --probe
 native=${RAILFLOW_NATIVE:-}
 if [ -z "$native" ]; then
   # The newest railflow of the debug build (the window build runs --headless too).
@@ -36,6 +36,6 @@ elif ! grep -q "web/frontend.cmake" src/frontend/CMakeLists.txt ||
   echo " the game page is not built or tested)"
 else
   echo "== web: the game page in Chromium, played by touch"
-  bash scripts/web/build.sh >/dev/null
+  bash scripts/web/build.sh
   node web/tests/touch_test.mjs "$root/build/web/dist"
 fi
