@@ -161,7 +161,7 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
     consider(collider, WorldOf(*collider));
   }
   static_.WalkRay(ray.origin, ray.direction, maxDistance,
-                  [&](const std::vector<Collider*>& column, float enter) {
+                  [&](const ColliderGrid::ColumnView& column, float enter) {
                     if (enter > best)
                       return false;  // nothing further on can be nearer
                     for (Collider* collider : column) {
