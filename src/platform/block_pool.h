@@ -56,7 +56,8 @@ class BlockPool {
 
   void* Carve(size_t bytes) {
     if (left_ < bytes) {
-      chunks_.push_back(std::make_unique<Chunk>());
+      // Not zeroed: every block is constructed in place before it is read.
+      chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
       cursor_ = chunks_.back()->bytes;
       left_ = kChunkSize;
     }

@@ -43,6 +43,7 @@ struct Collider {
   GameObject* owner = nullptr;
   BlockPool* pool_ = nullptr;  // where its memory came from
   uint64_t serial = 0;
+  uint64_t lastRay = 0;      // the number of the last ray cast that tested it
   bool filedInGrid = false;  // a static collider, filed under the columns of `span`
   ColumnSpan span;
   ColliderWorld world;  // kept from the filing of a static collider on: it never moves

@@ -48,7 +48,7 @@ void ColliderGrid::Cover(const ColumnSpan& span) {
     for (int64_t dz = 0; dz < depth_; ++dz) {
       const int64_t gx = originX_ + dx - newX0, gz = originZ_ + dz - newZ0;
       grown[static_cast<size_t>(gx * newDepth + gz)] =
-          std::move(dense_[static_cast<size_t>(dx * depth_ + dz)]);
+          dense_[static_cast<size_t>(dx * depth_ + dz)];
     }
   }
   dense_.swap(grown);
@@ -61,11 +61,48 @@ void ColliderGrid::Cover(const ColumnSpan& span) {
     const int x = static_cast<int>(static_cast<uint32_t>(it->first >> 32));
     const int z = static_cast<int>(static_cast<uint32_t>(it->first));
     if (Column* column = DenseAt(x, z)) {
-      *column = std::move(it->second);
+      *column = it->second;
       it = sparse_.erase(it);
     } else {
       ++it;
     }
+  }
+}
+
+void ColliderGrid::Append(Column& column, Collider* collider) {
+  uint32_t at = free_;
+  if (at != kNone) {
+    free_ = entries_[at].next;
+    entries_[at] = {collider, kNone};
+  } else {
+    at = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({collider, kNone});
+  }
+  if (column.empty())
+    column.head = at;
+  else
+    entries_[column.tail].next = at;
+  column.tail = at;
+}
+
+void ColliderGrid::Remove(Column& column, const Collider* collider) {
+  uint32_t previous = kNone;
+  for (uint32_t at = column.head; at != kNone;) {
+    const uint32_t next = entries_[at].next;
+    if (entries_[at].collider != collider) {
+      previous = at;
+      at = next;
+      continue;
+    }
+    if (previous == kNone)
+      column.head = next;
+    else
+      entries_[previous].next = next;
+    if (column.tail == at)
+      column.tail = previous;
+    entries_[at] = {nullptr, free_};
+    free_ = at;
+    at = next;
   }
 }
 
@@ -74,9 +111,9 @@ void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span) {
   for (int x = span.minX; x <= span.maxX; ++x) {
     for (int z = span.minZ; z <= span.maxZ; ++z) {
       if (Column* column = DenseAt(x, z)) {
-        column->push_back(collider);
+        Append(*column, collider);
       } else {
-        sparse_[Key(x, z)].push_back(collider);
+        Append(sparse_[Key(x, z)], collider);
       }
     }
   }
@@ -87,13 +124,13 @@ void ColliderGrid::Erase(Collider* collider, const ColumnSpan& span) {
   for (int x = span.minX; x <= span.maxX; ++x) {
     for (int z = span.minZ; z <= span.maxZ; ++z) {
       if (Column* column = DenseAt(x, z)) {
-        std::erase(*column, collider);
+        Remove(*column, collider);
         continue;
       }
       auto it = sparse_.find(Key(x, z));
       if (it == sparse_.end())
         continue;
-      std::erase(it->second, collider);
+      Remove(it->second, collider);
       if (it->second.empty())
         sparse_.erase(it);
     }

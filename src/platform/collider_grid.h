@@ -22,11 +22,45 @@ struct ColumnSpan {
 
 // Columns live in a dense rectangle that grows to cover what is filed (a board is a compact
 // block of cells); a column too far out for the rectangle goes to a map instead. Each column
-// keeps its colliders in the order they were filed. Emptied dense columns keep their storage, so
-// a board built again where the last one stood files its colliders without allocating.
+// keeps its colliders in the order they were filed, as a list linked through one shared pool of
+// entries, so that filing a level asks the allocator only for the pool's few regrowths; emptied
+// entries are kept for the next filing.
 class ColliderGrid {
  public:
-  using Column = std::vector<Collider*>;
+  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  struct Entry {
+    Collider* collider = nullptr;
+    uint32_t next = kNone;
+  };
+  struct Column {
+    uint32_t head = kNone, tail = kNone;
+    bool empty() const { return head == kNone; }
+  };
+  // The colliders of one column, in filing order, for a range-for.
+  class ColumnView {
+   public:
+    class Iterator {
+     public:
+      Iterator(const Entry* entries, uint32_t at) : entries_(entries), at_(at) {}
+      Collider* operator*() const { return entries_[at_].collider; }
+      Iterator& operator++() {
+        at_ = entries_[at_].next;
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+     private:
+      const Entry* entries_;
+      uint32_t at_;
+    };
+    ColumnView(const Entry* entries, uint32_t head) : entries_(entries), head_(head) {}
+    Iterator begin() const { return {entries_, head_}; }
+    Iterator end() const { return {entries_, kNone}; }
+
+   private:
+    const Entry* entries_;
+    uint32_t head_;
+  };
 
   void Insert(Collider* collider, const ColumnSpan& span);
   void Erase(Collider* collider, const ColumnSpan& span);
@@ -41,7 +75,7 @@ class ColliderGrid {
         const Column* column = Find(x, z);
         if (column == nullptr)
           continue;
-        for (Collider* c : *column)
+        for (Collider* c : View(*column))
           visit(c);
       }
     }
@@ -72,7 +106,7 @@ class ColliderGrid {
     const int limit = static_cast<int>((ax + az) * maxDistance) + 3;
     for (int i = 0; i < limit && enter <= maxDistance; ++i) {
       const Column* column = Find(x, z);
-      if (column != nullptr && !visit(*column, enter))
+      if (column != nullptr && !visit(View(*column), enter))
         return;
       if (nextX < nextZ) {
         enter = nextX;
@@ -87,6 +121,12 @@ class ColliderGrid {
   }
 
  private:
+  ColumnView View(const Column& column) const { return {entries_.data(), column.head}; }
+  // Links the collider at the end of the column, in a free entry of the pool.
+  void Append(Column& column, Collider* collider);
+  // Unlinks every entry of the collider from the column and frees them.
+  void Remove(Column& column, const Collider* collider);
+
   // The most columns the dense rectangle may hold.
   static constexpr int64_t kMaxDenseColumns = int64_t{1} << 20;
 
@@ -119,6 +159,8 @@ class ColliderGrid {
   std::vector<Column> dense_;  // width_ x depth_ columns, x-major
   int64_t originX_ = 0, originZ_ = 0, width_ = 0, depth_ = 0;
   std::unordered_map<uint64_t, Column> sparse_;
+  std::vector<Entry> entries_;  // the pool every column links through
+  uint32_t free_ = kNone;       // the first free entry of the pool, linked through `next`
   size_t count_ = 0;
 };
 

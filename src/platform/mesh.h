@@ -25,6 +25,11 @@ struct Mesh {
     vertices = std::move(positions);
     ++version;
   }
+  // The same as SetVertices with a copy, written into the storage the mesh already has.
+  void CopyVertices(const std::vector<Vec3>& positions) {
+    vertices.assign(positions.begin(), positions.end());
+    ++version;
+  }
   void SetNormals(std::vector<Vec3> values) {
     normals = std::move(values);
     ++version;

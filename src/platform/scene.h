@@ -231,6 +231,10 @@ class Scene {
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
+  // The number of the last ray cast: a static collider filed under several columns that the ray
+  // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
+  // run out.
+  mutable uint64_t rayNumber_ = 0;
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;
   struct Contact {

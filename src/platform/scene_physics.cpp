@@ -160,11 +160,15 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
       continue;
     consider(collider, WorldOf(*collider));
   }
+  const uint64_t number = ++rayNumber_;
   static_.WalkRay(ray.origin, ray.direction, maxDistance,
-                  [&](const std::vector<Collider*>& column, float enter) {
+                  [&](const ColliderGrid::ColumnView& column, float enter) {
                     if (enter > best)
                       return false;  // nothing further on can be nearer
                     for (Collider* collider : column) {
+                      if (collider->lastRay == number)
+                        continue;  // tested in a column crossed before
+                      collider->lastRay = number;
                       if (!collider->inRaycasts || !Usable(*collider))
                         continue;
                       consider(collider, collider->world);

@@ -10,6 +10,11 @@ std::shared_ptr<Mesh> GeneratePlaneMesh::mesh() const {
   return meshFilter != nullptr ? meshFilter->mesh : nullptr;
 }
 
+Mesh* GeneratePlaneMesh::meshInPlace() const {
+  MeshFilter* meshFilter = filter.Get();
+  return meshFilter != nullptr ? meshFilter->mesh.get() : nullptr;
+}
+
 void GeneratePlaneMesh::Awake() {
   filter = gameObject().GetBehaviour<MeshFilter>();
   if (MeshFilter* meshFilter = filter.Get())

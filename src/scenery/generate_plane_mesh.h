@@ -15,6 +15,8 @@ class GeneratePlaneMesh : public Behaviour {
 
   // The mesh the filter holds now (null without a filter).
   std::shared_ptr<Mesh> mesh() const;
+  // The same mesh without taking a share of it, for changes made every frame.
+  Mesh* meshInPlace() const;
 
   // Builds the mesh and hands it to the filter.
   void Awake() override;

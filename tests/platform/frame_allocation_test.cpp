@@ -75,6 +75,29 @@ TEST(FrameAllocation, ASteadyFrameOfALargeBoardAllocatesNothing) {
   EXPECT_EQ(count.made(), 0);
 }
 
+// A level's build, with the teardown of the one before it, asks the allocator for a fixed number
+// of blocks per level and about one more per cell, not for a run of blocks per object.
+TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndLittlePerCell) {
+  constexpr long kPerLevel = 200;
+  constexpr double kPerCell = 1.5;
+  struct Case {
+    int rows, cols;
+  };
+  const Case cases[] = {{7, 7}, {21, 21}, {51, 51}, {101, 101}, {60, 9}};
+  for (const Case& c : cases) {
+    Scenario s(11, c.rows, c.cols);
+    s.Step();
+    for (int build = 0; build < 2; ++build) {
+      AllocationCount count;
+      s.builder().GenerateNewMaze(c.rows, c.cols);
+      s.Step();  // the old level goes at the end of the frame
+      const long cells = static_cast<long>(c.rows) * c.cols;
+      EXPECT_LE(count.made(), kPerLevel + static_cast<long>(kPerCell * static_cast<double>(cells)))
+          << c.rows << " x " << c.cols << ", build " << build;
+    }
+  }
+}
+
 int* volatile kept = nullptr;  // keeps the allocation below from being left out
 
 TEST(FrameAllocation, TheCounterSeesAnAllocation) {

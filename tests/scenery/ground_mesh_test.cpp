@@ -311,5 +311,77 @@ TEST(PhysicsDeformer, ReportsEveryColliderInsideEveryStep) {
   }
 }
 
+// What a dent does to a copy of the vertices, worked out over every vertex.
+std::vector<Vec3> DentedEverywhere(std::vector<Vec3> current, const std::vector<Vec3>& rest,
+                                   Vec3 localPoint, float depth, float radius) {
+  const Vec3 down{0.0f, -depth, 0.0f};
+  for (size_t i = 0; i < current.size(); ++i) {
+    if (Length(localPoint - (current[i] + down)) < radius)
+      current[i] = rest[i] + down;
+  }
+  return current;
+}
+
+TEST(DentedMesh, DentsExactlyTheVerticesAScanOfAllWouldDent) {
+  Scene scene;
+  Ground g = AddGround(scene, 2.0f, 16, 0.1f, {3, 0.5f, -2});
+  scene.Step(kFrame);
+  struct Case {
+    Vec3 local;  // the report, relative to the plane's centre
+    float radius;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.1f, 0.0f}, 0.6f},      // the drill's radius in the middle
+      {{0.875f, 0.1f, -1.0f}, 0.6f},   // on the edge, a vertex's spot
+      {{-1.0f, 0.1f, -1.0f}, 0.125f},  // a corner, reaching one step along each edge
+      {{0.3f, 0.1f, 0.3f}, 0.125f},    // exactly one step from vertices: strict test
+      {{1.4f, 0.1f, 0.2f}, 0.6f},      // past the edge, reaching back over it
+      {{0.0f, 0.1f, 0.0f}, 5.0f},      // wider than the plane
+      {{0.0f, 0.1f, 0.0f}, INFINITY},  // not a finite radius
+      {{NAN, 0.1f, 0.0f}, 0.6f},       // not a finite point
+  };
+  for (const Case& c : cases) {
+    const std::vector<Vec3> before = g.dents->modifiedVertices;
+    const Vec3 world = Vec3{3, 0.5f, -2} + c.local;
+    const Transform& placed = g.object->transform();
+    const Vec3 r = placed.InverseTransformVector(placed.position() - world);
+    const Vec3 local{-r.x, r.y, -r.z};  // the spot above a vertex, in the plane's frame
+    const std::vector<Vec3> expected =
+        DentedEverywhere(before, g.dents->originalVertices, local, 0.1f, c.radius);
+    g.dents->AddDepression(world, c.radius);
+    EXPECT_EQ(g.dents->modifiedVertices, expected) << ToString(c.local) << " r " << c.radius;
+    EXPECT_EQ(g.mesh().vertices, expected);
+  }
+}
+
+TEST(VertexBuckets, VisitsEveryVertexInReachAndFewOthers) {
+  std::vector<Vec3> vertices;
+  for (int i = 0; i <= 16; ++i) {
+    for (int j = 0; j <= 16; ++j)
+      vertices.push_back(
+          {-1.0f + 0.125f * static_cast<float>(i), 0.0f, -1.0f + 0.125f * static_cast<float>(j)});
+  }
+  VertexBuckets buckets;
+  buckets.Build(vertices);
+  const float radius = 0.25f;
+  for (Vec3 centre : {Vec3{0, 0, 0}, Vec3{-1, 0, 1}, Vec3{0.3f, 0, -0.7f}}) {
+    std::vector<bool> seen(vertices.size(), false);
+    size_t visits = 0;
+    ASSERT_TRUE(buckets.ForEachNear(centre.x, centre.z, radius, [&](uint32_t i) {
+      EXPECT_FALSE(seen[i]) << "visited twice: " << i;
+      seen[i] = true;
+      ++visits;
+    }));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const float dx = vertices[i].x - centre.x, dz = vertices[i].z - centre.z;
+      const bool inReach = std::sqrt(dx * dx + dz * dz) <= radius;
+      EXPECT_TRUE(seen[i] || !inReach) << ToString(centre) << " left out " << i;
+    }
+    EXPECT_LT(visits, vertices.size() / 4) << ToString(centre);
+  }
+  EXPECT_FALSE(buckets.ForEachNear(NAN, 0.0f, radius, [](uint32_t) {}));
+  EXPECT_FALSE(VertexBuckets{}.ForEachNear(0.0f, 0.0f, radius, [](uint32_t) {}));
+}
+
 }  // namespace
 }  // namespace rf::testing
