@@ -56,8 +56,9 @@ class BlockPool {
 
   void* Carve(size_t bytes) {
     if (left_ < bytes) {
-      // Not zeroed: every block is constructed in place before it is read.
-      chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+      // Default-initialised, so not zeroed: every block is constructed in place before it is
+      // read. (std::make_unique_for_overwrite says the same, but the web build's library lacks it.)
+      chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
       cursor_ = chunks_.back()->bytes;
       left_ = kChunkSize;
     }
