@@ -54,6 +54,11 @@ void Scene::AddToHooks(const HookEntry& entry) {
     add(overlayHooks_);
 }
 
+void Scene::AddFramePass(FramePass pass) {
+  if (std::find(framePasses_.begin(), framePasses_.end(), pass) == framePasses_.end())
+    framePasses_.push_back(pass);
+}
+
 void Scene::RunStarts() {
   // Behaviours of hidden objects wait apart, looked at again only after something was shown.
   if (activations_ != activationsSeen_) {
@@ -108,6 +113,8 @@ void Scene::Step(float deltaTime) {
   time_.deltaTime = deltaTime;
 
   RunHook(updateHooks_, [](Behaviour& b) { b.Update(); });
+  for (size_t i = 0; i < framePasses_.size(); ++i)
+    framePasses_[i](*this);
   ResumeRoutines();
   RunHook(lateHooks_, [](Behaviour& b) { b.LateUpdate(); });
   overlay_->Clear();
