@@ -18,22 +18,13 @@ bool SameBits(const Quat& a, const Quat& b) {
 }  // namespace
 
 void CoinController::Awake() {
-  scene().AddFramePass(&CoinController::SpinAll);
+  scene().AddFramePass<CoinController>(&CoinController::SpinAll);
   const int r = scene().random().Range(0, 100);
   if (r < 60)
     gameObject().SetActive(false);
 }
 
-// Coins that started together have turned together: the same rotation turned by the same step
-// gives the same rotation, so a coin that matches the last turn takes its result, bit for bit
-// what its own product would be, and thousands of coins cost one product a frame.
-void CoinController::SpinAll(Scene& scene) {
-  const float deltaTime = scene.time().deltaTime;
-  Turn last;
-  scene.ForEachRunning<CoinController>([&](CoinController& coin) { coin.Spin(deltaTime, last); });
-}
-
-void CoinController::Spin(float deltaTime, Turn& last) {
+inline void CoinController::Spin(float deltaTime, Turn& last) {
   const float degrees = speed * deltaTime;
   if (degrees != stepDegrees_) {
     stepDegrees_ = degrees;
@@ -49,6 +40,15 @@ void CoinController::Spin(float deltaTime, Turn& last) {
   transform().RotateLocalBy(step_);
   last.to = rotation;
   last.known = true;
+}
+
+// Coins that started together have turned together: the same rotation turned by the same step
+// gives the same rotation, so a coin that matches the last turn takes its result, bit for bit
+// what its own product would be, and thousands of coins cost one product a frame.
+void CoinController::SpinAll(Scene& scene) {
+  const float deltaTime = scene.time().deltaTime;
+  Turn last;
+  scene.ForEachRunning<CoinController>([&](CoinController& coin) { coin.Spin(deltaTime, last); });
 }
 
 void CoinController::OnTriggerEnter(Collider& /*other*/) {

@@ -200,7 +200,7 @@ class Batched : public Behaviour {
  public:
   explicit Batched(std::string name) : name_(std::move(name)) {}
   static HookLog* log;
-  void Awake() override { scene().AddFramePass(&Batched::Pass); }
+  void Awake() override { scene().AddFramePass<Batched>(&Batched::Pass); }
 
  private:
   static void Pass(Scene& scene) {
@@ -237,7 +237,8 @@ TEST(SceneFrame, AFramePassRunsOnceAfterTheFrameHooksOverTheRunningBehaviours) {
 
   log.clear();
   scene.Step(oneFixedStep);
-  EXPECT_EQ(log, (HookLog{"a.Start", "a.Fixed", "a.Update", "pass", "x", "z", "a.Late", "a.Overlay"}));
+  EXPECT_EQ(log,
+            (HookLog{"a.Start", "a.Fixed", "a.Update", "pass", "x", "z", "a.Late", "a.Overlay"}));
 
   y->SetActive(true);
   log.clear();
@@ -249,6 +250,36 @@ TEST(SceneFrame, AFramePassRunsOnceAfterTheFrameHooksOverTheRunningBehaviours) {
   scene.Step(oneFixedStep);
   EXPECT_EQ(log, (HookLog{"a.Fixed", "a.Update", "pass", "y", "z", "w", "a.Late", "a.Overlay"}));
   Batched::log = nullptr;
+}
+
+// A type whose pass is added only after some of its behaviours have started.
+class Joiner : public Behaviour {
+ public:
+  static int* visits;
+  static void Pass(Scene& scene) {
+    scene.ForEachRunning<Joiner>([](Joiner&) { ++*visits; });
+  }
+};
+int* Joiner::visits = nullptr;
+
+TEST(SceneFrame, AFramePassAddedLateTakesInTheBehavioursThatHaveStarted) {
+  Scene scene;
+  int visits = 0;
+  Joiner::visits = &visits;
+  scene.Load([](Scene& s) {
+    for (int i = 0; i < 3; ++i)
+      s.CreateObject("joiner")->AddBehaviour<Joiner>();
+  });
+  ObjectRef removed = scene.CreateObject("removed");
+  removed->AddBehaviour<Joiner>();
+  scene.Step(0.02f);  // all four start
+  scene.Remove(removed);
+  scene.AddFramePass<Joiner>(&Joiner::Pass);
+  scene.Step(0.02f);
+  EXPECT_EQ(visits, 3);
+  scene.Step(0.02f);
+  EXPECT_EQ(visits, 6);
+  Joiner::visits = nullptr;
 }
 
 TEST(SceneHidden, HiddenObjectsGetNoHooksAndStartWhenShown) {
