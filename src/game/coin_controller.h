@@ -11,11 +11,21 @@ class CoinController : public Behaviour {
 
   // Creation: six coins in ten are hidden and take no further part.
   void Awake() override;
-  // Spins about the coin's own up axis.
-  void Update() override;
   void OnTriggerEnter(Collider& other) override;
 
  private:
+  // The last turn worked out in this frame's spin: where it started, by what step, and where it
+  // ended.
+  struct Turn {
+    Quat from;
+    Quat step;
+    Quat to;
+    bool known = false;
+  };
+  // Every frame, right after the frame hooks, every running coin spins about its own up axis.
+  static void SpinAll(Scene& scene);
+  void Spin(float deltaTime, Turn& last);
+
   bool collected_ = false;
   // The spin of one frame, made again only when the frame's angle changes.
   float stepDegrees_ = 0.0f;

@@ -147,6 +147,8 @@ void Scene::MarkRemoved(GameObject& object) {
   ++updateHooks_.removedSince;
   ++lateHooks_.removedSince;
   ++overlayHooks_.removedSince;
+  for (FramePassEntry& entry : framePasses_)
+    ++entry.running.removedSince;
   pendingRelease_.push_back(object.id_);
 }
 

@@ -86,6 +86,16 @@ class Scene {
 
   // The frame: runs one frame of `deltaTime` seconds with the current input.
   void Step(float deltaTime);
+  // A frame pass does the frame's work of every behaviour of type T in one go, where a frame
+  // hook each would cost a call per behaviour. Passes run once a frame, in the order added, right
+  // after the frame hooks; adding a pass for a type that has one already does nothing.
+  using FramePass = void (*)(Scene&);
+  template <class T>
+  void AddFramePass(FramePass pass);
+  // For a type with a frame pass: visits its behaviours whose frame hooks this frame would run
+  // (started, their objects active), in creation order. The visit must not create behaviours.
+  template <class T, class Fn>
+  void ForEachRunning(Fn&& visit);
 
   // Physics.
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
@@ -224,6 +234,15 @@ class Scene {
   uint64_t activations_ = 0;  // objects shown so far (counted when they become active)
   uint64_t activationsSeen_ = 0;
   HookList fixedHooks_, updateHooks_, lateHooks_, overlayHooks_;
+  // A frame pass with its type's started behaviours, kept like the hook lists.
+  struct FramePassEntry {
+    FramePass pass;
+    uint32_t type;
+    HookList running;
+  };
+  void AddFramePassOf(uint32_t type, FramePass pass);
+  HookList* RunningOf(uint32_t type);
+  std::vector<FramePassEntry> framePasses_;
   std::vector<RoutineEntry> routines_;
   // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
   // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
@@ -358,6 +377,31 @@ std::vector<T*> Scene::FindBehaviours() const {
       found.push_back(static_cast<T*>(entry.behaviour));
   }
   return found;
+}
+
+template <class T>
+void Scene::AddFramePass(FramePass pass) {
+  AddFramePassOf(TypeSlotOf<T>(), pass);
+}
+
+template <class T, class Fn>
+void Scene::ForEachRunning(Fn&& visit) {
+  HookList* running = RunningOf(TypeSlotOf<T>());
+  if (running == nullptr)
+    return;
+  const std::vector<HookEntry>& list = running->items;
+  const size_t count = list.size();
+  // As in the hook passes, behaviours and their objects are fetched a few entries ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count)
+      __builtin_prefetch(list[i + 2 * kAhead].behaviour);
+    if (i + kAhead < count)
+      __builtin_prefetch(&list[i + kAhead].behaviour->owner_->transform_);
+    const HookEntry& entry = list[i];
+    if (slotState_[entry.slot] == kSlotRunnable)
+      visit(*static_cast<T*>(entry.behaviour));
+  }
 }
 
 template <class Fn>

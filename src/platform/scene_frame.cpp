@@ -52,6 +52,29 @@ void Scene::AddToHooks(const HookEntry& entry) {
     add(lateHooks_);
   if (behaviour->hooks_ & kHookOverlay)
     add(overlayHooks_);
+  if (HookList* running = RunningOf(behaviour->typeSlot_))
+    add(*running);
+}
+
+void Scene::AddFramePassOf(uint32_t type, FramePass pass) {
+  if (RunningOf(type) != nullptr)
+    return;
+  FramePassEntry& added = framePasses_.emplace_back(FramePassEntry{pass, type, {}});
+  // Behaviours of the type that started before the pass was added join it.
+  if (type < typeIndex_.size()) {
+    for (const HookEntry& entry : typeIndex_[type]) {
+      if (entry.behaviour->started_ && (slotState_[entry.slot] & kSlotLive))
+        added.running.items.push_back(entry);
+    }
+  }
+}
+
+Scene::HookList* Scene::RunningOf(uint32_t type) {
+  for (FramePassEntry& entry : framePasses_) {
+    if (entry.type == type)
+      return &entry.running;
+  }
+  return nullptr;
 }
 
 void Scene::RunStarts() {
@@ -108,6 +131,8 @@ void Scene::Step(float deltaTime) {
   time_.deltaTime = deltaTime;
 
   RunHook(updateHooks_, [](Behaviour& b) { b.Update(); });
+  for (size_t i = 0; i < framePasses_.size(); ++i)
+    framePasses_[i].pass(*this);
   ResumeRoutines();
   RunHook(lateHooks_, [](Behaviour& b) { b.LateUpdate(); });
   overlay_->Clear();
@@ -144,6 +169,8 @@ void Scene::ReleaseRemoved() {
   prune(updateHooks_);
   prune(lateHooks_);
   prune(overlayHooks_);
+  for (FramePassEntry& entry : framePasses_)
+    prune(entry.running);
   std::erase_if(pendingStart_, gone);
   std::erase_if(hiddenStart_, gone);
 

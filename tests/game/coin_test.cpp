@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "content/scene_templates.h"
@@ -185,6 +188,101 @@ TEST_F(CoinScene, ACoinSpinsTwentyDegreesPerSecondAboutItsOwnUpAtAnyFrameRate) {
     EXPECT_NEAR(Angle(tilt, coin->transform().rotation()), 30.0f, 0.01f) << fps << " fps";
     EXPECT_LT(Distance(coin->transform().up(), up), 1e-5f) << fps << " fps";
     scene.Remove(coin);
+  }
+}
+
+std::array<uint32_t, 4> Bits(const Quat& q) {
+  return {std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z),
+          std::bit_cast<uint32_t>(q.w)};
+}
+
+// A coin's turn worked out one frame at a time: each frame's angle makes a step about the up axis
+// (made again only when the angle changes), and the rotation is multiplied by it.
+class StepByStepSpin {
+ public:
+  StepByStepSpin(Transform& scratch, Quat start, float speed)
+      : scratch_(scratch), rotation_(start), speed_(speed) {}
+  void Frame(float deltaTime) {
+    const float degrees = speed_ * deltaTime;
+    if (degrees != stepDegrees_) {
+      stepDegrees_ = degrees;
+      step_ = AngleAxis(degrees, Vec3::Up());
+    }
+    scratch_.localRotation = rotation_;
+    scratch_.RotateLocalBy(step_);
+    rotation_ = scratch_.localRotation;
+  }
+  void SetSpeed(float speed) { speed_ = speed; }
+  Quat rotation() const { return rotation_; }
+
+ private:
+  Transform& scratch_;
+  Quat rotation_;
+  float speed_;
+  float stepDegrees_ = 0.0f;
+  Quat step_ = Quat::Identity();
+};
+
+TEST_F(CoinScene, CoinsTurnBitForBitAsTheirFrameByFrameProduct) {
+  scene.Step(kFrame);
+  // Coins side by side that share a rotation, a speed, both or neither; one shown late, one
+  // hidden for a while, one whose speed changes.
+  struct Case {
+    const char* name;
+    Quat start;
+    float speed;
+    int shownAt;
+    int hiddenFrom, hiddenTo;
+    int speedChangeAt;
+  };
+  const Quat tilt = AngleAxis(90.0f, Vec3::Right());
+  const Case cases[] = {
+      {"plain", Quat::Identity(), 20.0f, 0, -1, -1, -1},
+      {"plain twin", Quat::Identity(), 20.0f, 0, -1, -1, -1},
+      {"tilted", tilt, 20.0f, 0, -1, -1, -1},
+      {"plain again", Quat::Identity(), 20.0f, 0, -1, -1, -1},
+      {"faster", Quat::Identity(), 45.5f, 0, -1, -1, -1},
+      {"shown late", Quat::Identity(), 20.0f, 150, -1, -1, -1},
+      {"hidden a while", Quat::Identity(), 20.0f, 0, 200, 260, -1},
+      {"sped up", Quat::Identity(), 20.0f, 0, -1, -1, 320},
+  };
+  Transform& scratch = scene.CreateObject("scratch")->transform();
+  std::vector<ObjectRef> coins;
+  std::vector<StepByStepSpin> references;
+  for (const Case& c : cases) {
+    coins.push_back(ShownCoin({0, 1, 0}));
+    coins.back()->transform().localRotation = c.start;
+    coins.back()->GetBehaviour<CoinController>()->speed = c.speed;
+    if (c.shownAt > 0)
+      coins.back()->SetActive(false);
+    references.emplace_back(scratch, c.start, c.speed);
+  }
+  // Frame lengths that change now and then, a frame of no time among them.
+  const float frames[] = {1.0f / 60, 1.0f / 60, 1.0f / 30, 0.0f, 1.0f / 144, 1.0f / 60, 0.05f};
+  for (int frame = 0; frame < 420; ++frame) {
+    for (size_t i = 0; i < coins.size(); ++i) {
+      const Case& c = cases[i];
+      if (frame == c.shownAt && frame > 0)
+        coins[i]->SetActive(true);
+      if (frame == c.hiddenFrom)
+        coins[i]->SetActive(false);
+      if (frame == c.hiddenTo)
+        coins[i]->SetActive(true);
+      if (frame == c.speedChangeAt) {
+        coins[i]->GetBehaviour<CoinController>()->speed = 33.0f;
+        references[i].SetSpeed(33.0f);
+      }
+    }
+    const float deltaTime = frames[(frame / 25) % std::size(frames)];
+    scene.Step(deltaTime);
+    for (size_t i = 0; i < coins.size(); ++i) {
+      const Case& c = cases[i];
+      const bool hidden = frame < c.shownAt || (frame >= c.hiddenFrom && frame < c.hiddenTo);
+      if (!hidden)
+        references[i].Frame(deltaTime);
+      ASSERT_EQ(Bits(coins[i]->transform().localRotation), Bits(references[i].rotation()))
+          << c.name << " at frame " << frame;
+    }
   }
 }
 

@@ -195,6 +195,93 @@ TEST(SceneFrame, AHugeFrameRunsAtMostFiveFixedSteps) {
   }
 }
 
+// Has no frame hook of its own: its frame's work is done by a pass over all of its kind.
+class Batched : public Behaviour {
+ public:
+  explicit Batched(std::string name) : name_(std::move(name)) {}
+  static HookLog* log;
+  void Awake() override { scene().AddFramePass<Batched>(&Batched::Pass); }
+
+ private:
+  static void Pass(Scene& scene) {
+    log->push_back("pass");
+    scene.ForEachRunning<Batched>([](Batched& b) { log->push_back(b.name_); });
+  }
+  std::string name_;
+};
+HookLog* Batched::log = nullptr;
+
+ObjectRef AddBatched(Scene& scene, const std::string& name) {
+  ObjectRef object = scene.CreateObject(name);
+  object->AddBehaviour<Batched>(name);
+  return object;
+}
+
+TEST(SceneFrame, AFramePassRunsOnceAfterTheFrameHooksOverTheRunningBehaviours) {
+  Scene scene;
+  HookLog log;
+  Batched::log = &log;
+  ObjectRef x, y, z;
+  scene.Load([&](Scene& s) {
+    Probe& a = AddProbe(s, &log, "a");
+    x = AddBatched(s, "x");
+    y = AddBatched(s, "y");  // every one adds the pass; it runs once a frame all the same
+    z = AddBatched(s, "z");
+    a.react = [&](Probe&, const std::string& hook) {
+      if (hook == "Update" && s.time().frameCount == 2)
+        AddBatched(s, "w");  // created in a frame hook: first visited next frame
+    };
+  });
+  y->SetActive(false);
+  const float oneFixedStep = 0.02f;
+
+  log.clear();
+  scene.Step(oneFixedStep);
+  EXPECT_EQ(log,
+            (HookLog{"a.Start", "a.Fixed", "a.Update", "pass", "x", "z", "a.Late", "a.Overlay"}));
+
+  y->SetActive(true);
+  log.clear();
+  scene.Step(oneFixedStep);
+  EXPECT_EQ(log, (HookLog{"a.Fixed", "a.Update", "pass", "x", "y", "z", "a.Late", "a.Overlay"}));
+
+  scene.Remove(x);
+  log.clear();
+  scene.Step(oneFixedStep);
+  EXPECT_EQ(log, (HookLog{"a.Fixed", "a.Update", "pass", "y", "z", "w", "a.Late", "a.Overlay"}));
+  Batched::log = nullptr;
+}
+
+// A type whose pass is added only after some of its behaviours have started.
+class Joiner : public Behaviour {
+ public:
+  static int* visits;
+  static void Pass(Scene& scene) {
+    scene.ForEachRunning<Joiner>([](Joiner&) { ++*visits; });
+  }
+};
+int* Joiner::visits = nullptr;
+
+TEST(SceneFrame, AFramePassAddedLateTakesInTheBehavioursThatHaveStarted) {
+  Scene scene;
+  int visits = 0;
+  Joiner::visits = &visits;
+  scene.Load([](Scene& s) {
+    for (int i = 0; i < 3; ++i)
+      s.CreateObject("joiner")->AddBehaviour<Joiner>();
+  });
+  ObjectRef removed = scene.CreateObject("removed");
+  removed->AddBehaviour<Joiner>();
+  scene.Step(0.02f);  // all four start
+  scene.Remove(removed);
+  scene.AddFramePass<Joiner>(&Joiner::Pass);
+  scene.Step(0.02f);
+  EXPECT_EQ(visits, 3);
+  scene.Step(0.02f);
+  EXPECT_EQ(visits, 6);
+  Joiner::visits = nullptr;
+}
+
 TEST(SceneHidden, HiddenObjectsGetNoHooksAndStartWhenShown) {
   Scene scene;
   HookLog log;
