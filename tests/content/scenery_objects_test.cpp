@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/game_session.h"
+#include "frontend/core/view_math.h"
 #include "platform/camera.h"
 #include "platform/collider.h"
 
@@ -65,7 +66,10 @@ TEST(SceneryObjects, EveryCornerOfTheViewLooksOntoTheFloor) {
         const Vec3 hit = ray.origin + ray.direction * along;
         EXPECT_LT(std::abs(hit.x - centre.x), half.x) << Describe(view) << " at " << x << ", " << y;
         EXPECT_LT(std::abs(hit.z - centre.z), half.z) << Describe(view) << " at " << x << ", " << y;
-        EXPECT_LT(along, camera.farClip - camera.nearClip) << Describe(view);
+        // Between the drawn depths, though it may lie behind the camera's plane.
+        const glm::vec4 clip = CameraProjection(camera, view.screen) * CameraView(camera) *
+                               glm::vec4(hit.x, hit.y, hit.z, 1.0f);
+        EXPECT_LT(std::abs(clip.z / clip.w), 1.0f) << Describe(view) << " at " << x << ", " << y;
       }
     }
   }
