@@ -17,6 +17,9 @@ namespace rf {
 namespace {
 
 constexpr float kFloorTop = -0.5f;  // the cells' bottoms
+// How far the floor reaches past the board's surroundings on every side: farther than a view
+// framing the board sees, even on a screen many times wider than it is tall.
+constexpr float kFloorReach = 250.0f;
 constexpr Color kFloor{0.33f, 0.5f, 0.3f};
 constexpr Color kTrack{0.3f, 0.3f, 0.32f};
 constexpr Color kTrunk{0.45f, 0.3f, 0.18f};
@@ -59,10 +62,15 @@ void AddSceneryObjects(Scene& scene, const SceneTemplates& /*templates*/, int ro
   const float length = static_cast<float>(rows);
   const float width = static_cast<float>(cols);
 
-  // The floor the board stands on, reaching past the finish run-out and the car track.
+  // The floor the board stands on, reaching so far past the board, the finish run-out and the
+  // car track that no view of the board, on a phone or a wide screen, sees its edge.
   GameObject& floor = NewObject(
       scene, "Floor", {(length - 1.0f) * 0.5f + 0.5f, kFloorTop - 0.1f, (width - 1.0f) * 0.5f});
-  floor.appearance = {Shape::Box, {length + 10.0f, 0.2f, width + 7.0f}, {}, kFloor};
+  floor.appearance = {
+      Shape::Box,
+      {length + 10.0f + 2.0f * kFloorReach, 0.2f, width + 7.0f + 2.0f * kFloorReach},
+      {},
+      kFloor};
 
   // A loop road around the board, clear of the drill's start and of its run-out past the finish.
   const float xMin = -2.0f, xMax = length + 2.5f, zMin = -1.5f, zMax = width + 0.5f;
@@ -92,12 +100,14 @@ void AddSceneryObjects(Scene& scene, const SceneTemplates& /*templates*/, int ro
   AddTree(scene, {-3.4f, kFloorTop, width - 1.5f});
   AddTree(scene, {length + 3.6f, kFloorTop, 1.0f});
   AddTree(scene, {length * 0.5f, kFloorTop, zMax + 1.2f});
-  AddStone(scene, {-3.0f, kFloorTop, width * 0.5f});
+  AddStone(scene, {-3.0f, kFloorTop, (width - 1.0f) * 0.5f + 1.4f});  // beside the sign
   AddStone(scene, {length + 3.5f, kFloorTop, width - 1.0f});
   AddStone(scene, {length * 0.4f, kFloorTop, zMin - 1.1f});
 
-  // A sign at the start that always turns its face to the camera.
-  GameObject& sign = NewObject(scene, "Start Sign", {-1.2f, kFloorTop, 0.6f});
+  // A sign across the road from the start that always turns its face to the camera. It stands on
+  // the line the main camera looks along (the board's middle column): anywhere else the turn
+  // toward the camera's place, high above the board, would show the view its narrow edge.
+  GameObject& sign = NewObject(scene, "Start Sign", {-3.0f, kFloorTop, (width - 1.0f) * 0.5f});
   sign.appearance = {Shape::Cylinder, {0.06f, 0.9f, 0.06f}, {0.0f, 0.45f, 0.0f}, kTrunk};
   AddLook(sign, Shape::Box, {0.5f, 0.3f, 0.04f}, {0.0f, 0.85f, 0.0f}, kSignBoard);
   sign.AddBehaviour<CameraFacing>();

@@ -18,10 +18,6 @@
 namespace rf {
 namespace {
 
-// Sizes in window units at a UI scale of 1 (a 720-wide portrait window).
-constexpr float kLabelSize = 34.0f;
-constexpr float kBodySize = 26.0f;
-constexpr float kMonoSize = 19.0f;
 constexpr float kTitleRaster = 64.0f;  // labels are drawn from this size, scaled down
 
 const char* FirstExisting(std::initializer_list<const char*> paths) {
@@ -190,8 +186,8 @@ void Hud::DrawLabels(Scene& scene, float ui) {
     // The coin count comes with a coin in front of it.
     const float icon = label == coinText ? size * 0.78f : 0.0f;
     const float gap = icon > 0.0f ? size * 0.25f : 0.0f;
-    const Vec2 at = AnchoredTextOrigin(label->anchor, {display.x, display.y},
-                                       {icon + gap + extent.x, extent.y});
+    const Vec2 at = HudItemOrigin(label->anchor, {display.x, display.y},
+                                  {icon + gap + extent.x, extent.y}, strips_, 4.0f);
     if (icon > 0.0f)
       DrawCoin(list, {at.x + icon * 0.5f, at.y + extent.y * 0.52f}, icon * 0.5f);
     OutlinedText(list, title_, size, {at.x + icon + gap, at.y}, Rgba(label->color), label->text);
@@ -225,8 +221,8 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
   ImGui::PushFont(body_);
   const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
   const ImVec2 padding = ImGui::GetStyle().FramePadding;
-  const Vec2 size{textSize.x + 2.0f * padding.x, textSize.y + 2.0f * padding.y};
-  const Vec2 at = AnchoredTextOrigin(anchor, {display.x, display.y}, size, 12.0f * ui);
+  const Vec2 size{textSize.x + 2.0f * padding.x, ButtonHeight(ui)};
+  const Vec2 at = HudItemOrigin(anchor, {display.x, display.y}, size, strips_, HudMargin(ui));
   ImGui::SetNextWindowPos(ToIm(at), ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                                  ImGuiWindowFlags_AlwaysAutoResize |
@@ -266,7 +262,8 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   if (!ready_)
     return;
   Scene& scene = run.scene();
-  const float ui = UiScale(frame.windowSize);
+  const float ui = UiScale(frame.windowSize, frame.pixelDensity);
+  strips_ = HudStripsFor(frame.windowSize, frame.pixelDensity);
   EnsureFonts(ui * frame.pixelDensity);
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
   ImGui_ImplOpenGL3_NewFrame();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "frontend/core/hud_layout.h"
 
 #include <SDL.h>
 
@@ -61,6 +62,7 @@ class Hud final : public OnScreenControls {
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
+  HudStrips strips_;  // this frame's strips, where the labels and the buttons go
   ImFont* title_ = nullptr;
   ImFont* body_ = nullptr;
   ImFont* mono_ = nullptr;

@@ -60,6 +60,7 @@ bool SdlFrontEnd::Start(RunSession& run) {
 
 void SdlFrontEnd::FitScreen(RunSession& run) {
   run.scene().SetScreenSize(sizes_.drawable);
+  KeepBoardClearOfHud(run.scene(), sizes_.window, sizes_.drawable.x / sizes_.window.x);
   input_->SetViewport(sizes_.window, sizes_.drawable);
 }
 

@@ -1,6 +1,9 @@
 // Gathering the frame's draws from the scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "content/game_session.h"
 #include "content/shapes.h"
 #include "frontend/core/draw_list.h"
 #include "frontend/core/view_math.h"
@@ -107,6 +110,48 @@ TEST(DrawList, EmptySceneHasNoBounds) {
   CollectDrawList(scene, list);
   EXPECT_EQ(list.instanceCount(), 0u);
   EXPECT_GT(list.min.x, list.max.x);
+}
+
+// The boxes whose centre stands over the cell (row, column).
+size_t BoxesOverCell(const DrawList& list, int row, int column) {
+  size_t n = 0;
+  for (const DrawInstance& box : list.opaque[static_cast<size_t>(Shape::Box)]) {
+    const glm::vec3 at(box.model[3]);
+    if (std::abs(at.x - static_cast<float>(row)) < 0.25f &&
+        std::abs(at.z - static_cast<float>(column)) < 0.25f)
+      ++n;
+  }
+  return n;
+}
+
+TEST(DrawList, TheWallBesideTheFirstCellIsDrawnAgainOverIt) {
+  Scene scene;
+  for (int column : {1, 2}) {
+    Look(scene, Shape::Box, {0.0f, 0.0f, static_cast<float>(column)})->SetTag("Wall Block");
+  }
+  Look(scene, Shape::Box, {1.0f, 0.0f, 1.0f});  // an untagged box beside the corner adds nothing
+  DrawList list;
+  CollectDrawList(scene, list);
+  EXPECT_EQ(BoxesOverCell(list, 0, 0), 1u);
+  EXPECT_EQ(BoxesOverCell(list, 0, 1), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Box), 4u);
+  EXPECT_FLOAT_EQ(list.min.z, 0.0f);
+}
+
+// Every size of maze gets the first cell's wall drawn, though the scene has nothing there.
+TEST(DrawList, TheBoardRimHasNoHoleAtTheFirstCell) {
+  for (int size : {7, 15, 31}) {
+    SessionOptions options;
+    options.seed = 7;
+    options.rows = options.cols = size;
+    GameSession game(options);
+    game.Step(1.0f / 60.0f);
+    DrawList list;
+    CollectDrawList(game.scene(), list);
+    EXPECT_EQ(BoxesOverCell(list, 0, 0), 1u) << size;
+    EXPECT_EQ(BoxesOverCell(list, 0, 1), 1u) << size;
+    EXPECT_EQ(BoxesOverCell(list, 0, 2), 1u) << size;
+  }
 }
 
 }  // namespace

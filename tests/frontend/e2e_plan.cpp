@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/game_session.h"
+#include "frontend/core/hud_layout.h"
 #include "game/game_manager.h"
 #include "maze/map_generator.h"
 #include "platform/touch_driver.h"
@@ -40,6 +41,8 @@ Plan MakePlan(uint64_t seed, rf::Vec2 screen) {
   options.screenSize = screen;
   rf::GameSession game(options);
   rf::Scene& scene = game.scene();
+  // The window keeps the board clear of its texts and buttons: frame it the same way.
+  rf::KeepBoardClearOfHud(scene, screen, 1.0f);
   rf::TouchDriver touches(scene.input());
   auto frame = [&] {
     game.Step(kFrame);

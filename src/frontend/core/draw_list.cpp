@@ -4,6 +4,8 @@
 
 #include "frontend/core/view_math.h"
 
+#include <cmath>
+
 namespace rf {
 
 void DrawList::Clear() {
@@ -24,6 +26,26 @@ size_t DrawList::instanceCount() const {
     n += list.size();
   return n;
 }
+
+namespace {
+
+// The level builder puts the finish piece where the first cell walked, (0, 0), would have its
+// border wall, and nothing stands there. The wall beside it, (0, 1), is drawn a second time one
+// cell over so the board's rim stays closed; the scene itself is left as the builder made it.
+bool IsWallBesideCorner(const GameObject& object) {
+  if (!object.CompareTag("Wall Block"))
+    return false;
+  const Vec3 at = object.transform().position();
+  return std::abs(at.x) < 0.25f && std::abs(at.z - 1.0f) < 0.25f;
+}
+
+DrawInstance ShiftedToCorner(const DrawInstance& wall) {
+  DrawInstance corner = wall;
+  corner.model[3].z -= 1.0f;
+  return corner;
+}
+
+}  // namespace
 
 void CollectDrawList(const Scene& scene, DrawList& out) {
   out.Clear();
@@ -49,7 +71,12 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
       return;
     }
     const size_t shape = static_cast<size_t>(look.shape);
-    (seeThrough ? out.translucent : out.opaque)[shape].push_back(instance);
+    auto& list = (seeThrough ? out.translucent : out.opaque)[shape];
+    list.push_back(instance);
+    if (IsWallBesideCorner(object)) {
+      list.push_back(ShiftedToCorner(instance));
+      out.min = glm::min(out.min, glm::vec3(list.back().model[3]));
+    }
   });
 }
 

@@ -1,7 +1,9 @@
-// Where the on-screen texts go: labels are anchored by screen fractions.
+// Where the on-screen texts and buttons go: a strip along the top of the window and one along its
+// bottom, and the board framed between them.
 #pragma once
 
 #include "platform/math.h"
+#include "platform/scene.h"
 
 namespace rf {
 
@@ -10,7 +12,36 @@ namespace rf {
 Vec2 AnchoredTextOrigin(Vec2 anchor, Vec2 displaySize, Vec2 textSize, float margin = 4.0f);
 
 // The size of the on-screen texts and controls, in window units: 1 on a phone-shaped
-// 720 x 1280 window, following the shorter side within limits.
-float UiScale(Vec2 windowSize);
+// 720 x 1280 window, following the shorter side within limits. A dense screen is held in the
+// hand: its texts never shrink as far as on a small window of a desktop.
+float UiScale(Vec2 windowSize, float pixelDensity = 1.0f);
+
+// Sizes in window units at a UI scale of 1.
+inline constexpr float kLabelSize = 34.0f;
+inline constexpr float kLargestLabelScale = 1.6f;  // the level text's
+inline constexpr float kBodySize = 26.0f;
+inline constexpr float kMonoSize = 19.0f;
+// A button is never shorter than a fingertip, in window units (CSS pixels on the page).
+inline constexpr float kMinButtonHeight = 44.0f;
+
+float ButtonHeight(float ui);
+float HudMargin(float ui);
+
+// The heights of the two strips, in window units. Everything the HUD draws (the buttons, the
+// labels and the seed line) lies inside them.
+struct HudStrips {
+  float top = 0.0f;
+  float bottom = 0.0f;
+};
+HudStrips HudStripsFor(Vec2 windowSize, float pixelDensity);
+
+// The top-left corner of a text or button of `size` anchored at `anchor`: across as
+// AnchoredTextOrigin places it, and centred in the top strip (anchors in the top half) or in the
+// bottom one.
+Vec2 HudItemOrigin(Vec2 anchor, Vec2 windowSize, Vec2 size, HudStrips strips, float margin);
+
+// Tells the main camera's board framing to keep the board clear of the strips of a window of
+// `windowSize` whose screen has `pixelDensity` pixels per window unit.
+void KeepBoardClearOfHud(Scene& scene, Vec2 windowSize, float pixelDensity);
 
 }  // namespace rf

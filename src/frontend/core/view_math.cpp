@@ -47,7 +47,11 @@ glm::mat4 CameraProjection(const Camera& camera, Vec2 screenSize) {
   const float aspect = screenSize.y > 0.0f ? screenSize.x / screenSize.y : 1.0f;
   if (camera.orthographic) {
     const float h = camera.orthographicSize;
-    return glm::ortho(-h * aspect, h * aspect, -h, h, camera.nearClip, camera.farClip);
+    // A camera tilted down over a wide view has the ground behind its plane along the bottom
+    // edge: draw from that far behind it, so the ground reaches the screen's edge. (Picking
+    // rays still start on the camera's own near plane.)
+    const float behind = 2.0f * h;
+    return glm::ortho(-h * aspect, h * aspect, -h, h, camera.nearClip - behind, camera.farClip);
   }
   return glm::perspective(glm::radians(camera.fieldOfView), aspect, camera.nearClip,
                           camera.farClip);
