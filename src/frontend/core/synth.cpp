@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kPeak = 0.5f;              // every sound's loudest sample: room for a few at once
+constexpr float kLoopPeak = 0.35f;         // the loops go on for long: they stay under the rest
 constexpr float kKnee = 0.6f;              // the limiter leaves sums below this untouched
 constexpr float kLoopRampSeconds = 0.01f;  // a loop fades in or out over this long
 
@@ -38,13 +39,13 @@ double Pluck(double t, double length, double decay) {
   return rise * std::exp(-decay * t) * tail;
 }
 
-void Normalise(std::vector<float>& samples) {
+void Normalise(std::vector<float>& samples, float peak) {
   float loudest = 0.0f;
   for (float s : samples)
     loudest = std::max(loudest, std::fabs(s));
   if (loudest > 0.0f)
     for (float& s : samples)
-      s *= kPeak / loudest;
+      s *= peak / loudest;
 }
 
 // Notes one after another, each a square wave softened by a sine an octave down.
@@ -222,7 +223,7 @@ std::vector<float> SynthesiseSound(Sound sound) {
       samples = WaterLoop();
       break;
   }
-  Normalise(samples);
+  Normalise(samples, IsLoop(sound) ? kLoopPeak : kPeak);
   return samples;
 }
 
