@@ -18,6 +18,7 @@ add_library(railflow_sdl2_extra STATIC
   ${sdl_dir}/src/stdlib/SDL_crc16.c
   ${sdl_dir}/src/SDL_guid.c
   ${sdl_dir}/src/SDL_list.c
+  ${sdl_dir}/src/SDL_utils.c
   ${sdl_dir}/src/joystick/controller_type.c)
 set_target_properties(railflow_sdl2_extra PROPERTIES LINKER_LANGUAGE C)
 target_include_directories(railflow_sdl2_extra PRIVATE ${sdl_dir}/include)
