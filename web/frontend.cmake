@@ -18,6 +18,7 @@ add_library(railflow_sdl2_extra STATIC
   ${sdl_dir}/src/stdlib/SDL_crc16.c
   ${sdl_dir}/src/SDL_guid.c
   ${sdl_dir}/src/SDL_list.c
+  ${sdl_dir}/src/SDL_utils.c
   ${sdl_dir}/src/joystick/controller_type.c)
 set_target_properties(railflow_sdl2_extra PROPERTIES LINKER_LANGUAGE C)
 target_include_directories(railflow_sdl2_extra PRIVATE ${sdl_dir}/include)
@@ -39,6 +40,7 @@ add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sdl_audio.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp
   ${web_dir}/src/page_arguments.cpp

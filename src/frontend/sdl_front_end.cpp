@@ -54,6 +54,7 @@ bool SdlFrontEnd::Start(RunSession& run) {
     return false;
   }
   run.Start(sizes_.drawable);
+  audio_.Open(run.scene().settings());
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
 }
@@ -67,6 +68,7 @@ void SdlFrontEnd::FitScreen(RunSession& run) {
 void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
   FitScreen(run);
   run.Step(elapsedSeconds);
+  audio_.Listen(run.scene());
   Draw(run);
 }
 

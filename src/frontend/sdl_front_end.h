@@ -8,6 +8,7 @@
 
 #include "frontend/gl_renderer.h"
 #include "frontend/hud.h"
+#include "frontend/sdl_audio.h"
 #include "frontend/sdl_input.h"
 #include "session/run_session.h"
 
@@ -44,20 +45,23 @@ class GlWindow {
 };
 
 // The window's and the page's side of a run, less their clocks and their own events: the OpenGL
-// window, the board drawn in it with the texts and controls over it, SDL's input and the sizes.
+// window, the board drawn in it with the texts and controls over it, the sounds, SDL's input and
+// the sizes.
 class SdlFrontEnd {
  public:
   GlWindow& window() { return window_; }
   // The driver keeps the sizes up to date with its window.
   ViewSizes& sizes() { return sizes_; }
   SdlInput& input() { return *input_; }
+  SdlAudio& audio() { return audio_; }
 
   // Once the window is open: starts the drawing, then the run on the window's screen. False
   // with the reason on standard error.
   bool Start(RunSession& run);
   // The game's screen and the board's contacts take the window's current sizes.
   void FitScreen(RunSession& run);
-  // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the frame drawn.
+  // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the sounds of
+  // what happened started, the frame drawn.
   void PlayFrame(RunSession& run, double elapsedSeconds);
   // Draws the board, then the texts and controls, as they stand.
   void Draw(RunSession& run);
@@ -66,6 +70,7 @@ class SdlFrontEnd {
 
  private:
   GlWindow window_;
+  SdlAudio audio_;                        // closed before the window quits SDL
   std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
   std::unique_ptr<Hud> hud_;              // ended before the renderer, started after it
   std::unique_ptr<SdlInput> input_;

@@ -258,6 +258,7 @@ void WindowApp::SetPaused(bool focusLost, bool minimised) {
   // A drag the window no longer sees cannot be finished: the system takes the touches back.
   if (!was && paused())
     front_.input().CancelAll();
+  front_.audio().SetPaused(paused());
 }
 
 // The window's own keys; the game's keys are the input's.
@@ -271,6 +272,8 @@ void WindowApp::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   } else if (code == SDL_SCANCODE_F11 ||
              (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER))) {
     ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_M) {
+    front_.audio().ToggleMute();
   }
 }
 
