@@ -14,31 +14,9 @@
 #include "game/game_manager.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
+#include "support/temp_folder.h"
 
 namespace rf::testing {
-
-// A folder that exists for the life of the object, named after the running test.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ =
-        std::filesystem::temp_directory_path() / ("railflow-" + std::to_string(::getpid()) + "-" +
-                                                  info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The coin counter and the analytics controller as the default scene holds them; added here
 // when the scene does not have them yet.

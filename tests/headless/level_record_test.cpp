@@ -12,6 +12,7 @@
 #include "headless/runner.h"
 #include "platform/sqlite_store.h"
 #include "session/options.h"
+#include "support/headless_run.h"
 
 namespace rf {
 namespace {
@@ -20,28 +21,13 @@ namespace fs = std::filesystem;
 
 class LevelRecord : public ::testing::Test {
  protected:
-  LevelRecord() {
-    dir = fs::temp_directory_path() /
-          ("railflow-record-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~LevelRecord() override { fs::remove_all(dir); }
-
   // Runs the game headless and returns its state JSON.
   std::string Run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--headless", "--state", (dir / "state.json").string()});
-    auto parsed = ParseOptions(args);
-    EXPECT_TRUE(std::holds_alternative<RunOptions>(parsed));
-    EXPECT_EQ(RunHeadless(std::get<RunOptions>(parsed)), 0);
-    std::ifstream in(dir / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::RunHeadlessState(std::move(args), dir / "state.json");
   }
 
-  fs::path dir;
+  testing::TempFolder folder{"railflow-record"};
+  const fs::path& dir = folder.path();
 };
 
 int StateNumber(const std::string& state, const std::string& key) {

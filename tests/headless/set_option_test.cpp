@@ -12,6 +12,7 @@
 #include "headless/runner.h"
 #include "platform/sqlite_store.h"
 #include "session/options.h"
+#include "support/headless_run.h"
 
 namespace rf {
 namespace {
@@ -88,32 +89,20 @@ TEST(SetOption, BadValuesNameTheOptionAndTheReason) {
 
 class SetOptionRun : public ::testing::Test {
  protected:
-  SetOptionRun() {
-    dir = std::filesystem::temp_directory_path() /
-          ("railflow-set-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
-  }
-  ~SetOptionRun() override { std::filesystem::remove_all(dir); }
+  SetOptionRun() { std::filesystem::create_directories(dir / "data"); }
 
   std::string Run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--headless", "--seed", "3", "--frames", "2", "--data-dir",
-                             (dir / "data").string(), "--state", (dir / "state.json").string()});
-    auto parsed = ParseOptions(args);
-    EXPECT_TRUE(std::holds_alternative<RunOptions>(parsed));
-    EXPECT_EQ(RunHeadless(std::get<RunOptions>(parsed)), 0);
-    std::ifstream in(dir / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    args.insert(args.end(),
+                {"--seed", "3", "--frames", "2", "--data-dir", (dir / "data").string()});
+    return testing::RunHeadlessState(std::move(args), dir / "state.json");
   }
   // What the data folder's database holds, written as a settings file.
   std::string StoreFile() {
     const auto all = SqliteSettingsStore(dir / "data", {}).All();
     return SerializeSettings(SettingsMap(all.begin(), all.end()));
   }
-  std::filesystem::path dir;
+  testing::TempFolder folder{"railflow-set"};
+  const std::filesystem::path& dir = folder.path();
 };
 
 TEST_F(SetOptionRun, StoredBeforeTheSceneLoadsAndKeptForLaterRuns) {
