@@ -62,6 +62,9 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
 uint64_t ChooseSeed(const RunOptions& options) {
   if (options.seed)
     return *options.seed;
+  if (options.daily)
+    return DailySeed(options.dailyDate ? *options.dailyDate
+                                       : UtcDate(std::chrono::system_clock::now()));
   return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
                                std::chrono::microseconds(1));
 }
@@ -140,6 +143,7 @@ void RunSession::Start(Vec2 screenSize) {
   touches_ = std::make_unique<TouchDriver>(scene().input());
   if (options_.autoplay != AutoplayMode::Off)
     player_ = std::make_unique<Autoplayer>(options_.autoplay);
+  mazeSwitch_.Watch(scene());
 }
 
 void RunSession::Step(double elapsedSeconds) {
@@ -150,6 +154,8 @@ void RunSession::Step(double elapsedSeconds) {
   if (player_ && frame_ > lastScriptFrame_)
     player_->BeforeFrame(scene(), *touches_);
   game_->Step(FrameStep(elapsedSeconds, recorded_));
+  if (mazeSwitch_.pending())
+    SwitchMazeIfReady();
 }
 
 bool RunSession::FramesDone() const {
@@ -159,6 +165,22 @@ bool RunSession::FramesDone() const {
 void RunSession::Restart() {
   if (GameManager* lifecycle = GameManager::Instance(scene()))
     lifecycle->Restart();
+}
+
+void RunSession::PlayDaily() {
+  PlayDaily(UtcDate(std::chrono::system_clock::now()));
+}
+
+void RunSession::PlayDaily(CalendarDate date) {
+  if (!started())
+    return;
+  mazeSwitch_.Request(DailySeed(date));
+  SwitchMazeIfReady();
+}
+
+void RunSession::SwitchMazeIfReady() {
+  if (mazeSwitch_.SwitchIfReady(scene()))
+    seed_ = scene().random().seed();
 }
 
 void RunSession::ToggleMazeDebug() {

@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 #include "session/autoplayer.h"
+#include "session/maze_switch.h"
 #include "session/options.h"
 #include "session/run_outputs.h"
 #include "session/script.h"
@@ -30,7 +31,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
 // Feeds one scripted event to the frame's touches.
 void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
 
-// The seed to use: the given one, else one from the clock.
+// The seed to use: the given one, else the daily maze's, else one from the clock.
 uint64_t ChooseSeed(const RunOptions& options);
 
 // Where a run's log and state go.
@@ -80,6 +81,11 @@ class RunSession {
 
   // Starts the level again, as the Restart control does.
   void Restart();
+  // Plays the maze of `date` (default: today, UTC), the first maze --daily=DATE starts with, at
+  // the game's size: at once, or right after the next maze is built when a level has just ended
+  // (the menu's daily maze). seed() is the day's seed from then on.
+  void PlayDaily();
+  void PlayDaily(CalendarDate date);
   // Shows or hides the maze's grid as text on the overlay.
   void ToggleMazeDebug();
   // Rows and columns of the maze being played (the options' before the first one is built).
@@ -99,6 +105,7 @@ class RunSession {
  private:
   SessionOptions GameOptions(Vec2 screenSize);
   void WriteLogLine(const std::string& line);
+  void SwitchMazeIfReady();
 
   RunOptions options_;
   RunDriver driver_;
@@ -112,6 +119,7 @@ class RunSession {
   std::unique_ptr<GameSession> game_;
   std::unique_ptr<TouchDriver> touches_;
   std::unique_ptr<Autoplayer> player_;
+  MazeSwitch mazeSwitch_;
 };
 
 }  // namespace rf
