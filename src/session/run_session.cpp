@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/game_manager.h"
+#include "game/ui_manager.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "session/cell_pointer.h"
@@ -181,6 +182,17 @@ void RunSession::PlayDaily(CalendarDate date) {
 void RunSession::SwitchMazeIfReady() {
   if (mazeSwitch_.SwitchIfReady(scene()))
     seed_ = scene().random().seed();
+}
+
+void RunSession::ResetProgress() {
+  if (!started())
+    return;
+  if (UIManager* counter = UIManager::Instance(scene()))
+    counter->ResetCoins();
+  else
+    scene().settings().SetInt(kCoinsKey, 0);
+  if (AnalyticsClient* analytics = scene().services().analytics.get())
+    analytics->ForgetLevelEvents();
 }
 
 void RunSession::ToggleMazeDebug() {

@@ -86,6 +86,9 @@ class RunSession {
   // (the menu's daily maze). seed() is the day's seed from then on.
   void PlayDaily();
   void PlayDaily(CalendarDate date);
+  // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
+  // record of the data folder. Other settings (the volume) stay. The level being played goes on.
+  void ResetProgress();
   // Shows or hides the maze's grid as text on the overlay.
   void ToggleMazeDebug();
   // Rows and columns of the maze being played (the options' before the first one is built).
