@@ -25,6 +25,10 @@ class UIManager : public Behaviour {
   // Back to no coins: stores 0 and shows it (the player reset their progress). The stored count
   // is read first, so coins another game added meanwhile are cleared too.
   void ResetCoins();
+  // The count, loaded from the store if the first frame has not come yet.
+  int CurrentCoins();
+  // Takes `price` coins, stores and shows the count; false, and nothing taken, with fewer.
+  bool SpendCoins(int price);
 
  private:
   void LoadCoins();

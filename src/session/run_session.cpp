@@ -57,6 +57,14 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
     case ScriptAction::Pointer:
       touches.Hover(e.point);
       break;
+    case ScriptAction::Retry:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->Retry();
+      break;
+    case ScriptAction::Hint:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->ShowHint();
+      break;
   }
 }
 
@@ -193,6 +201,26 @@ void RunSession::ResetProgress() {
     scene().settings().SetInt(kCoinsKey, 0);
   if (AnalyticsClient* analytics = scene().services().analytics.get())
     analytics->ForgetLevelEvents();
+}
+
+void RunSession::Retry() {
+  if (GameManager* lifecycle = GameManager::Instance(scene()))
+    lifecycle->Retry();
+}
+
+bool RunSession::Hint() {
+  GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->ShowHint();
+}
+
+bool RunSession::HintAffordable() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->HintAffordable();
+}
+
+std::vector<Cell> RunSession::HintCells() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr ? lifecycle->ShownHint() : std::vector<Cell>{};
 }
 
 void RunSession::ToggleMazeDebug() {

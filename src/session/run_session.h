@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/game_session.h"
+#include "game/cell.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
@@ -89,6 +90,13 @@ class RunSession {
   // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
   // record of the data folder. Other settings (the volume) stay. The level being played goes on.
   void ResetProgress();
+  // Plays the current maze again exactly as it began, without the coins already taken in it.
+  void Retry();
+  // Spends coins on a hint when there are enough; whether one is shown.
+  bool Hint();
+  bool HintAffordable();
+  // The cells the hint shows now, in order; empty when none is shown.
+  std::vector<Cell> HintCells();
   // Shows or hides the maze's grid as text on the overlay.
   void ToggleMazeDebug();
   // Rows and columns of the maze being played (the options' before the first one is built).

@@ -20,7 +20,11 @@ std::string SizeName(const LevelEventRecord& e) {
   return std::to_string(e.rows) + "x" + std::to_string(e.cols);
 }
 
-std::string LossReason(const LevelEventRecord& /*e*/) {
+// The record's reason when it is one the statistics know; rows from before the record kept
+// reasons have none.
+std::string LossReason(const LevelEventRecord& e) {
+  if (e.reason == "crossed" || e.reason == "dead_end")
+    return *e.reason;
   return "unknown";
 }
 

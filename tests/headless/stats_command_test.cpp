@@ -61,11 +61,11 @@ TEST_F(StatsCommand, AScriptedWinAndAScriptedLossAreCounted) {
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":3}\n"},
       {kCrossingScript, 900, "\"levels_won\":0,\"levels_lost\":1",
        "{\"levels_started\":3,\"levels_played\":2,\"levels_won\":1,\"levels_lost\":1,"
-       "\"lost_by\":{\"crossed\":0,\"dead_end\":0,\"unknown\":1},\"current_streak\":0,"
+       "\"lost_by\":{\"crossed\":1,\"dead_end\":0,\"unknown\":0},\"current_streak\":0,"
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":8}\n"},
       {kWinningScript, 600, "\"levels_won\":1,\"levels_lost\":0",
        "{\"levels_started\":4,\"levels_played\":3,\"levels_won\":2,\"levels_lost\":1,"
-       "\"lost_by\":{\"crossed\":0,\"dead_end\":0,\"unknown\":1},\"current_streak\":1,"
+       "\"lost_by\":{\"crossed\":1,\"dead_end\":0,\"unknown\":0},\"current_streak\":1,"
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":11}\n"},
   };
   for (const Step& step : steps) {

@@ -1,6 +1,8 @@
 // The player's statistics from the level record.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,20 @@ TEST(Stats, AWinIsTimedFromItsOwnLevelsStartPerMazeSize) {
   EXPECT_EQ(stats.lost, 1);
   EXPECT_EQ(stats.started, 5);
   EXPECT_EQ(stats.lostBy.at("unknown"), 1);
+}
+
+TEST(Stats, LossesCountByTheirReasonAndOlderRowsAsUnknown) {
+  auto lost = [](std::optional<std::string> reason) {
+    LevelEventRecord e = Row("lost", 1, 7, 7, 5.0);
+    e.reason = std::move(reason);
+    return e;
+  };
+  const PlayerStats stats =
+      ComputeStats({lost("crossed"), lost(std::nullopt), lost("dead_end"), lost("crossed"),
+                    lost("something new"), lost(std::nullopt)});
+  EXPECT_EQ(stats.lostBy,
+            (std::map<std::string, long>{{"crossed", 2}, {"dead_end", 1}, {"unknown", 3}}));
+  EXPECT_EQ(stats.lost, 6);
 }
 
 TEST(Stats, TheJsonNamesEveryCount) {
