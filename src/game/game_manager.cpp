@@ -37,11 +37,12 @@ void GameManager::StartNewGame(int i) {
 }
 
 void GameManager::StartNewMaze() {
+  // Before OnStart: a listener that draws from the random source then draws again on a retry.
+  BeginLevel(MazeBuild::Fresh);
   OnStart.Invoke();
   MapGenerator* builder = generator.Get();
   if (builder == nullptr || !builder->CheckSize(length, height))
     return;
-  BeginLevel(MazeBuild::Fresh);
   builder->GenerateNewMaze(length, height);
   SpawnVehicles();
 }

@@ -7,10 +7,6 @@
 namespace rf {
 namespace {
 
-long Outcomes(const GameManager& lifecycle) {
-  return static_cast<long>(lifecycle.levelsWon) + lifecycle.levelsLost;
-}
-
 // Clears the level as a level's end does before the next maze; the lifecycle, or null.
 GameManager* ClearLevel(Scene& scene) {
   GameManager* lifecycle = GameManager::Instance(scene);
@@ -45,18 +41,9 @@ void StartMazeFrom(Scene& scene, const Random::State& start) {
   lifecycle->StartNewGame();
 }
 
-void MazeSwitch::Watch(Scene& scene) {
-  GameManager* lifecycle = GameManager::Instance(scene);
-  if (lifecycle == nullptr)
-    return;
-  lifecycle->OnStart.BindWithScene(
-      lifecycle->objectRef(),
-      [lifecycle, outcomes = outcomesAtStart_] { *outcomes = Outcomes(*lifecycle); });
-}
-
 bool MazeSwitch::SwitchIfReady(Scene& scene) {
   const GameManager* lifecycle = GameManager::Instance(scene);
-  if (!requested_ || lifecycle == nullptr || Outcomes(*lifecycle) > *outcomesAtStart_)
+  if (!requested_ || lifecycle == nullptr || lifecycle->levelEnded())
     return false;
   StartFirstMazeOf(scene, *requested_);
   requested_.reset();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "platform/random.h"
@@ -26,8 +25,6 @@ void StartMazeFrom(Scene& scene, const Random::State& start);
 // loss, whose next maze would replace the switched one) until that next maze is built.
 class MazeSwitch {
  public:
-  // Watches the lifecycle's maze starts; call once the scene is assembled.
-  void Watch(Scene& scene);
   void Request(uint64_t seed) { requested_ = seed; }
   bool pending() const { return requested_.has_value(); }
   // Makes the switch asked for unless a level's end is pending; called again after every frame
@@ -36,8 +33,6 @@ class MazeSwitch {
 
  private:
   std::optional<uint64_t> requested_;
-  // Levels won and lost when the last maze started: more now means the next maze is coming.
-  std::shared_ptr<long> outcomesAtStart_ = std::make_shared<long>(0);
 };
 
 }  // namespace rf

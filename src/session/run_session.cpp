@@ -154,7 +154,6 @@ void RunSession::Start(Vec2 screenSize) {
   touches_ = std::make_unique<TouchDriver>(scene().input());
   if (options_.autoplay != AutoplayMode::Off)
     player_ = std::make_unique<Autoplayer>(options_.autoplay);
-  mazeSwitch_.Watch(scene());
 }
 
 void RunSession::Step(double elapsedSeconds) {

@@ -62,6 +62,8 @@ TEST(Retry, BuildsTheSameBlocksFinishAndCoinsAsTheLevelBegan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s(11);
+    // A listener of the maze start that draws from the random source draws again on a retry.
+    s.game().OnStart.BindWithScene(ObjectRef{}, [&s] { s.scene().random().Value(); });
     s.Step();
     if (c.before == Before::Restart) {
       s.game().Restart();
