@@ -212,6 +212,20 @@ void RunSession::NoteFirstLevel() {
     firstLevelStart_ = lifecycle->levelStart()->random;
 }
 
+PlayerStats RunSession::Stats() {
+  if (!started())
+    return {};
+  std::vector<LevelEventRecord> events;
+  if (const auto& folder = game_->options().dataDir) {
+    auto read = ReadStoredRecord(*folder);
+    if (auto* record = std::get_if<StoredRecord>(&read))
+      events = std::move(record->events);
+  }
+  PlayerStats stats = ComputeStats(events);
+  stats.coins = scene().settings().GetInt(kCoinsKey, 0);
+  return stats;
+}
+
 std::optional<std::string> RunSession::ShareLink(std::string_view pageAddress) {
   const GameManager* lifecycle = started() ? GameManager::Instance(scene()) : nullptr;
   if (lifecycle == nullptr || !lifecycle->levelStart() ||

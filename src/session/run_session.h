@@ -25,6 +25,7 @@
 #include "session/run_outputs.h"
 #include "session/script.h"
 #include "session/share_link.h"
+#include "session/stats.h"
 
 namespace rf {
 
@@ -94,6 +95,10 @@ class RunSession {
   // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
   // record of the data folder. Other settings (the volume) stay. The level being played goes on.
   void ResetProgress();
+  // The player's statistics (the menu's stats panel): the level record of the run's data folder
+  // and the coins the game holds now. Without a data folder, or when its record cannot be read,
+  // no levels. Reads the whole record: call it when the panel opens, not every frame.
+  PlayerStats Stats();
   // The link that opens the level being played on the web page (the driver's pageAddress, or
   // the one given): the seed for the first maze of a seed, else the level's maze code. None
   // before the first maze, and for a level the Restart control rebuilt: its blocks come from

@@ -41,7 +41,11 @@ TEST(ResetProgress, CoinsAndTheLevelRecordAreGoneAndStayGoneAfterARestart) {
     ASSERT_NE(CoinText(*run), "0");
     ASSERT_EQ(ReadLevelEvents(data).size(), 2u) << "started and won";
 
+    const PlayerStats before = run->Stats();
+    EXPECT_EQ(before.won, 1);
+    EXPECT_EQ(before.coins, run->scene().settings().GetInt(kCoinsKey));
     run->ResetProgress();
+    EXPECT_EQ(StatsJson(run->Stats()), StatsJson(PlayerStats{})) << "the stats panel shows zeros";
     EXPECT_EQ(run->scene().settings().GetInt(kCoinsKey, -1), 0);
     EXPECT_EQ(UIManager::Instance(run->scene())->Coins, 0);
     EXPECT_EQ(CoinText(*run), "0");
