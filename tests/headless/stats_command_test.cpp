@@ -23,6 +23,11 @@ constexpr const char* kCrossingScript =
     "29 move 3 4\n33 move 3 5\n37 move 2 5\n41 move 1 5\n45 move 1 4\n49 move 1 3\n"
     "53 move 1 2\n57 move 1 1\n61 move 2 1\n65 move 3 1\n69 move 4 1\n73 move 5 1\n77 up\n";
 
+// Seed 11, 7 x 7: a path into (3, 3), walled in by blocks on three sides: the drill loses.
+constexpr const char* kDeadEndScript =
+    "1 down 1 3\n5 move 1 4\n9 move 1 5\n13 move 2 5\n17 move 3 5\n21 move 4 5\n25 move 5 5\n"
+    "29 move 5 4\n33 move 5 3\n37 move 4 3\n41 move 3 3\n45 up\n";
+
 constexpr const char* kNothingPlayed =
     "{\"levels_started\":0,\"levels_played\":0,\"levels_won\":0,\"levels_lost\":0,"
     "\"lost_by\":{\"crossed\":0,\"dead_end\":0,\"unknown\":0},\"current_streak\":0,"
@@ -30,12 +35,12 @@ constexpr const char* kNothingPlayed =
 
 class StatsCommand : public RailflowProcess {
  protected:
-  // Plays seed 7 headless with this script into `data`; the levels won and lost, as the state
+  // Plays the seed headless with this script into `data`; the levels won and lost, as the state
   // says them.
-  std::string Play(const char* script, int frames, const fs::path& data) {
+  std::string Play(const char* script, int frames, const fs::path& data, const char* seed = "7") {
     WriteFile("script.txt", script);
     const ProcessResult r =
-        Run({"--headless", "--seed", "7", "--frames", std::to_string(frames), "--script",
+        Run({"--headless", "--seed", seed, "--frames", std::to_string(frames), "--script",
              "script.txt", "--data-dir", data.string(), "--state", "-"});
     EXPECT_EQ(r.status, 0) << r.err;
     const size_t at = r.out.find("\"levels_won\"");
@@ -46,30 +51,36 @@ class StatsCommand : public RailflowProcess {
   }
 };
 
-TEST_F(StatsCommand, AScriptedWinAndAScriptedLossAreCounted) {
+TEST_F(StatsCommand, ScriptedWinsAndLossesOfBothKindsAreCounted) {
   const fs::path data = dir / "data";
   struct Step {
+    const char* seed;
     const char* script;
     int frames;
     const char* outcomes;  // levels won and lost in the run's state
     const char* stats;     // --stats after the run
   };
   const Step steps[] = {
-      {kWinningScript, 600, "\"levels_won\":1,\"levels_lost\":0",
+      {"7", kWinningScript, 600, "\"levels_won\":1,\"levels_lost\":0",
        "{\"levels_started\":1,\"levels_played\":1,\"levels_won\":1,\"levels_lost\":0,"
        "\"lost_by\":{\"crossed\":0,\"dead_end\":0,\"unknown\":0},\"current_streak\":1,"
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":3}\n"},
-      {kCrossingScript, 900, "\"levels_won\":0,\"levels_lost\":1",
+      {"7", kCrossingScript, 900, "\"levels_won\":0,\"levels_lost\":1",
        "{\"levels_started\":3,\"levels_played\":2,\"levels_won\":1,\"levels_lost\":1,"
        "\"lost_by\":{\"crossed\":1,\"dead_end\":0,\"unknown\":0},\"current_streak\":0,"
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":8}\n"},
-      {kWinningScript, 600, "\"levels_won\":1,\"levels_lost\":0",
+      {"7", kWinningScript, 600, "\"levels_won\":1,\"levels_lost\":0",
        "{\"levels_started\":4,\"levels_played\":3,\"levels_won\":2,\"levels_lost\":1,"
        "\"lost_by\":{\"crossed\":1,\"dead_end\":0,\"unknown\":0},\"current_streak\":1,"
        "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":11}\n"},
+      {"11", kDeadEndScript, 600, "\"levels_won\":0,\"levels_lost\":1",
+       "{\"levels_started\":6,\"levels_played\":4,\"levels_won\":2,\"levels_lost\":2,"
+       "\"lost_by\":{\"crossed\":1,\"dead_end\":1,\"unknown\":0},\"current_streak\":0,"
+       "\"best_streak\":1,\"fastest_win\":{\"7x7\":7.30000038},\"coins\":14}\n"},
   };
   for (const Step& step : steps) {
-    EXPECT_NE(Play(step.script, step.frames, data).find(step.outcomes), std::string::npos)
+    EXPECT_NE(Play(step.script, step.frames, data, step.seed).find(step.outcomes),
+              std::string::npos)
         << step.outcomes;
     const ProcessResult r = Stats(data);
     EXPECT_EQ(r.status, 0) << r.err;
