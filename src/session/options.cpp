@@ -99,6 +99,8 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
         options.dailyDate = ParseDate(*inlineValue);
         if (!options.dailyDate)
           error = Bad(name, "not a date written YYYY-MM-DD: " + Quote(*inlineValue));
+      } else if (i + 1 < args.size() && ParseDate(args[i + 1])) {
+        error = Bad(name, "a date goes after an equals sign: --daily=" + args[i + 1]);
       }
     } else if (name == "--maze") {
       if (!(error = takeValue())) {

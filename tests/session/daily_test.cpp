@@ -94,6 +94,8 @@ TEST(DailyMaze, BadUsesOfTheOptionAreOneLineNamingIt) {
        "railflow: --daily/--seed: give one of them: the daily maze has its own seed"},
       {{"--seed=5", "--daily=2026-12-24"},
        "railflow: --daily/--seed: give one of them: the daily maze has its own seed"},
+      {{"--daily", "2026-12-24"},
+       "railflow: --daily: a date goes after an equals sign: --daily=2026-12-24"},
       {{"--stats=yes"}, "railflow: --stats: takes no value"},
   };
   for (const Case& c : cases) {
