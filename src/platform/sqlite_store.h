@@ -62,6 +62,8 @@ class SqliteSettingsStore final : public SettingsStore, public LevelEventSink {
 
   // Appends one row to level_events; dropped (with one log line) while there is no database.
   void Record(const LevelEventRecord& event) override;
+  // Deletes every row of level_events (one log line if it cannot).
+  void Clear() override;
   // Moves what the write-ahead log holds into the database file, if no reader is in the way.
   void Checkpoint() override;
 
