@@ -40,6 +40,7 @@ add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hud_menu.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_audio.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp

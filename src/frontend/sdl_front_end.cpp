@@ -55,8 +55,24 @@ bool SdlFrontEnd::Start(RunSession& run) {
   }
   run.Start(sizes_.drawable);
   audio_.Open(run.scene().settings());
+  hud_->SetHooks(Hooks());
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
+}
+
+HudHooks SdlFrontEnd::Hooks() {
+  HudHooks hooks;
+  hooks.buttonPressed = [this] { audio_.PlayButton(); };
+  hooks.volume = [this] { return audio_.volume(); };
+  hooks.setVolume = [this](int percent) { audio_.SetVolume(percent); };
+  hooks.toggleMute = [this] { audio_.ToggleMute(); };
+  hooks.share = [this](const std::string& link) {
+    if (share)
+      share(link);
+    else if (SDL_SetClipboardText(link.c_str()) != 0)
+      std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
+  };
+  return hooks;
 }
 
 void SdlFrontEnd::FitScreen(RunSession& run) {

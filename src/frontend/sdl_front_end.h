@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "frontend/gl_renderer.h"
 #include "frontend/hud.h"
@@ -67,8 +69,12 @@ class SdlFrontEnd {
   void Draw(RunSession& run);
 
   double frameMilliseconds = 0.0;  // the last frame's work, shown with the statistics
+  // Hands the menu's link to the system; none copies it to the clipboard (the window's way).
+  std::function<void(const std::string& link)> share;
 
  private:
+  HudHooks Hooks();
+
   GlWindow window_;
   SdlAudio audio_;                        // closed before the window quits SDL
   std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
