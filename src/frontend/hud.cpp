@@ -14,6 +14,7 @@
 #include "frontend/gl.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
+#include "session/json_writer.h"
 
 namespace rf {
 namespace {
@@ -192,6 +193,26 @@ void Hud::FingerUp(int64_t finger, Vec2 windowPoint) {
   }
 }
 
+std::string Hud::ControlsJson() const {
+  JsonWriter json;
+  json.BeginArray();
+  for (const Control& control : controls_) {
+    json.BeginObject();
+    json.Key("label");
+    json.String(control.label);
+    json.Key("rect");
+    json.BeginArray();
+    for (float v : {control.min.x, control.min.y, control.max.x, control.max.y})
+      json.Number(v);
+    json.EndArray();
+    json.Key("enabled");
+    json.Bool(control.action || control.slide);
+    json.EndObject();
+  }
+  json.EndArray();
+  return json.text();
+}
+
 std::function<void()> Hud::Pressed(std::function<void()> action) {
   return [this, action = std::move(action)] {
     if (hooks_.buttonPressed)
@@ -263,7 +284,7 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
     clicked = ImGui::Button(text.c_str(), {size.x, size.y});
     ImGui::EndDisabled();
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    controls_.push_back({{min.x, min.y}, {max.x, max.y}, pressed, nullptr});
+    controls_.push_back({{min.x, min.y}, {max.x, max.y}, pressed, nullptr, text});
   }
   ImGui::End();
   ImGui::PopFont();

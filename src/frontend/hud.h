@@ -60,12 +60,16 @@ class Hud final : public OnScreenControls {
   void FingerUp(int64_t finger, Vec2 windowPoint) override;
 
   bool menuOpen() const { return menu_ != MenuPage::Closed; }
+  // The controls as laid out last frame, for tests that touch them:
+  // [{"label", "rect": [left, top, right, bottom] in window units, "enabled"}], first on top.
+  std::string ControlsJson() const;
 
  private:
   struct Control {
     Vec2 min, max;
     std::function<void()> action;
     std::function<void(float)> slide;  // a slider: the finger's place across it, 0 to 1
+    std::string label;
   };
   enum class MenuPage { Closed, Main, Stats, ConfirmReset };
 

@@ -27,7 +27,7 @@ void Hud::PanelButton(const char* label, const HudRect& rect, std::function<void
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Button(label, {rect.width(), rect.height()});
   ImGui::EndDisabled();
-  controls_.push_back({rect.min, rect.max, pressed, nullptr});
+  controls_.push_back({rect.min, rect.max, pressed, nullptr, label});
   if (clicked && pressed)
     pressed();
 }
@@ -67,10 +67,12 @@ void Hud::DrawVolumeRow(const HudRect& rect) {
   if (ImGui::SliderInt("##volume", &slid, 0, 100, "") && hooks_.setVolume)
     hooks_.setVolume(slid);
   ImGui::PopStyleVar(2);
-  controls_.push_back({slider.min, slider.max, nullptr, [this](float across) {
+  controls_.push_back({slider.min, slider.max, nullptr,
+                       [this](float across) {
                          if (hooks_.setVolume)
                            hooks_.setVolume(static_cast<int>(std::lround(across * 100.0f)));
-                       }});
+                       },
+                       "Volume"});
 }
 
 void Hud::DrawMainPage(RunSession& run, const HudFrame& frame, const MenuLayout& layout) {
@@ -98,7 +100,7 @@ void Hud::DrawMenu(RunSession& run, const HudFrame& frame, float ui) {
   const MenuLayout layout = LayOutMenu(frame.windowSize, frame.pixelDensity, MenuRowCount(run));
   ImGui::SetNextWindowPos(ToIm(layout.panel.min), ImGuiCond_Always);
   ImGui::SetNextWindowSize({layout.panel.width(), layout.panel.height()}, ImGuiCond_Always);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 26, 40, 236));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 26, 40, 255));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 16.0f * ui);
   ImGui::PushFont(body_);
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
@@ -128,9 +130,12 @@ void Hud::DrawMenu(RunSession& run, const HudFrame& frame, float ui) {
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
   // The panel's background takes its own presses; one beside the panel closes the menu.
-  controls_.push_back({layout.panel.min, layout.panel.max, [] {}, nullptr});
-  controls_.push_back(
-      {{0.0f, 0.0f}, frame.windowSize, [this] { menu_ = MenuPage::Closed; }, nullptr});
+  controls_.push_back({layout.panel.min, layout.panel.max, [] {}, nullptr, "panel"});
+  controls_.push_back({{0.0f, 0.0f},
+                       frame.windowSize,
+                       [this] { menu_ = MenuPage::Closed; },
+                       nullptr,
+                       "beside the menu"});
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !layout.panel.Contains({mouse.x, mouse.y}))
     menu_ = MenuPage::Closed;
