@@ -297,7 +297,9 @@ void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
   DrawButton("##menu", "Menu", {0.0f, 0.0f}, ui, [this] { menu_ = MenuPage::Main; });
-  DrawButton("##restart", "Restart", {0.0f, 1.0f}, ui, [&run] { run.Restart(); });
+  DrawButton("##retry", "Retry", {0.0f, 1.0f}, ui, [&run] { run.Retry(); });
+  DrawButton(
+      "##hint", "Hint", {1.0f, 1.0f}, ui, [&run] { run.Hint(); }, run.HintAffordable());
   int index = 0;
   for (Button* button : run.scene().FindBehaviours<Button>()) {
     if (!button->gameObject().activeInHierarchy())

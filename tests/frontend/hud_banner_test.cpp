@@ -97,6 +97,21 @@ TEST(HudBanner, AWinNamesTheLevelWonAndTheLevelTextTheNextOne) {
   EXPECT_EQ(s.game().LevelNum->text, "Level 2");
 }
 
+TEST(HudBanner, RetryDuringTheWaitTakesTheBannerAwayAtOnce) {
+  Scenario s(7);
+  s.UseMaze({"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}, 2);
+  BannerWatcher watcher;
+  Autoplayer player(AutoplayMode::Cross);
+  for (int frame = 0; frame < 60 * 12 && !watcher.banner(); ++frame) {
+    s.Play(player, 1);
+    watcher.Watch(s.scene());
+  }
+  ASSERT_TRUE(watcher.banner());
+  s.game().Retry();
+  s.Step();
+  EXPECT_FALSE(watcher.Watch(s.scene()));
+}
+
 TEST(HudBanner, ALevelThatEndedBeforeTheWatchGetsNoBanner) {
   Scenario s(7);
   s.UseMaze({"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}, 2);

@@ -121,8 +121,12 @@ void WebApp::UpdateSizes() {
 void WebApp::HandleEvent(const SDL_Event& e) {
   if (front_.input().Handle(e, front_.sizes().window))
     return;
-  if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_M)
-    front_.audio().ToggleMute();
+  if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+    if (e.key.keysym.scancode == SDL_SCANCODE_M)
+      front_.audio().ToggleMute();
+    else if (e.key.keysym.scancode == SDL_SCANCODE_R)
+      run_.Restart();  // the lifecycle's own restart: same blocks, a new finish column
+  }
   if (e.type != SDL_WINDOWEVENT)
     return;
   switch (e.window.event) {

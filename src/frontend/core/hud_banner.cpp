@@ -17,6 +17,22 @@ std::string BannerText(BannerKind kind, int level) {
   return {};
 }
 
+namespace {
+
+BannerKind KindOf(LevelResult result) {
+  switch (result) {
+    case LevelResult::Won:
+      return BannerKind::Won;
+    case LevelResult::Crossed:
+      return BannerKind::Crossed;
+    case LevelResult::DeadEnd:
+      return BannerKind::DeadEnd;
+  }
+  return BannerKind::Won;
+}
+
+}  // namespace
+
 const std::optional<Banner>& BannerWatcher::Watch(Scene& scene) {
   const GameManager* lifecycle = GameManager::Instance(scene);
   const RailsPlacer* placer = lifecycle ? lifecycle->railsPlacer.Get() : nullptr;
@@ -24,20 +40,13 @@ const std::optional<Banner>& BannerWatcher::Watch(Scene& scene) {
     banner_.reset();
     return banner_;
   }
-  Seen now{lifecycle->levelsWon, lifecycle->levelsLost, placer->endRail,
-           lifecycle->StartTrain.raisedCount()};
-  if (!last_ || now.finish != last_->finish) {
+  Seen now{lifecycle->levelsWon + lifecycle->levelsLost, placer->endRail};
+  if (!last_ || now.finish != last_->finish)
     banner_.reset();
-    trainsAtMazeStart_ = now.trains;
-  }
-  if (last_ && now.won > last_->won) {
-    const int level = lifecycle->levelnum - 1;
-    banner_ = Banner{BannerKind::Won, level, BannerText(BannerKind::Won, level)};
-  } else if (last_ && now.lost > last_->lost) {
-    // The drill loses before it lets the water go; the water loses after.
-    const BannerKind kind =
-        now.trains > trainsAtMazeStart_ ? BannerKind::Crossed : BannerKind::DeadEnd;
-    banner_ = Banner{kind, lifecycle->levelnum, BannerText(kind, lifecycle->levelnum)};
+  const std::optional<LevelOutcome>& outcome = lifecycle->outcome();
+  if (last_ && now.ended > last_->ended && outcome) {
+    const BannerKind kind = KindOf(outcome->result);
+    banner_ = Banner{kind, outcome->level, BannerText(kind, outcome->level)};
   }
   last_ = std::move(now);
   return banner_;

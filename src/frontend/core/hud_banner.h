@@ -2,7 +2,6 @@
 // maze: read from the scene after each frame without changing it.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +23,8 @@ struct Banner {
 std::string BannerText(BannerKind kind, int level);
 
 // Shows a banner from the frame a level is won or lost until the next maze is built (after the
-// level's 4-second wait, or earlier when the player retries). The first frame watched only takes
+// level's 4-second wait, or earlier when the player retries). It tells the level's outcome as the
+// lifecycle keeps it: the first win or loss of the level. The first frame watched only takes
 // the scene's measure: a level that ended before the watch began gets no banner.
 class BannerWatcher {
  public:
@@ -33,12 +33,9 @@ class BannerWatcher {
 
  private:
   struct Seen {
-    int won = 0;
-    int lost = 0;
+    long ended = 0;                            // levels won and lost so far
     std::shared_ptr<const PlacedRail> finish;  // held, so a new maze's can never reuse its address
-    uint64_t trains = 0;                       // StartTrain raised so far
   };
-  uint64_t trainsAtMazeStart_ = 0;
   std::optional<Seen> last_;
   std::optional<Banner> banner_;
 };
