@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 #include "frontend/core/hud_banner.h"
 #include "frontend/core/hud_layout.h"
@@ -15,6 +16,7 @@
 #include "frontend/sdl_input.h"
 #include "platform/scene.h"
 #include "session/run_session.h"
+#include "session/stats.h"
 
 struct ImFont;
 
@@ -36,6 +38,9 @@ struct HudHooks {
   std::function<void(int)> setVolume;
   std::function<void()> toggleMute;
   std::function<void(const std::string& link)> share;  // hands the maze's link to the system
+  // The player's statistics from the level record, or why they cannot be read; none where the
+  // game keeps no level record (the page).
+  std::function<std::variant<PlayerStats, std::string>()> readStats;
 };
 
 class Hud final : public OnScreenControls {
@@ -94,8 +99,10 @@ class Hud final : public OnScreenControls {
   void DrawMainPage(RunSession& run, const HudFrame& frame, const MenuLayout& layout);
   void DrawVolumeRow(const HudRect& rect);
   void DrawConfirmResetPage(RunSession& run, const MenuLayout& layout);
-  void DrawStatsPage(RunSession& run, const MenuLayout& layout);
-  int MenuRowCount(RunSession& run) const;
+  void DrawStatsPage(const MenuLayout& layout);
+  void OpenStats(RunSession& run);
+  std::vector<std::string> StatsPageLines() const;
+  int MenuRowCount() const;
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
@@ -107,6 +114,7 @@ class Hud final : public OnScreenControls {
   HudHooks hooks_;
   BannerWatcher banner_;
   MenuPage menu_ = MenuPage::Closed;
+  std::optional<std::variant<PlayerStats, std::string>> stats_;  // read as the panel opened
   std::vector<Control> controls_;
   std::vector<std::pair<int64_t, size_t>> fingersOnControls_;
 };

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "frontend/core/stats_lines.h"
 #include "frontend/hud.h"
+#include "game/ui_manager.h"
 
 namespace rf {
 namespace {
@@ -39,12 +41,17 @@ void Hud::PanelText(const std::string& text, const HudRect& rect, bool centred) 
   ImGui::TextUnformatted(text.c_str());
 }
 
-int Hud::MenuRowCount(RunSession&) const {
+// The rows of the main page, in order.
+enum MainRow { kVolumeRow, kMuteRow, kDailyRow, kStatsRow, kResetRow, kSeedRow, kMainRows };
+
+int Hud::MenuRowCount() const {
   switch (menu_) {
     case MenuPage::Main:
-      return 3;
+      return kMainRows;
     case MenuPage::Stats:
+      return static_cast<int>(StatsPageLines().size()) + 1;
     case MenuPage::ConfirmReset:
+      return 3;
     case MenuPage::Closed:
       break;
   }
@@ -76,28 +83,65 @@ void Hud::DrawVolumeRow(const HudRect& rect) {
 }
 
 void Hud::DrawMainPage(RunSession& run, const HudFrame& frame, const MenuLayout& layout) {
-  DrawVolumeRow(layout.rows[0]);
+  const std::vector<HudRect>& rows = layout.rows;
+  DrawVolumeRow(rows[kVolumeRow]);
   const bool muted = hooks_.volume && hooks_.volume() == 0;
-  PanelButton(muted ? "Unmute" : "Mute", layout.rows[1], [this] {
+  PanelButton(muted ? "Unmute" : "Mute", rows[kMuteRow], [this] {
     if (hooks_.toggleMute)
       hooks_.toggleMute();
   });
-  const auto [rows, cols] = run.MazeSize();
-  PanelText("Seed " + std::to_string(frame.seed) + "  \xC2\xB7  " + std::to_string(rows) + " x " +
-                std::to_string(cols),
-            layout.rows[2]);
+  PanelButton("Daily maze", rows[kDailyRow], [this, &run] {
+    run.PlayDaily();
+    menu_ = MenuPage::Closed;
+  });
+  PanelButton("Stats", rows[kStatsRow], [this, &run] { OpenStats(run); });
+  PanelButton("Reset progress", rows[kResetRow], [this] { menu_ = MenuPage::ConfirmReset; });
+  const auto [mazeRows, mazeCols] = run.MazeSize();
+  PanelText("Seed " + std::to_string(frame.seed) + "  \xC2\xB7  " + std::to_string(mazeRows) +
+                " x " + std::to_string(mazeCols),
+            rows[kSeedRow]);
 }
 
-void Hud::DrawStatsPage(RunSession&, const MenuLayout& layout) {
+void Hud::OpenStats(RunSession& run) {
+  if (!hooks_.readStats) {
+    stats_ = std::string("This browser keeps no level record");
+  } else {
+    stats_ = hooks_.readStats();
+    if (auto* stats = std::get_if<PlayerStats>(&*stats_)) {
+      if (const UIManager* counter = UIManager::Instance(run.scene()))
+        stats->coins = counter->Coins;  // the count as it stands, saved or not
+    }
+  }
+  menu_ = MenuPage::Stats;
+}
+
+std::vector<std::string> Hud::StatsPageLines() const {
+  if (!stats_)
+    return {};
+  if (const auto* stats = std::get_if<PlayerStats>(&*stats_))
+    return StatsLines(*stats);
+  return {std::get<std::string>(*stats_)};
+}
+
+void Hud::DrawStatsPage(const MenuLayout& layout) {
+  const std::vector<std::string> lines = StatsPageLines();
+  for (size_t i = 0; i < lines.size() && i + 1 < layout.rows.size(); ++i)
+    PanelText(lines[i], layout.rows[i]);
   PanelButton("Back", layout.rows.back(), [this] { menu_ = MenuPage::Main; });
 }
 
-void Hud::DrawConfirmResetPage(RunSession&, const MenuLayout& layout) {
-  PanelButton("Cancel", layout.rows.back(), [this] { menu_ = MenuPage::Main; });
+void Hud::DrawConfirmResetPage(RunSession& run, const MenuLayout& layout) {
+  PanelText("Coins and stats go back to 0", layout.rows[0]);
+  PanelButton("Reset", layout.rows[1], [this, &run] {
+    run.ResetProgress();
+    stats_.reset();
+    menu_ = MenuPage::Main;
+  });
+  PanelButton("Cancel", layout.rows[2], [this] { menu_ = MenuPage::Main; });
 }
 
 void Hud::DrawMenu(RunSession& run, const HudFrame& frame, float ui) {
-  const MenuLayout layout = LayOutMenu(frame.windowSize, frame.pixelDensity, MenuRowCount(run));
+  const MenuLayout layout = LayOutMenu(frame.windowSize, frame.pixelDensity, MenuRowCount());
   ImGui::SetNextWindowPos(ToIm(layout.panel.min), ImGuiCond_Always);
   ImGui::SetNextWindowSize({layout.panel.width(), layout.panel.height()}, ImGuiCond_Always);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 26, 40, 255));
@@ -116,7 +160,7 @@ void Hud::DrawMenu(RunSession& run, const HudFrame& frame, float ui) {
         DrawMainPage(run, frame, layout);
         break;
       case MenuPage::Stats:
-        DrawStatsPage(run, layout);
+        DrawStatsPage(layout);
         break;
       case MenuPage::ConfirmReset:
         DrawConfirmResetPage(run, layout);

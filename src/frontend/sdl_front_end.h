@@ -74,7 +74,7 @@ class SdlFrontEnd {
   std::function<void(const std::string& link)> share;
 
  private:
-  HudHooks Hooks();
+  HudHooks Hooks(RunSession& run);
 
   GlWindow window_;
   SdlAudio audio_;                        // closed before the window quits SDL
