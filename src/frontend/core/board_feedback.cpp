@@ -183,6 +183,8 @@ constexpr glm::vec4 kOutline{0.07f, 0.09f, 0.20f, 0.85f};
 constexpr glm::vec4 kTrack{0.98f, 0.97f, 0.90f, 0.95f};
 constexpr glm::vec4 kHead{0.34f, 0.71f, 0.95f, 1.0f};
 constexpr glm::vec4 kRefused{0.90f, 0.36f, 0.0f, 1.0f};
+constexpr glm::vec4 kCrossMark{1.0f, 1.0f, 1.0f,
+                               1.0f};  // white on a shaded cell: the same to all eyes
 constexpr glm::vec4 kSplash{0.35f, 0.66f, 1.0f, 0.85f};
 constexpr glm::vec4 kBurst{1.0f, 0.84f, 0.30f, 0.95f};
 
@@ -209,23 +211,39 @@ glm::vec4 Faded(glm::vec4 colour, float alpha) {
   return {colour.r, colour.g, colour.b, colour.a * alpha};
 }
 
+// The marks in two layers: every dark edge and shade first, then every mark over them, so that
+// joined bars read as one line.
 struct Marks {
+  using Lists = std::array<std::vector<DrawInstance>, kShapeCount>;
   DrawList& list;
+  Lists under{};
+  Lists over{};
+
   void Add(Shape::Kind shape, const DrawInstance& instance) {
-    list.overlay[static_cast<size_t>(shape)].push_back(instance);
+    over[static_cast<size_t>(shape)].push_back(instance);
+  }
+  void AddUnder(Shape::Kind shape, const DrawInstance& instance) {
+    under[static_cast<size_t>(shape)].push_back(instance);
   }
   void AddSeeThrough(Shape::Kind shape, const DrawInstance& instance) {
     list.translucent[static_cast<size_t>(shape)].push_back(instance);
   }
-  // A bar from a to b (axis-aligned or not) with a dark edge drawn first.
-  void Bar(glm::vec3 a, glm::vec3 b, float width, glm::vec4 colour, float outline = kOutlineWidth) {
+  void Finish() {
+    for (size_t shape = 0; shape < kShapeCount; ++shape) {
+      auto& overlay = list.overlay[shape];
+      overlay.insert(overlay.end(), under[shape].begin(), under[shape].end());
+      overlay.insert(overlay.end(), over[shape].begin(), over[shape].end());
+    }
+  }
+  // A bar from a to b with a dark edge.
+  void Bar(glm::vec3 a, glm::vec3 b, float width, glm::vec4 colour) {
     const glm::vec3 d = b - a;
     const float length = glm::length(d);
     const glm::vec3 along = length > 0.0f ? d / length : glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 mid = (a + b) * 0.5f;
-    if (outline > 0.0f)
-      Add(Shape::Box, Flat(mid, along, length + width + 2.0f * outline, width + 2.0f * outline,
-                           Faded(kOutline, colour.a)));
+    const float edge = 2.0f * kOutlineWidth;
+    AddUnder(Shape::Box,
+             Flat(mid, along, length + width + edge, width + edge, Faded(kOutline, colour.a)));
     Add(Shape::Box, Flat(mid, along, length + width, width, colour));
   }
   // A square frame around a cell.
@@ -237,6 +255,11 @@ struct Marks {
     for (int i = 0; i < 4; ++i)
       Bar(corners[i], corners[(i + 1) % 4], bar, colour);
   }
+  // The cell darkened under the marks on it.
+  void Shade(BoardCell cell, float alpha) {
+    AddUnder(Shape::Box, Flat(Centre(cell), {1.0f, 0.0f, 0.0f}, kFrameSide, kFrameSide,
+                              Faded(kOutline, alpha)));
+  }
   void Cross(BoardCell cell, float size, float bar, glm::vec4 colour) {
     const glm::vec3 c = Centre(cell);
     const float h = size * 0.5f;
@@ -246,8 +269,8 @@ struct Marks {
   // A flat arrowhead at `at` pointing along `step`.
   void Arrow(glm::vec3 at, BoardStep step, float length, float width, glm::vec4 colour) {
     const glm::vec3 along = Along(step);
-    Add(Shape::Cone,
-        Flat(at - along * 0.02f, along, length + 0.14f, width + 0.14f, Faded(kOutline, colour.a)));
+    AddUnder(Shape::Cone, Flat(at - along * 0.02f, along, length + 0.14f, width + 0.14f,
+                               Faded(kOutline, colour.a)));
     Add(Shape::Cone, Flat(at, along, length, width, colour));
   }
   void Ball(glm::vec3 at, float size, glm::vec4 colour) {
@@ -283,17 +306,18 @@ void AddHead(Marks& marks, const BoardFeedbackView& view) {
 void AddRefusal(Marks& marks, const BoardFeedbackView& view) {
   if (!view.refused || view.refusedFlash <= 0.0f)
     return;
-  const glm::vec4 colour = Faded(kRefused, view.refusedFlash);
-  marks.Frame(*view.refused, kFrameSide, kFrameBar, colour);
-  marks.Cross(*view.refused, 0.5f, 0.1f, colour);
+  marks.Shade(*view.refused, 0.5f * view.refusedFlash);
+  marks.Frame(*view.refused, kFrameSide, kFrameBar, Faded(kRefused, view.refusedFlash));
+  marks.Cross(*view.refused, 0.5f, 0.1f, Faded(kCrossMark, view.refusedFlash));
 }
 
 void AddLoss(Marks& marks, const BoardFeedbackView& view) {
   if (!view.lossCell)
     return;
   const float beat = 0.5f + 0.5f * std::cos(kTwoPi * 1.5f * view.lossSeconds);
+  marks.Shade(*view.lossCell, 0.35f + 0.2f * beat);
   marks.Frame(*view.lossCell, kFrameSide + 0.06f * beat, kFrameBar * 1.4f, kRefused);
-  marks.Cross(*view.lossCell, 0.56f, 0.12f, kRefused);
+  marks.Cross(*view.lossCell, 0.56f, 0.12f, kCrossMark);
   // Water spilling over the cell: drops thrown up and out in rounds.
   constexpr int kDrops = 10;
   constexpr float kRound = 0.9f;
@@ -332,6 +356,7 @@ void AddBoardFeedback(const BoardFeedbackView& view, DrawList& list) {
   AddRefusal(marks, view);
   AddHead(marks, view);
   AddWinBurst(marks, view);
+  marks.Finish();
 }
 
 }  // namespace rf
