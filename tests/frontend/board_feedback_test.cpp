@@ -223,8 +223,18 @@ TEST(BoardFeedbackMarks, TrackBarsJoinConsecutiveCellsAndArrowsMarkTheHeadAndInv
   EXPECT_FALSE(HasMarkAt(boxes, {1.5f, 0, 3.0f}));
   EXPECT_TRUE(HasMarkAt(boxes, {2.0f, 0, 3.5f}));
   EXPECT_FALSE(HasMarkAt(boxes, {1.5f, 0, 3.5f}));  // no bar cuts the corner
-  // The head's arrow and one per open neighbour, each with its dark edge.
-  EXPECT_EQ(list.overlay[Shape::Cone].size(), 2u * (1 + view.inviteArrows.size()));
+  // One arrow per open neighbour, each with its dark edge; the waiting drill shows the head's
+  // way itself.
+  EXPECT_EQ(list.overlay[Shape::Cone].size(), 2u * view.inviteArrows.size());
+  // While the finger draws, the head's arrow shows its way.
+  view.inviting = false;
+  view.inviteArrows.clear();
+  DrawList drawing;
+  AddBoardFeedback(view, drawing);
+  ASSERT_EQ(drawing.overlay[Shape::Cone].size(), 2u);
+  const glm::vec3 along(drawing.overlay[Shape::Cone][1].model[0]);
+  EXPECT_GT(along.z, 0.0f);  // the head came in along +col
+  EXPECT_NEAR(along.x, 0.0f, 1e-6f);
   // Everything lies flat over the board: nothing among the scene's own looks.
   for (const auto& shapes : list.opaque)
     EXPECT_TRUE(shapes.empty());

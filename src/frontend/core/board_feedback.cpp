@@ -114,12 +114,13 @@ void BoardFeedback::WatchPath(Scene& scene, double now) {
   const DrillController* drill = LiveDrill(scene);
   if (drill != nullptr && drill->stop)
     return;  // the drill is on its final stretch: the path is complete
+  if (lost_ && *lost_ > 0 && now - lostAt_ <= kLossSeconds)
+    return;  // the level is lost: the board shows where, not the path
   view_.track = CellsFrom(chain, drill ? static_cast<size_t>(std::max(drill->count, 0)) : 0);
   view_.head = CellOf(*chain.back());
   view_.headDirection = DirectionIntoHead(chain);
-  const bool lossWait = lost_ && *lost_ > 0 && now - lostAt_ <= kLossSeconds;
-  view_.inviting = drill != nullptr && !lossWait && DrillWaitsAtHead(*drill, chain) &&
-                   !FingerOnBoard(scene.input());
+  view_.inviting =
+      drill != nullptr && DrillWaitsAtHead(*drill, chain) && !FingerOnBoard(scene.input());
   if (view_.inviting)
     view_.inviteArrows = OpenNeighbours(scene, *view_.head);
   const float invitePulse =
@@ -295,11 +296,14 @@ void AddHead(Marks& marks, const BoardFeedbackView& view) {
     return;
   const float swell = 1.0f + 0.12f * view.headPulse;
   marks.Frame(*view.head, kFrameSide * swell, kFrameBar * swell, kHead);
-  const glm::vec3 lead = Centre(*view.head) + Along(view.headDirection) * 0.2f;
-  marks.Arrow(lead, view.headDirection, 0.32f * swell, 0.36f * swell, kHead);
+  // A drill waiting on the head faces its way itself; the invitation's arrows show the next.
+  if (!view.inviting) {
+    const glm::vec3 lead = Centre(*view.head) + Along(view.headDirection) * 0.2f;
+    marks.Arrow(lead, view.headDirection, 0.32f * swell, 0.36f * swell, kHead);
+  }
   for (BoardStep step : view.inviteArrows) {
-    const glm::vec3 at = Centre(*view.head) + Along(step) * (0.62f + 0.08f * view.headPulse);
-    marks.Arrow(at, step, 0.26f, 0.3f, Faded(kTrack, 0.55f + 0.45f * view.headPulse));
+    const glm::vec3 at = Centre(*view.head) + Along(step) * (0.66f + 0.08f * view.headPulse);
+    marks.Arrow(at, step, 0.34f, 0.4f, Faded(kTrack, 0.55f + 0.45f * view.headPulse));
   }
 }
 
