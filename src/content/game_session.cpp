@@ -41,6 +41,9 @@ void RecordLevelEvents(Scene& scene, const SessionOptions& options) {
     e.chainLength = placer != nullptr ? static_cast<int>(placer->placedRails.size()) : 0;
     e.gameTime = now;
     e.wallTime = static_cast<std::int64_t>(std::time(nullptr));
+    const GameManager* game = GameManager::Instance(scene);
+    if (std::string_view(event) == "lost" && game != nullptr)
+      e.reason = LevelResultName(game->CurrentLoss().result);
     analytics->RecordLevelEvent(e);
   };
   const ObjectRef owner = lifecycle->objectRef();

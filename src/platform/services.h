@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct LevelEventRecord {
   int chainLength = 0;        // rails laid at that moment
   double gameTime = 0.0;      // seconds of game time
   std::int64_t wallTime = 0;  // seconds since 1970
+  // Why a "lost" level was lost: "crossed" or "dead_end"; none for the other events.
+  std::optional<std::string> reason;
   bool operator==(const LevelEventRecord&) const = default;
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;  // another game's commit takes milliseconds
 constexpr int kMaxDamagedCopies = 1000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr const char* kDamagedCopyName = "railflow.db.bad";
 constexpr const char* kCounterKey = "Coins";
 
@@ -29,17 +29,23 @@ constexpr const char* kCreateLevelEvents =
     "CREATE TABLE IF NOT EXISTS level_events("
     "id INTEGER PRIMARY KEY, event TEXT NOT NULL, seed INTEGER NOT NULL, rows INTEGER NOT NULL, "
     "cols INTEGER NOT NULL, chain_length INTEGER NOT NULL, game_time REAL NOT NULL, "
-    "wall_time INTEGER NOT NULL)";
+    "wall_time INTEGER NOT NULL, reason TEXT)";
+// Version 1 kept no reason for a lost level.
+constexpr const char* kAddReason = "ALTER TABLE level_events ADD COLUMN reason TEXT";
 constexpr const char* kSelectKey = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings ORDER BY key";
 constexpr const char* kUpsert =
     "INSERT INTO settings(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* kInsertEvent =
-    "INSERT INTO level_events(event, seed, rows, cols, chain_length, game_time, wall_time) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "INSERT INTO level_events(event, seed, rows, cols, chain_length, game_time, wall_time, "
+    "reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char* kSelectEvents =
-    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time FROM level_events "
+    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time, reason FROM level_events "
+    "ORDER BY id";
+// A database of version 1 that no newer game has opened yet.
+constexpr const char* kSelectEventsWithoutReason =
+    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time, NULL FROM level_events "
     "ORDER BY id";
 
 std::string ErrnoText(int err) {
@@ -87,6 +93,18 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text == nullptr
              ? std::string()
              : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+}
+
+bool LevelEventsHaveReason(sqlite3* db) {
+  sqlite3_stmt* columns = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA table_info(level_events)", -1, &columns, nullptr) ==
+      SQLITE_OK) {
+    while (!found && sqlite3_step(columns) == SQLITE_ROW)
+      found = ColumnText(columns, 1) == "reason";
+  }
+  sqlite3_finalize(columns);
+  return found;
 }
 
 // The text of the old settings file; nullopt when there is none. Nothing but a regular file is
@@ -288,13 +306,15 @@ bool SqliteSettingsStore::SetUp(bool importOldFile, std::string& error) {
   }
   sqlite3_finalize(version);
   bool ok = schema >= 0;
-  if (ok && schema == 0) {
-    if (importOldFile)
-      ok = ImportOldSettings(error);
+  if (ok && schema == 0 && importOldFile)
+    ok = ImportOldSettings(error);
+  if (ok && !LevelEventsHaveReason(db_))
+    ok = Exec(kAddReason, error);
+  if (ok && schema < kSchemaVersion) {
     // The version is a constant: no text of any file reaches this statement.
-    ok = ok && Exec("PRAGMA user_version = 1", error);
+    ok = Exec("PRAGMA user_version = 2", error);
   }
-  static_assert(kSchemaVersion == 1, "the statement above writes the schema version");
+  static_assert(kSchemaVersion == 2, "the statement above writes the schema version");
   if (ok && Exec("COMMIT", error))
     return true;
   if (error.empty())
@@ -530,6 +550,8 @@ void SqliteSettingsStore::Record(const LevelEventRecord& event) {
     sqlite3_bind_int(insertEvent_, 5, event.chainLength);
     sqlite3_bind_double(insertEvent_, 6, event.gameTime);
     sqlite3_bind_int64(insertEvent_, 7, event.wallTime);
+    if (event.reason)
+      BindText(insertEvent_, 8, *event.reason);
     if (sqlite3_step(insertEvent_) != SQLITE_DONE && !eventsDropWarned_) {
       Log("settings: cannot add to the level record: " + DatabaseError());
       eventsDropWarned_ = true;
@@ -554,7 +576,8 @@ std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folde
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
           SQLITE_OK &&
       sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, kSelectEvents, -1, &select, nullptr) == SQLITE_OK) {
+      sqlite3_prepare_v2(db, LevelEventsHaveReason(db) ? kSelectEvents : kSelectEventsWithoutReason,
+                         -1, &select, nullptr) == SQLITE_OK) {
     while (sqlite3_step(select) == SQLITE_ROW) {
       LevelEventRecord& e = events.emplace_back();
       e.event = ColumnText(select, 0);
@@ -564,6 +587,8 @@ std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folde
       e.chainLength = sqlite3_column_int(select, 4);
       e.gameTime = sqlite3_column_double(select, 5);
       e.wallTime = sqlite3_column_int64(select, 6);
+      if (sqlite3_column_type(select, 7) != SQLITE_NULL)
+        e.reason = ColumnText(select, 7);
     }
   }
   sqlite3_finalize(select);

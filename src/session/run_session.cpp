@@ -56,6 +56,14 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
     case ScriptAction::Pointer:
       touches.Hover(e.point);
       break;
+    case ScriptAction::Retry:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->Retry();
+      break;
+    case ScriptAction::Hint:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->ShowHint();
+      break;
   }
 }
 
@@ -159,6 +167,26 @@ bool RunSession::FramesDone() const {
 void RunSession::Restart() {
   if (GameManager* lifecycle = GameManager::Instance(scene()))
     lifecycle->Restart();
+}
+
+void RunSession::Retry() {
+  if (GameManager* lifecycle = GameManager::Instance(scene()))
+    lifecycle->Retry();
+}
+
+bool RunSession::Hint() {
+  GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->ShowHint();
+}
+
+bool RunSession::HintAffordable() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->HintAffordable();
+}
+
+std::vector<Cell> RunSession::HintCells() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr ? lifecycle->ShownHint() : std::vector<Cell>{};
 }
 
 void RunSession::ToggleMazeDebug() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/game_session.h"
+#include "game/cell.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
@@ -80,6 +81,13 @@ class RunSession {
 
   // Starts the level again, as the Restart control does.
   void Restart();
+  // Plays the current maze again exactly as it began, without the coins already taken in it.
+  void Retry();
+  // Spends coins on a hint when there are enough; whether one is shown.
+  bool Hint();
+  bool HintAffordable();
+  // The cells the hint shows now, in order; empty when none is shown.
+  std::vector<Cell> HintCells();
   // Shows or hides the maze's grid as text on the overlay.
   void ToggleMazeDebug();
   // Rows and columns of the maze being played (the options' before the first one is built).

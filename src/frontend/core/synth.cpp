@@ -322,7 +322,7 @@ void Mixer::Fill(int16_t* out, std::size_t frames, int channels) {
 
 VolumeSetting::VolumeSetting(SettingsStore& settings)
     : settings_(&settings),
-      percent_(std::clamp(settings.GetInt(kVolumeKey, kDefaultVolume), 0, 100)),
+      percent_(StoredVolume(settings)),
       unmuted_(percent_ > 0 ? percent_ : kDefaultVolume) {}
 
 int VolumeSetting::ToggleMute() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/volume.h"
+
 namespace rf {
 
 class SettingsStore;
@@ -86,9 +88,6 @@ class Mixer {
   uint64_t voicesStarted_ = 0;
   int volume_ = 80;
 };
-
-inline constexpr const char* kVolumeKey = "Volume";
-inline constexpr int kDefaultVolume = 80;
 
 // The player's volume, 0 to 100, kept in the settings store. Mute sets it to 0 and back to what
 // it was before (the default when it was already 0 at start-up).
