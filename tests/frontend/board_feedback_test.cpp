@@ -29,8 +29,8 @@ std::vector<BoardCell> Cells(const std::vector<Cell>& cells) {
 
 // A scenario whose feedback watches every frame, as the window's does.
 struct Watched {
-  explicit Watched(const std::vector<std::string>& maze, uint64_t seed = 7) : s(seed) {
-    s.UseMaze(maze, 2);
+  explicit Watched(const std::vector<std::string>& maze, int finishColumn = 2) : s(7) {
+    s.UseMaze(maze, finishColumn);
     Step();
   }
   void Step(int frames = 1) {
@@ -260,6 +260,75 @@ TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
     EXPECT_LT(std::abs(Origin(d).x - 3.0f), 1.0f);
     EXPECT_LT(std::abs(Origin(d).z - 2.0f), 1.0f);
   }
+}
+
+// (3, 3) has inner blocks on three sides.
+const std::vector<std::string> kDeadEnd = {"#######", "#.....#", "#.....#", "#.#.#.#",
+                                           "#..#..#", "#.....#", "#######"};
+
+struct LossCase {
+  const char* what;
+  const std::vector<std::string>& maze;
+  std::vector<Cell> chain;
+  BoardCell cell;
+};
+
+TEST(BoardFeedback, ALossHighlightsTheOutcomesCellThroughTheWait) {
+  const LossCase cases[] = {
+      // Round a square and back onto (2, 3), where the water meets the crossing.
+      {"crossed",
+       kOpen,
+       {{0, 3},
+        {1, 3},
+        {2, 3},
+        {2, 2},
+        {3, 2},
+        {3, 3},
+        {2, 3},
+        {2, 4},
+        {3, 4},
+        {4, 4},
+        {5, 4},
+        {5, 3}},
+       {2, 3}},
+      {"dead end", kDeadEnd, {{0, 3}, {1, 3}, {2, 3}, {3, 3}}, {3, 3}},
+  };
+  for (const LossCase& c : cases) {
+    Watched w(c.maze, 3);
+    w.s.Draw(c.chain);
+    ASSERT_TRUE(w.StepUntil([&] { return w.view().lossCell.has_value(); }, 3000)) << c.what;
+    const double lostAt = w.s.scene().time().time;
+    EXPECT_EQ(*w.view().lossCell, c.cell) << c.what;
+    ASSERT_TRUE(w.s.game().outcome()->cell.has_value()) << c.what;
+    EXPECT_EQ(c.cell, (BoardCell{w.s.game().outcome()->cell->row, w.s.game().outcome()->cell->col}))
+        << c.what;
+    // The board shows where, not the path.
+    EXPECT_TRUE(w.view().track.empty()) << c.what;
+    EXPECT_FALSE(w.view().head.has_value()) << c.what;
+    DrawList marks;
+    AddBoardFeedback(w.view(), marks);
+    EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Box], {c.cell.row, 0, c.cell.col})) << c.what;
+    EXPECT_FALSE(marks.translucent[Shape::Sphere].empty()) << c.what << ": the water spills";
+    // Until the next maze is built, 4 seconds of game time later.
+    ASSERT_TRUE(w.StepUntil([&] { return !w.view().lossCell.has_value(); }, 600)) << c.what;
+    EXPECT_NEAR(w.s.scene().time().time - lostAt, BoardFeedback::kLossSeconds, 0.1) << c.what;
+    EXPECT_FALSE(w.view().track.empty()) << c.what << ": the new maze's start";
+  }
+}
+
+TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
+  Watched w(kOpen, 3);
+  w.s.Draw({{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}});
+  ASSERT_TRUE(w.StepUntil([&] { return w.view().winBurst.has_value(); }, 3000));
+  const ObjectRef mill = w.s.scene().FindWithTag("WaterMill");
+  ASSERT_TRUE(mill.IsLive());
+  EXPECT_EQ(*w.view().winBurst, mill->transform().position());
+  EXPECT_FALSE(w.view().lossCell.has_value());
+  w.Step(10);
+  DrawList marks;
+  AddBoardFeedback(w.view(), marks);
+  EXPECT_FALSE(marks.translucent[Shape::Sphere].empty());
+  ASSERT_TRUE(w.StepUntil([&] { return !w.view().winBurst.has_value(); }, 200));
 }
 
 // ---- the game itself ----

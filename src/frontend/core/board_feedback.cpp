@@ -114,7 +114,7 @@ void BoardFeedback::WatchPath(Scene& scene, double now) {
   const DrillController* drill = LiveDrill(scene);
   if (drill != nullptr && drill->stop)
     return;  // the drill is on its final stretch: the path is complete
-  if (lost_ && *lost_ > 0 && now - lostAt_ <= kLossSeconds)
+  if (lossShown_)
     return;  // the level is lost: the board shows where, not the path
   view_.track = CellsFrom(chain, drill ? static_cast<size_t>(std::max(drill->count, 0)) : 0);
   view_.head = CellOf(*chain.back());
@@ -146,6 +146,7 @@ void BoardFeedback::WatchOutcomes(Scene& scene, double now) {
   const GameManager* lifecycle = GameManager::Instance(scene);
   if (lifecycle == nullptr)
     return;
+  const uint64_t mazes = lifecycle->OnStart.raisedCount();
   if (won_ && lifecycle->levelsWon > *won_) {
     wonAt_ = now;
     const ObjectRef mill = scene.FindWithTag("WaterMill");
@@ -156,11 +157,20 @@ void BoardFeedback::WatchOutcomes(Scene& scene, double now) {
   if (view_.winSeconds > kWinBurstSeconds)
     view_.winBurst.reset();
 
-  if (lost_ && lifecycle->levelsLost > *lost_)
+  // The water may meet more than one crossing: the level's first loss is the one shown.
+  if (lost_ && lifecycle->levelsLost > *lost_ && lossMaze_ != mazes) {
     lostAt_ = now;
+    lossMaze_ = mazes;
+    const std::optional<LevelOutcome>& outcome = lifecycle->outcome();
+    view_.lossCell.reset();
+    if (outcome && outcome->result != LevelResult::Won && outcome->cell)
+      view_.lossCell = BoardCell{outcome->cell->row, outcome->cell->col};
+  }
   lost_ = lifecycle->levelsLost;
   view_.lossSeconds = static_cast<float>(now - lostAt_);
-  if (view_.lossSeconds > kLossSeconds)
+  // Shown through the wait, until the next maze (or the same one played again) is built.
+  lossShown_ = lossMaze_ == mazes && view_.lossSeconds <= kLossSeconds;
+  if (!lossShown_)
     view_.lossCell.reset();
 }
 

@@ -87,6 +87,8 @@ class BoardFeedback {
   double refusedAt_ = 0.0;
   std::optional<int> won_, lost_;
   double wonAt_ = 0.0, lostAt_ = 0.0;
+  std::optional<uint64_t> lossMaze_;  // how many mazes had been started at the loss shown
+  bool lossShown_ = false;
 };
 
 // The open cells next to `head` the chain can take without crossing itself: placeable ground
