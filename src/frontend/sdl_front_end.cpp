@@ -55,6 +55,7 @@ bool SdlFrontEnd::Start(RunSession& run) {
     std::fprintf(stderr, "railflow: cannot draw the board: %s\n", error.c_str());
     return false;
   }
+  renderer_->addMarks = [this](DrawList& list) { AddBoardFeedback(feedback_.view(), list); };
   hud_ = std::make_unique<Hud>();
   if (!hud_->Init(window_.window(), window_.context())) {
     std::fprintf(stderr, "railflow: cannot start the on-screen controls\n");
@@ -99,6 +100,7 @@ void SdlFrontEnd::FitScreen(RunSession& run) {
 void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
   FitScreen(run);
   run.Step(elapsedSeconds);
+  feedback_.Watch(run.scene());
   audio_.Listen(run.scene());
   Draw(run);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/core/board_feedback.h"
 #include "frontend/gl_renderer.h"
 #include "frontend/hud.h"
 #include "frontend/sdl_audio.h"
@@ -81,6 +82,7 @@ class SdlFrontEnd {
   std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
   std::unique_ptr<Hud> hud_;              // ended before the renderer, started after it
   std::unique_ptr<SdlInput> input_;
+  BoardFeedback feedback_;  // the board's answers, drawn over it
   ViewSizes sizes_;
 };
 

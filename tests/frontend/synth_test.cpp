@@ -13,8 +13,8 @@
 namespace rf {
 namespace {
 
-constexpr Sound kAll[] = {Sound::Coin,   Sound::Win,       Sound::Loss,     Sound::Rail,
-                          Sound::Button, Sound::DrillLoop, Sound::WaterLoop};
+constexpr Sound kAll[] = {Sound::Coin,   Sound::Win,       Sound::Loss,      Sound::Rail,
+                          Sound::Button, Sound::DrillLoop, Sound::WaterLoop, Sound::Refused};
 
 double Rms(const std::vector<float>& samples) {
   double sum = 0.0;

@@ -22,8 +22,9 @@ enum class Sound {
   Button,     // an on-screen button pressed
   DrillLoop,  // played round and round while the drill drives
   WaterLoop,  // played round and round while the water runs
+  Refused,    // the finger moved onto a cell the chain cannot take
 };
-inline constexpr int kSoundCount = 7;
+inline constexpr int kSoundCount = 8;
 
 // Whether a sound is played round and round rather than once.
 bool IsLoop(Sound sound);
