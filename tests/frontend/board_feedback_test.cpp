@@ -238,6 +238,8 @@ TEST(BoardFeedbackMarks, TrackBarsJoinConsecutiveCellsAndArrowsMarkTheHeadAndInv
   // Everything lies flat over the board: nothing among the scene's own looks.
   for (const auto& shapes : list.opaque)
     EXPECT_TRUE(shapes.empty());
+  for (const auto& shapes : list.translucent)
+    EXPECT_TRUE(shapes.empty());
 }
 
 TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
@@ -254,7 +256,7 @@ TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
   centre /= static_cast<float>(boxes.size());
   EXPECT_NEAR(centre.x, 3.0f, 1e-4f);
   EXPECT_NEAR(centre.z, 2.0f, 1e-4f);
-  const auto& drops = list.translucent[Shape::Sphere];
+  const auto& drops = list.overlay[Shape::Sphere];
   ASSERT_FALSE(drops.empty());
   for (const DrawInstance& d : drops) {
     EXPECT_LT(std::abs(Origin(d).x - 3.0f), 1.0f);
@@ -308,7 +310,7 @@ TEST(BoardFeedback, ALossHighlightsTheOutcomesCellThroughTheWait) {
     DrawList marks;
     AddBoardFeedback(w.view(), marks);
     EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Box], {c.cell.row, 0, c.cell.col})) << c.what;
-    EXPECT_FALSE(marks.translucent[Shape::Sphere].empty()) << c.what << ": the water spills";
+    EXPECT_FALSE(marks.overlay[Shape::Sphere].empty()) << c.what << ": the water spills";
     // Until the next maze is built, 4 seconds of game time later.
     ASSERT_TRUE(w.StepUntil([&] { return !w.view().lossCell.has_value(); }, 600)) << c.what;
     EXPECT_NEAR(w.s.scene().time().time - lostAt, BoardFeedback::kLossSeconds, 0.1) << c.what;
@@ -327,7 +329,7 @@ TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
   w.Step(10);
   DrawList marks;
   AddBoardFeedback(w.view(), marks);
-  EXPECT_FALSE(marks.translucent[Shape::Sphere].empty());
+  EXPECT_FALSE(marks.overlay[Shape::Sphere].empty());
   ASSERT_TRUE(w.StepUntil([&] { return !w.view().winBurst.has_value(); }, 200));
 }
 

@@ -95,8 +95,7 @@ class BoardFeedback {
 // not on the chain yet.
 std::vector<BoardStep> OpenNeighbours(const Scene& scene, BoardCell head);
 
-// The view's marks: flat marks go on the list's overlay (drawn over the board), the splash and
-// the burst among its see-through looks.
+// The view's marks, onto the list's overlay: drawn over the board, in order.
 void AddBoardFeedback(const BoardFeedbackView& view, DrawList& list);
 
 }  // namespace rf
