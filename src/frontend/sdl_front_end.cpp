@@ -3,6 +3,13 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
+
+#include "session/run_outputs.h"
+#include "session/stats.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/sqlite_store.h"
+#endif
 
 namespace rf {
 
@@ -56,8 +63,32 @@ bool SdlFrontEnd::Start(RunSession& run) {
   }
   run.Start(sizes_.drawable);
   audio_.Open(run.scene().settings());
+  hud_->SetHooks(Hooks(run));
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
+}
+
+HudHooks SdlFrontEnd::Hooks(RunSession& run) {
+  HudHooks hooks;
+  hooks.buttonPressed = [this] { audio_.PlayButton(); };
+  hooks.volume = [this] { return audio_.volume(); };
+  hooks.setVolume = [this](int percent) { audio_.SetVolume(percent); };
+  hooks.toggleMute = [this] { audio_.ToggleMute(); };
+  hooks.share = [this](const std::string& link) {
+    if (share)
+      share(link);
+    else if (SDL_SetClipboardText(link.c_str()) != 0)
+      std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
+  };
+#ifndef __EMSCRIPTEN__  // the page keeps no level record
+  hooks.readStats = [&run]() -> std::variant<PlayerStats, std::string> {
+    auto read = ReadStoredRecord(RunDataFolder(run.options()));
+    if (const auto* problem = std::get_if<std::string>(&read))
+      return *problem;
+    return ComputeStats(std::get<StoredRecord>(read).events);
+  };
+#endif
+  return hooks;
 }
 
 void SdlFrontEnd::FitScreen(RunSession& run) {

@@ -33,6 +33,14 @@ void UIManager::CountCoin() {
   ShowCoins();
 }
 
+void UIManager::ResetCoins() {
+  scene().settings().GetInt(kCoinsKey, 0);
+  Coins = 0;
+  loaded_ = true;
+  scene().settings().SetInt(kCoinsKey, Coins);
+  ShowCoins();
+}
+
 int UIManager::CurrentCoins() {
   if (!loaded_)
     LoadCoins();

@@ -66,6 +66,8 @@ class LevelEventSink {
  public:
   virtual ~LevelEventSink() = default;
   virtual void Record(const LevelEventRecord& event) = 0;
+  // Forgets every level recorded so far (the player reset their progress).
+  virtual void Clear() {}
   // A good moment to make the record durable (a level just ended).
   virtual void Checkpoint() {}
 };
@@ -77,6 +79,8 @@ class AnalyticsClient {
   virtual bool initialized() const = 0;
   // Analytics that keep no level record ignore it.
   virtual void RecordLevelEvent(const LevelEventRecord& /*event*/) {}
+  // Forgets the level record kept so far, if any.
+  virtual void ForgetLevelEvents() {}
 };
 
 class SocialClient {
@@ -96,6 +100,7 @@ class LocalAnalyticsClient final : public AnalyticsClient {
   void Initialize() override { ++initializeCalls; }
   bool initialized() const override { return initializeCalls > 0; }
   void RecordLevelEvent(const LevelEventRecord& event) override;
+  void ForgetLevelEvents() override;
   int initializeCalls = 0;
   int recordedEvents = 0;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/quoted_text.h"
@@ -560,6 +561,15 @@ void SqliteSettingsStore::Record(const LevelEventRecord& event) {
   }
 }
 
+void SqliteSettingsStore::Clear() {
+  try {
+    std::string error;
+    if (!TryOpen(error) || !Exec("DELETE FROM level_events", error))
+      Log("settings: cannot clear the level record: " + error);
+  } catch (...) {
+  }
+}
+
 void SqliteSettingsStore::Checkpoint() {
   if (db_ != nullptr)
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -594,6 +604,73 @@ std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folde
   sqlite3_finalize(select);
   sqlite3_close(db);
   return events;
+}
+
+namespace {
+
+// A database opened read-only for one look; closed with the object.
+struct ReadOnlyDatabase {
+  sqlite3* db = nullptr;
+  ~ReadOnlyDatabase() { sqlite3_close(db); }
+
+  // The first column of the first row of `sql`, or nothing; `error` says why the database could
+  // not answer (a query that finds nothing is no error).
+  std::optional<std::string> Text(const char* sql, std::string& error) const {
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::string> value;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(statement);
+      if (rc == SQLITE_ROW)
+        value = ColumnText(statement, 0);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      error = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return value;
+  }
+  bool HasTable(const char* name, std::string& error) const {
+    const std::string sql =
+        std::string("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '") + name + "'";
+    return Text(sql.c_str(), error).has_value();
+  }
+};
+
+}  // namespace
+
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kDatabaseFileName;
+  const std::string shown = QuotedText(file.string());
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0)
+    return StoredRecord{};
+  if (!S_ISREG(info.st_mode))
+    return shown + " is " + KindOf(info.st_mode) + ", not a database";
+  ReadOnlyDatabase database;
+  if (sqlite3_open_v2(file.c_str(), &database.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return shown + " cannot be opened: " +
+           (database.db != nullptr ? sqlite3_errmsg(database.db) : "out of memory");
+  }
+  sqlite3_busy_timeout(database.db, kBusyTimeoutMs);
+  std::string error;
+  const std::optional<std::string> verdict = database.Text("PRAGMA quick_check", error);
+  if (!error.empty())
+    return shown + " cannot be read: " + error;
+  if (verdict != "ok")
+    return shown + " is damaged: " + QuotedText(verdict.value_or("no answer"), '"');
+  StoredRecord record;
+  if (database.HasTable("settings", error)) {
+    const std::string sql =
+        std::string("SELECT value FROM settings WHERE key = '") + kCounterKey + "'";
+    const auto coins = database.Text(sql.c_str(), error);
+    record.coins = coins ? ClampToInt(std::strtoll(coins->c_str(), nullptr, 10)) : 0;
+  }
+  if (database.HasTable("level_events", error))
+    record.events = ReadLevelEvents(folder);
+  if (!error.empty())
+    return shown + " cannot be read: " + error;
+  return record;
 }
 
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log,

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "session/daily.h"
+
 namespace rf {
 
 enum class AutoplayMode { Off, Shortest, Cross };
@@ -17,6 +19,10 @@ struct RunOptions {
   bool help = false;
   bool version = false;
   std::optional<uint64_t> seed;  // none: from the clock
+  // --daily[=YYYY-MM-DD]: the maze of that day; without a date, of today (UTC) when the run starts
+  bool daily = false;
+  std::optional<CalendarDate> dailyDate;
+  bool stats = false;  // --stats: print the level record's statistics as JSON and exit
   int frames = 600;
   bool framesGiven = false;
   int rows = 7;

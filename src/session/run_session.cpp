@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/game_manager.h"
+#include "game/ui_manager.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "session/cell_pointer.h"
@@ -70,6 +71,9 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
 uint64_t ChooseSeed(const RunOptions& options) {
   if (options.seed)
     return *options.seed;
+  if (options.daily)
+    return DailySeed(options.dailyDate ? *options.dailyDate
+                                       : UtcDate(std::chrono::system_clock::now()));
   return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
                                std::chrono::microseconds(1));
 }
@@ -148,6 +152,7 @@ void RunSession::Start(Vec2 screenSize) {
   touches_ = std::make_unique<TouchDriver>(scene().input());
   if (options_.autoplay != AutoplayMode::Off)
     player_ = std::make_unique<Autoplayer>(options_.autoplay);
+  mazeSwitch_.Watch(scene());
 }
 
 void RunSession::Step(double elapsedSeconds) {
@@ -158,6 +163,8 @@ void RunSession::Step(double elapsedSeconds) {
   if (player_ && frame_ > lastScriptFrame_)
     player_->BeforeFrame(scene(), *touches_);
   game_->Step(FrameStep(elapsedSeconds, recorded_));
+  if (mazeSwitch_.pending())
+    SwitchMazeIfReady();
 }
 
 bool RunSession::FramesDone() const {
@@ -167,6 +174,33 @@ bool RunSession::FramesDone() const {
 void RunSession::Restart() {
   if (GameManager* lifecycle = GameManager::Instance(scene()))
     lifecycle->Restart();
+}
+
+void RunSession::PlayDaily() {
+  PlayDaily(UtcDate(std::chrono::system_clock::now()));
+}
+
+void RunSession::PlayDaily(CalendarDate date) {
+  if (!started())
+    return;
+  mazeSwitch_.Request(DailySeed(date));
+  SwitchMazeIfReady();
+}
+
+void RunSession::SwitchMazeIfReady() {
+  if (mazeSwitch_.SwitchIfReady(scene()))
+    seed_ = scene().random().seed();
+}
+
+void RunSession::ResetProgress() {
+  if (!started())
+    return;
+  if (UIManager* counter = UIManager::Instance(scene()))
+    counter->ResetCoins();
+  else
+    scene().settings().SetInt(kCoinsKey, 0);
+  if (AnalyticsClient* analytics = scene().services().analytics.get())
+    analytics->ForgetLevelEvents();
 }
 
 void RunSession::Retry() {

@@ -19,6 +19,7 @@
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 #include "session/autoplayer.h"
+#include "session/maze_switch.h"
 #include "session/options.h"
 #include "session/run_outputs.h"
 #include "session/script.h"
@@ -31,7 +32,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
 // Feeds one scripted event to the frame's touches.
 void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
 
-// The seed to use: the given one, else one from the clock.
+// The seed to use: the given one, else the daily maze's, else one from the clock.
 uint64_t ChooseSeed(const RunOptions& options);
 
 // Where a run's log and state go.
@@ -81,6 +82,14 @@ class RunSession {
 
   // Starts the level again, as the Restart control does.
   void Restart();
+  // Plays the maze of `date` (default: today, UTC), the first maze --daily=DATE starts with, at
+  // the game's size: at once, or right after the next maze is built when a level has just ended
+  // (the menu's daily maze). seed() is the day's seed from then on.
+  void PlayDaily();
+  void PlayDaily(CalendarDate date);
+  // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
+  // record of the data folder. Other settings (the volume) stay. The level being played goes on.
+  void ResetProgress();
   // Plays the current maze again exactly as it began, without the coins already taken in it.
   void Retry();
   // Spends coins on a hint when there are enough; whether one is shown.
@@ -107,6 +116,7 @@ class RunSession {
  private:
   SessionOptions GameOptions(Vec2 screenSize);
   void WriteLogLine(const std::string& line);
+  void SwitchMazeIfReady();
 
   RunOptions options_;
   RunDriver driver_;
@@ -120,6 +130,7 @@ class RunSession {
   std::unique_ptr<GameSession> game_;
   std::unique_ptr<TouchDriver> touches_;
   std::unique_ptr<Autoplayer> player_;
+  MazeSwitch mazeSwitch_;
 };
 
 }  // namespace rf

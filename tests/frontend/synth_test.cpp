@@ -213,5 +213,24 @@ TEST(VolumeSetting, MuteGoesToNoneAndBackAndIsStored) {
   }
 }
 
+// The menu's slider: the volume is held to 0..100 and stored; slid to 0 it is muted, and
+// unmuting (M, the mute button) goes back to the volume it had before.
+TEST(VolumeSetting, TheSliderStoresItsVolumeAndMuteKnowsWhereToGoBack) {
+  struct Case {
+    int slid;
+    int expected;
+    int afterToggle;
+  };
+  for (const Case& c : {Case{55, 55, 0}, Case{140, 100, 0}, Case{-20, 0, 35}, Case{0, 0, 35}}) {
+    MemorySettingsStore settings;
+    settings.SetInt("Volume", 35);
+    VolumeSetting volume(settings);
+    EXPECT_EQ(volume.Set(c.slid), c.expected) << c.slid;
+    EXPECT_EQ(settings.GetInt("Volume", -1), c.expected) << c.slid;
+    EXPECT_EQ(volume.ToggleMute(), c.afterToggle) << c.slid;
+    EXPECT_EQ(settings.GetInt("Volume", -1), c.afterToggle) << c.slid;
+  }
+}
+
 }  // namespace
 }  // namespace rf

@@ -333,4 +333,13 @@ int VolumeSetting::ToggleMute() {
   return percent_;
 }
 
+int VolumeSetting::Set(int percent) {
+  const int held = std::clamp(percent, 0, 100);
+  if (held == 0 && percent_ > 0)
+    unmuted_ = percent_;
+  percent_ = held;
+  settings_->SetInt(kVolumeKey, percent_);
+  return percent_;
+}
+
 }  // namespace rf

@@ -97,6 +97,9 @@ class VolumeSetting {
   int percent() const { return percent_; }
   // Mutes or unmutes, stores the new volume and returns it.
   int ToggleMute();
+  // The player's choice (held to 0..100), stored and returned. Set to 0 it is muted: unmuting
+  // then goes back to the volume before.
+  int Set(int percent);
 
  private:
   SettingsStore* settings_;
