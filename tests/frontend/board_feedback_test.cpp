@@ -5,6 +5,7 @@
 
 #include "content/shapes.h"
 #include "frontend/core/board_feedback.h"
+#include "game/ui_manager.h"
 #include "session/game_state.h"
 #include "support/scenario.h"
 
@@ -331,6 +332,23 @@ TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
   AddBoardFeedback(w.view(), marks);
   EXPECT_FALSE(marks.overlay[Shape::Sphere].empty());
   ASSERT_TRUE(w.StepUntil([&] { return !w.view().winBurst.has_value(); }, 200));
+}
+
+TEST(BoardFeedback, ABoughtHintIsDottedAlongItsWayWhileItIsShown) {
+  Watched w(kOpen, 3);
+  UIManager::Instance(w.s.scene())->Coins = 5;
+  w.Step();
+  EXPECT_TRUE(w.view().hint.empty());
+  ASSERT_TRUE(w.s.game().ShowHint());
+  w.Step();
+  const std::vector<BoardCell> way = Cells({{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}});
+  EXPECT_EQ(w.view().hint, way);
+  DrawList marks;
+  AddBoardFeedback(w.view(), marks);
+  for (const BoardCell& cell : way)
+    EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {cell.row, 0, cell.col}));
+  EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {0.5f, 0, 3.0f}));  // from the head on
+  ASSERT_TRUE(w.StepUntil([&] { return w.view().hint.empty(); }, 240));
 }
 
 // ---- the game itself ----

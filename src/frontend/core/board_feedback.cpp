@@ -103,6 +103,7 @@ void BoardFeedback::Watch(Scene& scene) {
 
 void BoardFeedback::WatchPath(Scene& scene, double now) {
   view_.track.clear();
+  view_.hint.clear();
   view_.head.reset();
   view_.inviting = false;
   view_.inviteArrows.clear();
@@ -118,6 +119,8 @@ void BoardFeedback::WatchPath(Scene& scene, double now) {
     return;  // the level is lost: the board shows where, not the path
   view_.track = CellsFrom(chain, drill ? static_cast<size_t>(std::max(drill->count, 0)) : 0);
   view_.head = CellOf(*chain.back());
+  for (const Cell& cell : lifecycle->ShownHint())
+    view_.hint.push_back({cell.row, cell.col});
   view_.headDirection = DirectionIntoHead(chain);
   view_.inviting =
       drill != nullptr && DrillWaitsAtHead(*drill, chain) && !FingerOnBoard(scene.input());
@@ -318,6 +321,19 @@ void AddHead(Marks& marks, const BoardFeedbackView& view) {
   }
 }
 
+// Dots, not a line: the hint's way is not drawn yet. From the head on, two dots a cell.
+void AddHint(Marks& marks, const BoardFeedbackView& view) {
+  if (!view.head || view.hint.empty())
+    return;
+  glm::vec3 from = Centre(*view.head);
+  for (BoardCell cell : view.hint) {
+    const glm::vec3 to = Centre(cell);
+    marks.Ball((from + to) * 0.5f, 0.12f, kHead);
+    marks.Ball(to, 0.17f, kHead);
+    from = to;
+  }
+}
+
 void AddRefusal(Marks& marks, const BoardFeedbackView& view) {
   if (!view.refused || view.refusedFlash <= 0.0f)
     return;
@@ -367,6 +383,7 @@ void AddWinBurst(Marks& marks, const BoardFeedbackView& view) {
 void AddBoardFeedback(const BoardFeedbackView& view, DrawList& list) {
   Marks marks{list};
   AddTrack(marks, view);
+  AddHint(marks, view);
   AddLoss(marks, view);
   AddRefusal(marks, view);
   AddHead(marks, view);

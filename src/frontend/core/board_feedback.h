@@ -56,6 +56,9 @@ struct BoardFeedbackView {
   bool inviting = false;
   std::vector<BoardStep> inviteArrows;
 
+  // The way on that a bought hint shows, from the cell after the head, while it is shown.
+  std::vector<BoardCell> hint;
+
   std::optional<BoardCell> lossCell;  // where the level was lost, during the wait after it
   float lossSeconds = 0.0f;           // since the loss
 
