@@ -5,6 +5,7 @@
 
 #include "content/shapes.h"
 #include "frontend/core/board_feedback.h"
+#include "game/ui_manager.h"
 #include "session/game_state.h"
 #include "support/scenario.h"
 
@@ -238,6 +239,8 @@ TEST(BoardFeedbackMarks, TrackBarsJoinConsecutiveCellsAndArrowsMarkTheHeadAndInv
   // Everything lies flat over the board: nothing among the scene's own looks.
   for (const auto& shapes : list.opaque)
     EXPECT_TRUE(shapes.empty());
+  for (const auto& shapes : list.translucent)
+    EXPECT_TRUE(shapes.empty());
 }
 
 TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
@@ -254,7 +257,7 @@ TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
   centre /= static_cast<float>(boxes.size());
   EXPECT_NEAR(centre.x, 3.0f, 1e-4f);
   EXPECT_NEAR(centre.z, 2.0f, 1e-4f);
-  const auto& drops = list.translucent[Shape::Sphere];
+  const auto& drops = list.overlay[Shape::Sphere];
   ASSERT_FALSE(drops.empty());
   for (const DrawInstance& d : drops) {
     EXPECT_LT(std::abs(Origin(d).x - 3.0f), 1.0f);
@@ -308,7 +311,7 @@ TEST(BoardFeedback, ALossHighlightsTheOutcomesCellThroughTheWait) {
     DrawList marks;
     AddBoardFeedback(w.view(), marks);
     EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Box], {c.cell.row, 0, c.cell.col})) << c.what;
-    EXPECT_FALSE(marks.translucent[Shape::Sphere].empty()) << c.what << ": the water spills";
+    EXPECT_FALSE(marks.overlay[Shape::Sphere].empty()) << c.what << ": the water spills";
     // Until the next maze is built, 4 seconds of game time later.
     ASSERT_TRUE(w.StepUntil([&] { return !w.view().lossCell.has_value(); }, 600)) << c.what;
     EXPECT_NEAR(w.s.scene().time().time - lostAt, BoardFeedback::kLossSeconds, 0.1) << c.what;
@@ -327,8 +330,25 @@ TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
   w.Step(10);
   DrawList marks;
   AddBoardFeedback(w.view(), marks);
-  EXPECT_FALSE(marks.translucent[Shape::Sphere].empty());
+  EXPECT_FALSE(marks.overlay[Shape::Sphere].empty());
   ASSERT_TRUE(w.StepUntil([&] { return !w.view().winBurst.has_value(); }, 200));
+}
+
+TEST(BoardFeedback, ABoughtHintIsDottedAlongItsWayWhileItIsShown) {
+  Watched w(kOpen, 3);
+  UIManager::Instance(w.s.scene())->Coins = 5;
+  w.Step();
+  EXPECT_TRUE(w.view().hint.empty());
+  ASSERT_TRUE(w.s.game().ShowHint());
+  w.Step();
+  const std::vector<BoardCell> way = Cells({{1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}});
+  EXPECT_EQ(w.view().hint, way);
+  DrawList marks;
+  AddBoardFeedback(w.view(), marks);
+  for (const BoardCell& cell : way)
+    EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {cell.row, 0, cell.col}));
+  EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {0.5f, 0, 3.0f}));  // from the head on
+  ASSERT_TRUE(w.StepUntil([&] { return w.view().hint.empty(); }, 240));
 }
 
 // ---- the game itself ----

@@ -103,6 +103,7 @@ void BoardFeedback::Watch(Scene& scene) {
 
 void BoardFeedback::WatchPath(Scene& scene, double now) {
   view_.track.clear();
+  view_.hint.clear();
   view_.head.reset();
   view_.inviting = false;
   view_.inviteArrows.clear();
@@ -118,6 +119,8 @@ void BoardFeedback::WatchPath(Scene& scene, double now) {
     return;  // the level is lost: the board shows where, not the path
   view_.track = CellsFrom(chain, drill ? static_cast<size_t>(std::max(drill->count, 0)) : 0);
   view_.head = CellOf(*chain.back());
+  for (const Cell& cell : lifecycle->ShownHint())
+    view_.hint.push_back({cell.row, cell.col});
   view_.headDirection = DirectionIntoHead(chain);
   view_.inviting =
       drill != nullptr && DrillWaitsAtHead(*drill, chain) && !FingerOnBoard(scene.input());
@@ -236,9 +239,6 @@ struct Marks {
   void AddUnder(Shape::Kind shape, const DrawInstance& instance) {
     under[static_cast<size_t>(shape)].push_back(instance);
   }
-  void AddSeeThrough(Shape::Kind shape, const DrawInstance& instance) {
-    list.translucent[static_cast<size_t>(shape)].push_back(instance);
-  }
   void Finish() {
     for (size_t shape = 0; shape < kShapeCount; ++shape) {
       auto& overlay = list.overlay[shape];
@@ -284,10 +284,14 @@ struct Marks {
                                Faded(kOutline, colour.a)));
     Add(Shape::Cone, Flat(at, along, length, width, colour));
   }
+  // A drop or a spark: a round blob with a dark edge, over the board and the marks on it.
   void Ball(glm::vec3 at, float size, glm::vec4 colour) {
-    glm::mat4 model(size);
+    glm::mat4 model(size + 2.0f * kOutlineWidth * 0.5f);
     model[3] = glm::vec4(at, 1.0f);
-    AddSeeThrough(Shape::Sphere, {model, colour});
+    AddUnder(Shape::Sphere, {model, Faded(kOutline, colour.a)});
+    model = glm::mat4(size);
+    model[3] = glm::vec4(at, 1.0f);
+    Add(Shape::Sphere, {model, colour});
   }
 };
 
@@ -317,6 +321,19 @@ void AddHead(Marks& marks, const BoardFeedbackView& view) {
   }
 }
 
+// Dots, not a line: the hint's way is not drawn yet. From the head on, two dots a cell.
+void AddHint(Marks& marks, const BoardFeedbackView& view) {
+  if (!view.head || view.hint.empty())
+    return;
+  glm::vec3 from = Centre(*view.head);
+  for (BoardCell cell : view.hint) {
+    const glm::vec3 to = Centre(cell);
+    marks.Ball((from + to) * 0.5f, 0.12f, kHead);
+    marks.Ball(to, 0.17f, kHead);
+    from = to;
+  }
+}
+
 void AddRefusal(Marks& marks, const BoardFeedbackView& view) {
   if (!view.refused || view.refusedFlash <= 0.0f)
     return;
@@ -333,15 +350,15 @@ void AddLoss(Marks& marks, const BoardFeedbackView& view) {
   marks.Frame(*view.lossCell, kFrameSide + 0.06f * beat, kFrameBar * 1.4f, kRefused);
   marks.Cross(*view.lossCell, 0.56f, 0.12f, kCrossMark);
   // Water spilling over the cell: drops thrown up and out in rounds.
-  constexpr int kDrops = 10;
+  constexpr int kDrops = 12;
   constexpr float kRound = 0.9f;
   const glm::vec3 from = Centre(*view.lossCell) + glm::vec3(0.0f, 0.1f, 0.0f);
   for (int i = 0; i < kDrops; ++i) {
     const float t = std::fmod(view.lossSeconds + kRound * static_cast<float>(i % 3) / 3.0f, kRound);
     const float angle = kTwoPi * static_cast<float>(i) / kDrops;
     const glm::vec3 out(std::cos(angle), 0.0f, std::sin(angle));
-    const glm::vec3 at = from + out * (0.8f * t) + glm::vec3(0.0f, 2.0f * t - 4.0f * t * t, 0.0f);
-    marks.Ball(at, 0.13f * (1.0f - 0.5f * t / kRound), kSplash);
+    const glm::vec3 at = from + out * (1.1f * t) + glm::vec3(0.0f, 2.4f * t - 3.0f * t * t, 0.0f);
+    marks.Ball(at, 0.24f * (1.0f - 0.4f * t / kRound), kSplash);
   }
 }
 
@@ -366,6 +383,7 @@ void AddWinBurst(Marks& marks, const BoardFeedbackView& view) {
 void AddBoardFeedback(const BoardFeedbackView& view, DrawList& list) {
   Marks marks{list};
   AddTrack(marks, view);
+  AddHint(marks, view);
   AddLoss(marks, view);
   AddRefusal(marks, view);
   AddHead(marks, view);

@@ -56,6 +56,9 @@ struct BoardFeedbackView {
   bool inviting = false;
   std::vector<BoardStep> inviteArrows;
 
+  // The way on that a bought hint shows, from the cell after the head, while it is shown.
+  std::vector<BoardCell> hint;
+
   std::optional<BoardCell> lossCell;  // where the level was lost, during the wait after it
   float lossSeconds = 0.0f;           // since the loss
 
@@ -95,8 +98,7 @@ class BoardFeedback {
 // not on the chain yet.
 std::vector<BoardStep> OpenNeighbours(const Scene& scene, BoardCell head);
 
-// The view's marks: flat marks go on the list's overlay (drawn over the board), the splash and
-// the burst among its see-through looks.
+// The view's marks, onto the list's overlay: drawn over the board, in order.
 void AddBoardFeedback(const BoardFeedbackView& view, DrawList& list);
 
 }  // namespace rf
