@@ -164,7 +164,7 @@ bool WebApp::Start() {
     exitStatus_ = 1;
     return false;
   }
-  front_.share = [](const std::string& link) { ShareLink(link); };
+  front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
   return true;
 }
