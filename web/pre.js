@@ -1,7 +1,7 @@
 // The page's side of the game (runs before the compiled game starts):
 //  - the command line from the address's query: ?seed=7&rows=9&cols=9&autoplay=cross&set=Coins=5,
-//    ?daily or ?daily=2026-12-24 for the maze of the day
-//    (also frames, log; other keys are ignored); a link the game cannot start with shows which
+//    ?daily or ?daily=2026-12-24 for the maze of the day, ?rows=9&cols=9&maze=CODE from a share
+//    link (also frames, log; other keys are ignored); a link the game cannot start with shows which
 //    option is wrong and why, and a button that plays the default maze;
 //  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
 //    files are copied from the browser's local storage at start and back after every save;
@@ -30,7 +30,7 @@
   // The command line, from the address. Each of the game's options may be given once (--set
   // once per key: it is a list). No value the game takes is long: longer ones are refused before
   // they reach it.
-  var WITH_VALUE = new Set(['seed', 'rows', 'cols', 'frames', 'set', 'log']);
+  var WITH_VALUE = new Set(['seed', 'rows', 'cols', 'frames', 'set', 'log', 'maze']);
   var JOINED = new Set(['autoplay', 'daily']);  // --autoplay[=MODE], --daily[=YYYY-MM-DD]
   var MAX_VALUE_LENGTH = 1000;
   var DEFAULT_ARGS = ['--data-dir', DATA_DIR];

@@ -37,7 +37,8 @@ struct HudHooks {
   std::function<int()> volume;          // 0 to 100, 0 when muted
   std::function<void(int)> setVolume;
   std::function<void()> toggleMute;
-  std::function<void(const std::string& link)> share;  // hands the maze's link to the system
+  // Hands the maze's link to the system; what the share button then says for a moment.
+  std::function<std::string(const std::string& link)> share;
   // The player's statistics from the level record, or why they cannot be read; none where the
   // game keeps no level record (the page).
   std::function<std::variant<PlayerStats, std::string>()> readStats;
@@ -98,6 +99,7 @@ class Hud final : public OnScreenControls {
   void DrawMenu(RunSession& run, const HudFrame& frame, float ui);
   void DrawMainPage(RunSession& run, const HudFrame& frame, const MenuLayout& layout);
   void DrawVolumeRow(const HudRect& rect);
+  void DrawShareRow(RunSession& run, const HudRect& rect);
   void DrawConfirmResetPage(RunSession& run, const MenuLayout& layout);
   void DrawStatsPage(const MenuLayout& layout);
   void OpenStats(RunSession& run);
@@ -115,6 +117,8 @@ class Hud final : public OnScreenControls {
   BannerWatcher banner_;
   MenuPage menu_ = MenuPage::Closed;
   std::optional<std::variant<PlayerStats, std::string>> stats_;  // read as the panel opened
+  std::string shareNote_;        // "Link copied", shown in place of the share button's label
+  double shareNoteUntil_ = 0.0;  // Dear ImGui's time
   std::vector<Control> controls_;
   std::vector<std::pair<int64_t, size_t>> fingersOnControls_;
 };

@@ -42,7 +42,16 @@ void Hud::PanelText(const std::string& text, const HudRect& rect, bool centred) 
 }
 
 // The rows of the main page, in order.
-enum MainRow { kVolumeRow, kMuteRow, kDailyRow, kStatsRow, kResetRow, kSeedRow, kMainRows };
+enum MainRow {
+  kVolumeRow,
+  kMuteRow,
+  kDailyRow,
+  kStatsRow,
+  kShareRow,
+  kResetRow,
+  kSeedRow,
+  kMainRows
+};
 
 int Hud::MenuRowCount() const {
   switch (menu_) {
@@ -95,11 +104,27 @@ void Hud::DrawMainPage(RunSession& run, const HudFrame& frame, const MenuLayout&
     menu_ = MenuPage::Closed;
   });
   PanelButton("Stats", rows[kStatsRow], [this, &run] { OpenStats(run); });
+  DrawShareRow(run, rows[kShareRow]);
   PanelButton("Reset progress", rows[kResetRow], [this] { menu_ = MenuPage::ConfirmReset; });
   const auto [mazeRows, mazeCols] = run.MazeSize();
   PanelText("Seed " + std::to_string(frame.seed) + "  \xC2\xB7  " + std::to_string(mazeRows) +
                 " x " + std::to_string(mazeCols),
             rows[kSeedRow]);
+}
+
+void Hud::DrawShareRow(RunSession& run, const HudRect& rect) {
+  const std::optional<std::string> link = run.ShareLink();
+  const bool noted = !shareNote_.empty() && ImGui::GetTime() < shareNoteUntil_;
+  // A maze the Restart control rebuilt has no link: its blocks came from the maze before it.
+  PanelButton(
+      noted ? shareNote_.c_str() : "Share this maze", rect,
+      [this, link] {
+        if (!hooks_.share || !link)
+          return;
+        shareNote_ = hooks_.share(*link);
+        shareNoteUntil_ = ImGui::GetTime() + 2.0;
+      },
+      link.has_value());
 }
 
 void Hud::OpenStats(RunSession& run) {

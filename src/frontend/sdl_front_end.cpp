@@ -5,11 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/sqlite_store.h"
 #include "session/run_outputs.h"
 #include "session/stats.h"
-#ifndef __EMSCRIPTEN__
-#include "platform/sqlite_store.h"
-#endif
 
 namespace rf {
 
@@ -68,17 +66,19 @@ bool SdlFrontEnd::Start(RunSession& run) {
   return true;
 }
 
-HudHooks SdlFrontEnd::Hooks(RunSession& run) {
+HudHooks SdlFrontEnd::Hooks([[maybe_unused]] RunSession& run) {
   HudHooks hooks;
   hooks.buttonPressed = [this] { audio_.PlayButton(); };
   hooks.volume = [this] { return audio_.volume(); };
   hooks.setVolume = [this](int percent) { audio_.SetVolume(percent); };
   hooks.toggleMute = [this] { audio_.ToggleMute(); };
-  hooks.share = [this](const std::string& link) {
+  hooks.share = [this](const std::string& link) -> std::string {
     if (share)
-      share(link);
-    else if (SDL_SetClipboardText(link.c_str()) != 0)
-      std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
+      return share(link);
+    if (SDL_SetClipboardText(link.c_str()) == 0)
+      return "Link copied";
+    std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
+    return "No clipboard";
   };
 #ifndef __EMSCRIPTEN__  // the page keeps no level record
   hooks.readStats = [&run]() -> std::variant<PlayerStats, std::string> {

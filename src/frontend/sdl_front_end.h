@@ -71,8 +71,9 @@ class SdlFrontEnd {
   void Draw(RunSession& run);
 
   double frameMilliseconds = 0.0;  // the last frame's work, shown with the statistics
-  // Hands the menu's link to the system; none copies it to the clipboard (the window's way).
-  std::function<void(const std::string& link)> share;
+  // Hands the menu's link to the system and says how; none copies it to the clipboard (the
+  // window's way).
+  std::function<std::string(const std::string& link)> share;
 
  private:
   HudHooks Hooks(RunSession& run);

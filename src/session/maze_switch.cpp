@@ -11,18 +11,37 @@ long Outcomes(const GameManager& lifecycle) {
   return static_cast<long>(lifecycle.levelsWon) + lifecycle.levelsLost;
 }
 
-}  // namespace
-
-void StartFirstMazeOf(Scene& scene, uint64_t seed) {
+// Clears the level as a level's end does before the next maze; the lifecycle, or null.
+GameManager* ClearLevel(Scene& scene) {
   GameManager* lifecycle = GameManager::Instance(scene);
   if (lifecycle == nullptr)
-    return;
+    return nullptr;
   lifecycle->CollideMesh.RemoveAllListeners();
   scene.Remove(scene.FindWithTag("Drill"));
   if (RailsPlacer* placer = lifecycle->railsPlacer.Get())
     placer->placedRails.clear();
+  return lifecycle;
+}
+
+}  // namespace
+
+// Two builds in a row, as on the first frame: each puts a start record on the chain (the
+// teardown leaves the chain alone), so the level begins with the two every level begins with.
+void StartFirstMazeOf(Scene& scene, uint64_t seed) {
+  GameManager* lifecycle = ClearLevel(scene);
+  if (lifecycle == nullptr)
+    return;
   scene.random().Seed(seed);
   lifecycle->StartNewGame();
+  lifecycle->StartNewGame();
+}
+
+void StartMazeFrom(Scene& scene, const Random::State& start) {
+  GameManager* lifecycle = ClearLevel(scene);
+  if (lifecycle == nullptr)
+    return;
+  lifecycle->StartNewGame();
+  scene.random().Restore(start);
   lifecycle->StartNewGame();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace rf {
@@ -15,6 +16,11 @@ namespace rf {
 // the second in place of the first, as the lifecycle's first frame does. Nothing without a
 // lifecycle.
 void StartFirstMazeOf(Scene& scene, uint64_t seed);
+// Builds the maze of the level that began with the shared random source in `start` (a fresh
+// build, as every level after a win or a loss is), in place of the current level at once, the
+// same way: the first of the two mazes is built from whatever state the source is in, the second,
+// the one that stays, from `start`.
+void StartMazeFrom(Scene& scene, const Random::State& start);
 
 // Holds a switch asked for while a level's end is pending (the 4-second wait after a win or a
 // loss, whose next maze would replace the switched one) until that next maze is built.

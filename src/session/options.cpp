@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "session/build_info.h"
 #include "session/parse_number.h"
+#include "session/share_link.h"
 
 namespace rf {
 namespace {
@@ -99,6 +100,12 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
         if (!options.dailyDate)
           error = Bad(name, "not a date written YYYY-MM-DD: " + Quote(*inlineValue));
       }
+    } else if (name == "--maze") {
+      if (!(error = takeValue())) {
+        options.maze = ParseMazeCode(value);
+        if (!options.maze)
+          error = Bad(name, "not a maze code (80 hex digits from a share link): " + Quote(value));
+      }
     } else if (name == "--stats") {
       error = flag();
       options.stats = true;
@@ -152,6 +159,10 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
   }
   if (options.daily && options.seed)
     return Bad("--daily/--seed", "give one of them: the daily maze has its own seed");
+  if (options.maze && (options.seed || options.daily)) {
+    return Bad(options.seed ? "--maze/--seed" : "--maze/--daily",
+               "give one of them: the maze code holds its own seed");
+  }
   if (static_cast<long>(options.rows) * options.cols > kMaxMazeCells) {
     return Bad("--rows/--cols", std::to_string(options.rows) + " x " +
                                     std::to_string(options.cols) + " is too large (at most " +
@@ -170,6 +181,8 @@ With no options the game opens a window. Options:
   --seed N             seed the random source (default: from the clock; the seed is logged)
   --daily[=YYYY-MM-DD] play the maze of the day: its seed comes from the date (UTC, default
                        today), the same on every platform; not with --seed
+  --maze CODE          start from the maze a share link names (its maze=CODE); not with --seed
+                       or --daily
   --frames N           run N frames, then exit (headless default 600; window: run until closed)
   --rows R --cols C    maze size (default 7 x 7; at least 4 rows and 5 columns)
   --data-dir DIR       folder of the settings store (default: the user's data folder for the

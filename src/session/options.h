@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/random.h"
 #include "session/daily.h"
 
 namespace rf {
@@ -22,6 +23,8 @@ struct RunOptions {
   // --daily[=YYYY-MM-DD]: the maze of that day; without a date, of today (UTC) when the run starts
   bool daily = false;
   std::optional<CalendarDate> dailyDate;
+  // --maze CODE: start from the level whose start a share link's maze code names
+  std::optional<Random::State> maze;
   bool stats = false;  // --stats: print the level record's statistics as JSON and exit
   int frames = 600;
   bool framesGiven = false;

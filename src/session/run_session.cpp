@@ -71,6 +71,8 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
 uint64_t ChooseSeed(const RunOptions& options) {
   if (options.seed)
     return *options.seed;
+  if (options.maze)
+    return options.maze->seed;
   if (options.daily)
     return DailySeed(options.dailyDate ? *options.dailyDate
                                        : UtcDate(std::chrono::system_clock::now()));
@@ -163,6 +165,8 @@ void RunSession::Step(double elapsedSeconds) {
   if (player_ && frame_ > lastScriptFrame_)
     player_->BeforeFrame(scene(), *touches_);
   game_->Step(FrameStep(elapsedSeconds, recorded_));
+  if (frame_ == 1)
+    AfterFirstFrame();
   if (mazeSwitch_.pending())
     SwitchMazeIfReady();
 }
@@ -188,8 +192,39 @@ void RunSession::PlayDaily(CalendarDate date) {
 }
 
 void RunSession::SwitchMazeIfReady() {
-  if (mazeSwitch_.SwitchIfReady(scene()))
-    seed_ = scene().random().seed();
+  if (!mazeSwitch_.SwitchIfReady(scene()))
+    return;
+  seed_ = scene().random().seed();
+  NoteFirstLevel();
+}
+
+// The first frame built the first maze of the seed; --maze puts the level it names in its place.
+void RunSession::AfterFirstFrame() {
+  if (options_.maze) {
+    StartMazeFrom(scene(), *options_.maze);
+  } else {
+    NoteFirstLevel();
+  }
+}
+
+void RunSession::NoteFirstLevel() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  if (lifecycle != nullptr && lifecycle->levelStart())
+    firstLevelStart_ = lifecycle->levelStart()->random;
+}
+
+std::optional<std::string> RunSession::ShareLink(std::string_view pageAddress) {
+  const GameManager* lifecycle = started() ? GameManager::Instance(scene()) : nullptr;
+  if (lifecycle == nullptr || !lifecycle->levelStart() ||
+      lifecycle->levelStart()->form != MazeBuild::Fresh) {
+    return std::nullopt;
+  }
+  const Random::State& start = lifecycle->levelStart()->random;
+  const auto [rows, cols] = MazeSize();
+  SharedMaze maze{rows, cols, start};
+  if (firstLevelStart_ == start)
+    maze.start = start.seed;
+  return rf::ShareLink(pageAddress, maze);
 }
 
 void RunSession::ResetProgress() {

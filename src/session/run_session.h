@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "session/options.h"
 #include "session/run_outputs.h"
 #include "session/script.h"
+#include "session/share_link.h"
 
 namespace rf {
 
@@ -54,6 +56,8 @@ struct RunDriver {
   // Makes the address opener, given a sink for its lines in the game's log; none: addresses
   // are only recorded.
   std::function<std::shared_ptr<UrlOpener>(LogSink)> makeUrlOpener;
+  // The web page's address that share links open: the page's own on the page.
+  std::string pageAddress{BuiltPageAddress()};
 };
 
 class RunSession {
@@ -90,6 +94,12 @@ class RunSession {
   // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
   // record of the data folder. Other settings (the volume) stay. The level being played goes on.
   void ResetProgress();
+  // The link that opens the level being played on the web page (the driver's pageAddress, or
+  // the one given): the seed for the first maze of a seed, else the level's maze code. None
+  // before the first maze, and for a level the Restart control rebuilt: its blocks come from
+  // the maze before it, which no link can name.
+  std::optional<std::string> ShareLink() { return ShareLink(driver_.pageAddress); }
+  std::optional<std::string> ShareLink(std::string_view pageAddress);
   // Plays the current maze again exactly as it began, without the coins already taken in it.
   void Retry();
   // Spends coins on a hint when there are enough; whether one is shown.
@@ -117,6 +127,8 @@ class RunSession {
   SessionOptions GameOptions(Vec2 screenSize);
   void WriteLogLine(const std::string& line);
   void SwitchMazeIfReady();
+  void AfterFirstFrame();
+  void NoteFirstLevel();
 
   RunOptions options_;
   RunDriver driver_;
@@ -131,6 +143,8 @@ class RunSession {
   std::unique_ptr<TouchDriver> touches_;
   std::unique_ptr<Autoplayer> player_;
   MazeSwitch mazeSwitch_;
+  // Where the first level of seed_ began: a level that begins there is shared by its seed.
+  std::optional<Random::State> firstLevelStart_;
 };
 
 }  // namespace rf

@@ -8,9 +8,11 @@
 namespace rf {
 namespace {
 
-TEST(Vibration, ACoinAWinAndALossAreFeltUnlessMuted) {
-  SoundCues coin, win, loss, drive, coinAndWin;
+TEST(Vibration, ARefusedMoveACoinAWinAndALossAreFeltUnlessMuted) {
+  SoundCues coin, win, loss, refused, drive, coinAndWin, coinAndRefused;
   coin.coin = true;
+  refused.refused = true;
+  coinAndRefused.coin = coinAndRefused.refused = true;
   win.win = true;
   loss.loss = true;
   drive.rail = drive.drillMoving = drive.waterMoving = true;
@@ -25,6 +27,8 @@ TEST(Vibration, ACoinAWinAndALossAreFeltUnlessMuted) {
       {"a coin", coin, 80, {15}},
       {"a win", win, 80, {40, 60, 40, 60, 80}},
       {"a loss", loss, 1, {160}},
+      {"a refused move", refused, 80, {30}},
+      {"a refused move in the frame of a coin", coinAndRefused, 80, {30}},
       {"a coin in the frame of the win", coinAndWin, 100, {40, 60, 40, 60, 80}},
       {"rails and driving are heard, not felt", drive, 80, {}},
       {"muted", coinAndWin, 0, {}},

@@ -14,6 +14,7 @@
 #include "frontend/core/vibration.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
+#include "page_arguments.h"
 #include "session/cell_pointer.h"
 #include "session/json_writer.h"
 #include "session/run_session.h"
@@ -34,6 +35,7 @@ RunDriver PageDriver() {
   driver.outputs = RunOutputPlace::StandardOutput;
   driver.defaultDataDir = std::filesystem::path(kWebDataFolder);
   driver.makeUrlOpener = [](LogSink log) { return std::make_shared<WebUrlOpener>(std::move(log)); };
+  driver.pageAddress = PageOwnAddress();
   return driver;
 }
 
@@ -162,7 +164,7 @@ bool WebApp::Start() {
     exitStatus_ = 1;
     return false;
   }
-  front_.share = [](const std::string& link) { ShareLink(link); };
+  front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
   return true;
 }

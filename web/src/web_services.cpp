@@ -32,7 +32,7 @@ EM_JS(void, railflow_vibrate, (const int* pattern, int count), {
 
 // The share sheet needs the tap that asked for it: the link is handed over in the frame the
 // button was lifted, within the tap's grace period.
-EM_JS(void, railflow_share, (const char* text), {
+EM_JS(int, railflow_share, (const char* text), {
   var link = UTF8ToString(text);
   var copy = function() {
     if (navigator.clipboard && navigator.clipboard.writeText) {
@@ -48,9 +48,10 @@ EM_JS(void, railflow_share, (const char* text), {
       if (!error || error.name != 'AbortError')
         copy();
     });
-  } else {
-    copy();
+    return 1;
   }
+  copy();
+  return 0;
 });
 // clang-format on
 
@@ -82,8 +83,8 @@ void Vibrate(const std::vector<int>& pattern) {
     railflow_vibrate(pattern.data(), static_cast<int>(pattern.size()));
 }
 
-void ShareLink(const std::string& link) {
-  railflow_share(link.c_str());
+std::string ShareLink(const std::string& link) {
+  return railflow_share(link.c_str()) == 1 ? "Link shared" : "Link copied";
 }
 
 void SyncSettingsToBrowser() {

@@ -24,8 +24,8 @@ class WebUrlOpener final : public UrlOpener {
 void Vibrate(const std::vector<int>& pattern);
 
 // Hands the maze's link to the system's share sheet (navigator.share) where there is one, else
-// copies it to the clipboard.
-void ShareLink(const std::string& link);
+// copies it to the clipboard; "Link shared" or "Link copied".
+std::string ShareLink(const std::string& link);
 
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
 // the folder); cheap when nothing changed, so it runs every frame.

@@ -10,6 +10,8 @@ std::vector<int> VibrationFor(const SoundCues& cues, int volume) {
     return {40, 60, 40, 60, 80};
   if (cues.loss)
     return {160};
+  if (cues.refused)
+    return {30};
   if (cues.coin)
     return {15};
   return {};
