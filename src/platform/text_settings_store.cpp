@@ -83,17 +83,6 @@ class WebSettingsStore final : public SettingsStore {
 
 }  // namespace
 
-std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
-  std::ifstream in(folder / kOldSettingsFileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const SettingsMap settings = ParseSettings(text.str()).value_or(SettingsMap{});
-  const auto coins = settings.find("Coins");
-  StoredRecord record;
-  record.coins = coins == settings.end() ? 0 : coins->second;
-  return record;
-}
-
 // The browser keeps no level record: only the settings.
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log,
                                     LogSink /*warn*/) {
