@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/services.h"
+#include "platform/sqlite_store.h"
 
 namespace rf {
 
@@ -82,23 +83,19 @@ class WebSettingsStore final : public SettingsStore {
 
 }  // namespace
 
-std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
-  std::ifstream in(folder / kOldSettingsFileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const SettingsMap settings = ParseSettings(text.str()).value_or(SettingsMap{});
-  const auto coins = settings.find("Coins");
-  StoredRecord record;
-  record.coins = coins == settings.end() ? 0 : coins->second;
-  return record;
-}
-
 // The browser keeps no level record: only the settings.
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log,
                                     LogSink /*warn*/) {
   auto store = std::make_shared<WebSettingsStore>(folder, std::move(log));
   store->AddCounterKey("Coins");
   return {store, nullptr};
+}
+
+// What --stats and the menu's stats panel read: the browser's record holds the coins alone.
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
+  StoredRecord record;
+  record.coins = WebSettingsStore(folder, nullptr).GetInt("Coins", 0);
+  return record;
 }
 
 }  // namespace rf

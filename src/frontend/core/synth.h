@@ -22,8 +22,9 @@ enum class Sound {
   Button,     // an on-screen button pressed
   DrillLoop,  // played round and round while the drill drives
   WaterLoop,  // played round and round while the water runs
+  Refused,    // the finger moved onto a cell the chain cannot take
 };
-inline constexpr int kSoundCount = 7;
+inline constexpr int kSoundCount = 8;
 
 // Whether a sound is played round and round rather than once.
 bool IsLoop(Sound sound);
@@ -96,6 +97,9 @@ class VolumeSetting {
   int percent() const { return percent_; }
   // Mutes or unmutes, stores the new volume and returns it.
   int ToggleMute();
+  // The player's choice (held to 0..100), stored and returned. Set to 0 it is muted: unmuting
+  // then goes back to the volume before.
+  int Set(int percent);
 
  private:
   SettingsStore* settings_;
