@@ -54,6 +54,7 @@ class SdlFrontEnd {
   ViewSizes& sizes() { return sizes_; }
   SdlInput& input() { return *input_; }
   SdlAudio& audio() { return audio_; }
+  const RenderStats& renderStats() const { return renderer_->stats(); }
 
   // Once the window is open: starts the drawing, then the run on the window's screen. False
   // with the reason on standard error.

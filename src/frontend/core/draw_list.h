@@ -34,6 +34,8 @@ struct DrawList {
   std::array<std::vector<DrawInstance>, kShapeCount> opaque;
   std::array<std::vector<DrawInstance>, kShapeCount> translucent;  // water and see-through looks
   std::vector<MeshDraw> meshes;
+  // The board's pieces that stay put for the level (boxes), when gathered apart from the rest.
+  std::vector<DrawInstance> board;
   // Box around the origins of everything drawn (empty when min > max).
   glm::vec3 min{1e30f}, max{-1e30f};
 
@@ -44,5 +46,9 @@ struct DrawList {
 // Every live object that is active in the hierarchy and has a look, in slot order. A Shape::Mesh
 // look is drawn when the object's MeshFilter holds a mesh with triangles.
 void CollectDrawList(const Scene& scene, DrawList& out);
+
+// The same, with the board's pieces that stay put for the level (ground cells, blocks, border
+// walls, start and finish: static, opaque, unrotated boxes) in `board` instead of the box list.
+void CollectFrameDraws(const Scene& scene, DrawList& out);
 
 }  // namespace rf
