@@ -164,7 +164,7 @@ out float vHeight;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vHeight = p.y * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: behind everything drawn
 }
 )";
 
@@ -593,8 +593,13 @@ void GlRenderer::EnsureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The sky fills what nothing else covers: drawn after the opaque looks, it colours only the
+// pixels they left (often none).
 void GlRenderer::DrawSky() {
-  glDisable(GL_DEPTH_TEST);
+  const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(sky_);
   SetVec3(sky_, "uTop", kSkyTop);
@@ -603,6 +608,8 @@ void GlRenderer::DrawSky() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
+  if (culling)
+    glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
@@ -657,6 +664,9 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   DrawBatches(list_.opaque, 0, lit_);
   DrawBoard(lit_);
   DrawMeshes(false, lit_);
+  DrawSky();
+  glUseProgram(lit_);
+  glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);
 
   // See-through looks last, blended over what is behind them, without hiding each other.
@@ -678,10 +688,12 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   glViewport(0, 0, width, height);
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  DrawSky();
   const Camera* camera = scene.mainCamera();
-  if (!ready_ || camera == nullptr || width <= 0 || height <= 0)
+  if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
+    if (ready_)
+      DrawSky();
     return;
+  }
 
   // Far-away boards (a cell a few pixels wide) draw coarse primitives and no shadows.
   const float pixelsPerUnit = camera->orthographic && camera->orthographicSize > 0.0f
