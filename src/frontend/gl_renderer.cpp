@@ -92,13 +92,11 @@ float SunLight(vec3 n) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = 1.0 - max(dot(n, uSunDirection), 0.0);
   float bias = 0.0006 + 0.0025 * slope;
-  // Four bilinear taps: a soft 4 x 4 texel edge for the price of four lookups.
-  float lit = 0.0;
-  lit += texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, p.z - bias));
-  return lit * 0.25;
+  // Two bilinear taps half a texel apart: a soft edge three texels wide. (Software renderers
+  // spend a third of a frame on four.)
+  float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
+  lit += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
+  return lit * 0.5;
 }
 
 void main() {
@@ -129,7 +127,8 @@ void main() {
     base *= 1.0 + 0.08 * w;
     n = normalize(n + vec3(0.12 * w, 0.0, 0.1 * w));
   }
-  float sun = max(dot(n, uSunDirection), 0.0) * SunLight(n);
+  float facing = max(dot(n, uSunDirection), 0.0);
+  float sun = facing > 0.0 ? facing * SunLight(n) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   // Walls darken toward the floor they stand on.
   float contact = mix(0.80, 1.0, clamp((vWorld.y - 0.5) / 0.6 + abs(n.y), 0.0, 1.0));
@@ -488,9 +487,11 @@ void GlRenderer::PickBoardChunks(const Frustum& frustum) {
   boardRanges_.clear();
   boardOriginMin_ = glm::vec3(1e30f);
   boardOriginMax_ = glm::vec3(-1e30f);
+  boardLowest_ = 1e30f;
   for (const BoardChunk& chunk : board_.mesh().chunks) {
     if (chunk.indexCount == 0 || !BoxMayShow(frustum, chunk.min, chunk.max, kShadowReach))
       continue;
+    boardLowest_ = std::min(boardLowest_, chunk.min.y);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMin);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMax);
     if (!boardRanges_.empty() &&
@@ -557,7 +558,7 @@ uint64_t GlRenderer::ShadowCastersSignature(const glm::mat4& lightViewProjection
 }
 
 void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists,
-                             int set, GLuint materialProgram) {
+                             int set, GLuint materialProgram, size_t boxCount) {
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const auto& list = lists[shape];
     const Batch& batch = (*batches_)[shape];
@@ -565,8 +566,12 @@ void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeC
       continue;
     if (materialProgram != 0)
       SetMaterial(materialProgram, static_cast<Shape::Kind>(shape));
+    const size_t count =
+        shape == static_cast<size_t>(Shape::Box) ? std::min(boxCount, list.size()) : list.size();
+    if (count == 0)
+      continue;
     glBindVertexArray(batch.vao[set]);
-    DrawElements(batch.indexCount, 0, list.size());
+    DrawElements(batch.indexCount, 0, count);
   }
 }
 
@@ -625,7 +630,7 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   glUseProgram(depth_);
   glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
-  DrawBatches(list_.opaque, 0, 0);
+  DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
   DrawBoard(0);
   DrawMeshes(false, 0);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -714,6 +719,7 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   CullDrawList(list_, frustum, kShadowReach);
   PickBoardChunks(frustum);
   FitBoundsToView();
+  shadowBoxes_ = PutShadowlessBoxesLast(list_, boardLowest_);
   stats_.instances = list_.instanceCount() - list_.board.size();
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     for (int set = 0; set < 2; ++set) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,8 +67,9 @@ class GlRenderer {
   void FitBoundsToView();
   uint64_t ShadowCastersSignature(const glm::mat4& lightViewProjection) const;
   void DrawElements(GLsizei indexCount, size_t firstIndex, size_t instanceCount);
+  // Draws every list, the box list's first `boxCount` instances only.
   void DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, int set,
-                   GLuint materialProgram);
+                   GLuint materialProgram, size_t boxCount = SIZE_MAX);
   void DrawShadows(const glm::mat4& lightViewProjection);
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
@@ -83,6 +85,8 @@ class GlRenderer {
   Detail boardDetail_ = Detail::Fine;  // the detail the merged board was built for
   std::vector<std::pair<uint32_t, uint32_t>> boardRanges_;  // first index, count: what shows
   glm::vec3 boardOriginMin_{0.0f}, boardOriginMax_{0.0f};   // around the pieces of those
+  float boardLowest_ = 0.0f;                                // the lowest of their faces
+  size_t shadowBoxes_ = 0;        // the boxes in front of the box list that cast shadows
   uint64_t shadowSignature_ = 0;  // of what the shadow map holds (0: nothing yet)
   GLuint lit_ = 0, depth_ = 0, sky_ = 0;
   GLuint skyVao_ = 0;

@@ -78,5 +78,36 @@ TEST(ViewCulling, TheWholeDrawListIsCulledButGeneratedMeshesStay) {
   EXPECT_EQ(list.meshes.size(), 1u);
 }
 
+DrawInstance Slab(glm::vec3 centre, glm::vec3 size) {
+  return {glm::scale(glm::translate(glm::mat4(1.0f), centre), size), glm::vec4(1.0f)};
+}
+
+// The floor under everything casts no shadow on anything: it need not be drawn into the map.
+TEST(ShadowCasters, TheFloorUnderEverythingGoesLastAndWhatStandsOnItStays) {
+  DrawList list;
+  auto& boxes = list.opaque[static_cast<size_t>(Shape::Box)];
+  const DrawInstance floor = Slab({0.0f, -0.6f, 0.0f}, {40.0f, 0.2f, 40.0f});  // top at -0.5
+  const DrawInstance road = Slab({0.0f, -0.49f, 3.0f}, {20.0f, 0.02f, 0.5f});  // on the floor
+  const DrawInstance stone = Slab({2.0f, -0.35f, 2.0f}, {0.5f, 0.3f, 0.35f});
+  boxes = {road, floor, stone};
+  list.opaque[static_cast<size_t>(Shape::Sphere)] = {Slab({1.0f, 0.35f, 1.0f}, glm::vec3(0.7f))};
+  EXPECT_EQ(PutShadowlessBoxesLast(list, -0.5f), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].model, road.model);
+  EXPECT_EQ(boxes[1].model, stone.model);
+  EXPECT_EQ(boxes[2].model, floor.model);
+}
+
+TEST(ShadowCasters, ABoxWithSomethingBelowItCasts) {
+  DrawList list;
+  auto& boxes = list.opaque[static_cast<size_t>(Shape::Box)];
+  const DrawInstance shelf = Slab({0.0f, 1.0f, 0.0f}, {2.0f, 0.1f, 2.0f});
+  boxes = {shelf};
+  // The board's faces reach down to the floor level, far below the shelf.
+  EXPECT_EQ(PutShadowlessBoxesLast(list, -0.5f), 1u);
+  // With nothing else at all, it shadows nothing.
+  EXPECT_EQ(PutShadowlessBoxesLast(list, 1e30f), 0u);
+}
+
 }  // namespace
 }  // namespace rf

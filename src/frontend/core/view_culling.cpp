@@ -2,6 +2,7 @@
 #include "frontend/core/view_culling.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace rf {
 
@@ -56,6 +57,51 @@ void CullDrawList(DrawList& list, const Frustum& frustum, float margin) {
     CullInstances(instances, frustum, margin);
   for (auto& instances : list.translucent)
     CullInstances(instances, frustum, margin);
+}
+
+namespace {
+
+// How far the unit cube through the matrix reaches up and down from its centre.
+float HalfHeight(const glm::mat4& m) {
+  return 0.5f * (std::abs(m[0].y) + std::abs(m[1].y) + std::abs(m[2].y));
+}
+
+}  // namespace
+
+size_t PutShadowlessBoxesLast(DrawList& list, float boardBottom) {
+  // The two lowest bottoms: what lies under a box is above the lowest bottom but its own.
+  float lowest = boardBottom, second = 1e30f;
+  auto see = [&](float bottom) {
+    if (bottom < lowest) {
+      second = lowest;
+      lowest = bottom;
+    } else if (bottom < second) {
+      second = bottom;
+    }
+  };
+  for (const auto& instances : list.opaque) {
+    for (const DrawInstance& instance : instances)
+      see(instance.model[3].y - HalfHeight(instance.model));
+  }
+  for (const MeshDraw& draw : list.meshes)
+    see(draw.instance.model[3].y);
+  constexpr float kTouching = 0.02f;
+  auto& boxes = list.opaque[static_cast<size_t>(Shape::Box)];
+  const auto casts = [&](const DrawInstance& box) {
+    const float half = HalfHeight(box.model);
+    const float bottom = box.model[3].y - half;
+    const float under = bottom <= lowest ? second : lowest;  // the lowest of the others
+    return box.model[3].y + half > under + kTouching;
+  };
+  // Few boxes lie that low: each is rotated to the back, which keeps the order and allocates
+  // nothing.
+  auto end = boxes.end();
+  for (auto it = boxes.end(); it != boxes.begin();) {
+    --it;
+    if (!casts(*it))
+      end = std::rotate(it, it + 1, end);
+  }
+  return static_cast<size_t>(end - boxes.begin());
 }
 
 }  // namespace rf

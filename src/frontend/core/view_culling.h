@@ -29,4 +29,10 @@ void CullInstances(std::vector<DrawInstance>& instances, const Frustum& frustum,
 // Culls every instance list of the frame's draws; generated meshes are kept.
 void CullDrawList(DrawList& list, const Frustum& frustum, float margin);
 
+// Moves to the end of the opaque box list the boxes that can shadow nothing: those whose top is
+// no higher than the bottom of every other opaque look (the floor that everything stands on).
+// `boardBottom` is the lowest point of what is drawn apart from the lists (the merged board).
+// Returns how many boxes stay in front: the ones that cast shadows, in their order.
+size_t PutShadowlessBoxesLast(DrawList& list, float boardBottom);
+
 }  // namespace rf
