@@ -353,16 +353,11 @@ void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
     glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           Offset(offsetof(MeshVertex, local)));
     glBindBuffer(GL_ARRAY_BUFFER, batch.instances[set]);
-    for (GLuint column = 0; column < 4; ++column) {
-      glEnableVertexAttribArray(3 + column);
-      glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                            Offset(offsetof(DrawInstance, model) + column * sizeof(glm::vec4)));
-      glVertexAttribDivisor(3 + column, 1);
+    for (GLuint attribute = 3; attribute <= 7; ++attribute) {
+      glEnableVertexAttribArray(attribute);
+      glVertexAttribDivisor(attribute, 1);
     }
-    glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                          Offset(offsetof(DrawInstance, color)));
-    glVertexAttribDivisor(7, 1);
+    SetInstanceAttributes(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indices);
   }
   glBindVertexArray(0);
@@ -468,6 +463,33 @@ void GlRenderer::DrawElements(GLsizei indexCount, size_t firstIndex, size_t inst
                           static_cast<GLsizei>(instanceCount));
   ++stats_.drawCalls;
   stats_.triangles += static_cast<size_t>(indexCount) / 3 * instanceCount;
+}
+
+void GlRenderer::SetInstanceAttributes(size_t firstInstance) {
+  for (GLuint column = 0; column < 4; ++column) {
+    glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                          Offset(firstInstance * sizeof(DrawInstance) +
+                                 offsetof(DrawInstance, model) + column * sizeof(glm::vec4)));
+  }
+  glVertexAttribPointer(
+      7, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+      Offset(firstInstance * sizeof(DrawInstance) + offsetof(DrawInstance, color)));
+}
+
+// The boxes at the back of the box list, the floor under everything: drawn last of the opaque
+// looks, they are lit only where nothing stands on them. (OpenGL 3.3 draws instances from the
+// first, so the instance attributes start further into the buffer for them.)
+void GlRenderer::DrawFloor() {
+  const auto& boxes = list_.opaque[static_cast<size_t>(Shape::Box)];
+  Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
+  if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
+    return;
+  SetMaterial(lit_, Shape::Box);
+  glBindVertexArray(batch.vao[0]);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
+  SetInstanceAttributes(shadowBoxes_);
+  DrawElements(batch.indexCount, 0, boxes.size() - shadowBoxes_);
+  SetInstanceAttributes(0);
 }
 
 void GlRenderer::UploadBoard() {
@@ -663,12 +685,13 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
 
   // Nearest first, so that the depth test skips the lighting of most hidden pixels without a
-  // depth pass of its own: what stands on the board, the board, then the ground under it all.
+  // depth pass of its own: what stands on the board, the board, then the floor under it all.
   glDepthFunc(GL_LESS);
   glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
-  DrawBatches(list_.opaque, 0, lit_);
+  DrawBatches(list_.opaque, 0, lit_, shadowBoxes_);
   DrawBoard(lit_);
   DrawMeshes(false, lit_);
+  DrawFloor();
   DrawSky();
   glUseProgram(lit_);
   glDepthFunc(GL_LESS);

@@ -61,6 +61,9 @@ class GlRenderer {
   void SyncMeshes();
   void DrawMeshes(bool seeThrough, GLuint materialProgram);
   void UploadInstances(Batch& batch, int set, const DrawInstance* instances, size_t count);
+  // Points the bound vertex array's instance attributes at the bound buffer's `firstInstance`.
+  void SetInstanceAttributes(size_t firstInstance);
+  void DrawFloor();
   void UploadBoard();
   void PickBoardChunks(const Frustum& frustum);
   void DrawBoard(GLuint materialProgram);
