@@ -371,10 +371,14 @@ int WindowApp::PlayFrames() {
       continue;
     const double start = Now();
     UpdateSizes();
-    front_.PlayFrame(run_, start - last);
+    // A recorded run plays on while the window is minimised or hidden, undrawn.
+    const bool shown = !minimised_;
+    front_.PlayFrame(run_, start - last, shown);
     last = start;
     if (run_.FramesDone() && run_.options().screenshotPath) {
       savedShot = true;
+      if (!shown)
+        front_.Draw(run_);
       if (!SaveScreenshot())
         return 1;
     }
@@ -384,7 +388,8 @@ int WindowApp::PlayFrames() {
       if (reportTimes)
         times.Add(front_.frameMilliseconds, front_.renderStats());
     }
-    SDL_GL_SwapWindow(front_.window().window());
+    if (shown)
+      SDL_GL_SwapWindow(front_.window().window());
     const double now = Now();
     WaitUntil(now + pacer.Wait(now, run_.scene().time().targetFrameRate), clock);
   }
