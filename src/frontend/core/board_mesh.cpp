@@ -132,6 +132,7 @@ struct Face {
   float from = 0.0f, to = 0.0f;
   glm::vec3 color{0.0f};
   glm::vec3 centre{0.0f}, half{0.0f};
+  size_t order = 0;  // made after this many others
 
   // Faces with equal keys are alike: in one chunk and plane, the same colour and height.
   auto Key() const {
@@ -175,13 +176,15 @@ std::vector<Face> VisibleFaces(const std::vector<PieceBox>& boxes) {
       faces.push_back(face);
     }
   }
+  for (size_t i = 0; i < faces.size(); ++i)
+    faces[i].order = i;
   return faces;
 }
 
 // Like faces that meet end to end along their run become one.
 void MergeRuns(std::vector<Face>& faces) {
   std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
-    return std::pair(a.Key(), a.from) < std::pair(b.Key(), b.from);
+    return std::tuple(a.Key(), a.from, a.order) < std::tuple(b.Key(), b.from, b.order);
   });
   size_t kept = 0;
   for (size_t i = 0; i < faces.size(); ++i) {
@@ -230,8 +233,11 @@ void BuildBoardMesh(const std::vector<DrawInstance>& pieces, Detail detail, Boar
     boxes.push_back(ToBox(piece, detail));
   std::vector<Face> faces = VisibleFaces(boxes);
   if (detail == Detail::Fine) {
-    std::stable_sort(faces.begin(), faces.end(),
-                     [](const Face& a, const Face& b) { return a.chunk < b.chunk; });
+    // In the order the faces were made within each chunk (std::sort with the order as the tie
+    // break: a stable sort would ask for a buffer of its own).
+    std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+      return std::pair(a.chunk, a.order) < std::pair(b.chunk, b.order);
+    });
   } else {
     MergeRuns(faces);
   }
