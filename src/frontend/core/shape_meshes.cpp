@@ -51,7 +51,7 @@ void AddLathe(ShapeMesh& mesh, int segments, float radius, float halfHeight, boo
 
 ShapeMesh Sphere(Detail detail) {
   ShapeMesh mesh;
-  const int rings = Pick(detail, 12, 5, 2), segments = Pick(detail, 20, 8, 4);
+  const int rings = Pick(detail, 9, 5, 2), segments = Pick(detail, 16, 8, 4);
   for (int r = 0; r <= rings; ++r) {
     const float polar = kPi * static_cast<float>(r) / static_cast<float>(rings);
     for (int s = 0; s <= segments; ++s) {
