@@ -1,5 +1,6 @@
-// Draws the scene with OpenGL 3.3 core: every look as instanced primitives, lit by a sun with
-// soft shadows and a sky-and-ground ambient, water see-through on top.
+// Draws the scene with OpenGL 3.3 core: the level's static board as one merged mesh, every other
+// look as instanced primitives, both culled to the view, lit by a sun with soft shadows and a
+// sky-and-ground ambient, water see-through on top.
 #pragma once
 
 #include <array>
