@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,10 @@ class GlRenderer {
   // Draws the scene through its main camera into the current framebuffer.
   void Render(const Scene& scene, Vec2 drawableSize, float seconds);
   const RenderStats& stats() const { return stats_; }
+
+  // Called with each frame's list once the scene is in it: adds what the front end draws over
+  // the board.
+  std::function<void(DrawList&)> addMarks;
 
  private:
   // One primitive: its geometry, drawn through two instance sets (opaque and see-through).
@@ -79,6 +84,7 @@ class GlRenderer {
                float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                float seconds);
   void DrawSky();
+  void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
 
   std::array<std::array<Batch, kShapeCount>, 3> detailBatches_{};  // fine, coarse, tiny
@@ -92,7 +98,7 @@ class GlRenderer {
   float boardLowest_ = 0.0f;                                // the lowest of their faces
   size_t shadowBoxes_ = 0;        // the boxes in front of the box list that cast shadows
   uint64_t shadowSignature_ = 0;  // of what the shadow map holds (0: nothing yet)
-  GLuint lit_ = 0, depth_ = 0, sky_ = 0;
+  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 0;

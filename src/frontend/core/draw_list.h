@@ -36,6 +36,9 @@ struct DrawList {
   std::vector<MeshDraw> meshes;
   // The board's pieces that stay put for the level (boxes), when gathered apart from the rest.
   std::vector<DrawInstance> board;
+  // Flat marks drawn last, over everything and in order, see-through: the board's answers to
+  // the player (the scene itself never puts anything here).
+  std::array<std::vector<DrawInstance>, kShapeCount> overlay;
   // Box around the origins of everything drawn (empty when min > max).
   glm::vec3 min{1e30f}, max{-1e30f};
 
