@@ -82,6 +82,11 @@ print(f"| start-up at 499 x 499 | {start499 * 1e3:.0f} ms CPU, {kb499 / 1024:.0f
       f"({kb499 * 1024 / cells:,.0f} bytes a cell) | <= 300 ms, <= 100 MB (<= 200 bytes a cell) |")
 PY
 
+# The window's frames, where a virtual X server can show it.
+if command -v xvfb-run >/dev/null && [[ -x "$game" ]]; then
+  xvfb-run -a -s "-screen 0 1280x1400x24" python3 scripts/window-bench.py "$game"
+fi
+
 cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu:-an unknown CPU}, $(nproc) cores," \

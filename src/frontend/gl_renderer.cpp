@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColor;
+layout(location = 8) in vec3 aLocal;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform float uNormalOffset;  // a shadow-map texel in world units, and a half
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -39,7 +42,7 @@ out vec3 vLocalNormal;
 flat out vec3 vOrigin;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vLocal = aPosition;
+  vLocal = aLocal;
   vLocalNormal = aNormal;
   vOrigin = model[3].xyz;
   vec4 world = model * vec4(aPosition, 1.0);
@@ -49,7 +52,10 @@ void main() {
   vNormal = m * (aNormal / max(scale2, vec3(1e-10)));
   vWorld = world.xyz;
   vColor = vec4(aColor.rgb * aTint, aColor.a);
-  vLight = uLightViewProjection * world;
+  // Looked up a little off the surface, so that a texel of the shadow map, however large it is
+  // on the board, never shades the surface it was drawn from.
+  vec3 offset = normalize(vNormal + vec3(0.0, 1e-6, 0.0)) * uNormalOffset;
+  vLight = uLightViewProjection * vec4(world.xyz + offset, 1.0);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -63,6 +69,8 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vOrigin;
 uniform float uTiles;  // boxes: bevelled edges and a slightly different shade per cell
+uniform float uCellShade;   // the cell's shade: 1 from the instance's origin, 2 from the point
+uniform float uBoardCells;  // 1: faces span several cells, whose bevels follow the point
 uniform vec3 uSunDirection;   // toward the sun
 uniform vec3 uViewDirection;  // toward the viewer
 uniform vec3 uSunColor;
@@ -74,21 +82,21 @@ uniform float uWaves;
 uniform float uTwoSided;
 uniform float uTime;
 uniform sampler2DShadow uShadowMap;
+uniform float uShadowed;  // 0 when no shadow map was drawn for this frame's view
 uniform float uShadowTexel;
 out vec4 fragColor;
 
 float SunLight(vec3 n) {
+  if (uShadowed < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = 1.0 - max(dot(n, uSunDirection), 0.0);
   float bias = 0.0006 + 0.0025 * slope;
-  // Four bilinear taps: a soft 4 x 4 texel edge for the price of four lookups.
-  float lit = 0.0;
-  lit += texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, p.z - bias));
-  return lit * 0.25;
+  // Two bilinear taps half a texel apart: a soft edge three texels wide. (Software renderers
+  // spend a third of a frame on four.)
+  float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
+  lit += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
+  return lit * 0.5;
 }
 
 void main() {
@@ -100,11 +108,18 @@ void main() {
   }
   vec3 base = vColor.rgb;
   if (uTiles > 0.0) {
-    vec3 a = abs(vLocal) * 2.0;  // 0 at the centre of the box, 1 on its faces
+    vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
+    vec3 local = vLocal;
+    if (uBoardCells > 0.5) local.xz = fract(inside.xz + 0.5) - 0.5;
+    vec3 a = abs(local) * 2.0;  // 0 at the centre of the box, 1 on its faces
     vec3 f = abs(vLocalNormal);
     float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
-    base *= 1.0 - 0.12 * smoothstep(0.84, 1.0, edge);
-    float cell = fract(sin(dot(floor(vOrigin.xz + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+    // A bevel narrower than a pixel or two would flicker from pixel to pixel: it fades to its
+    // average over the face instead.
+    float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
+    base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
+    vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
+    float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
     base *= 0.955 + 0.09 * cell;
   }
   if (uWaves > 0.0) {
@@ -112,7 +127,8 @@ void main() {
     base *= 1.0 + 0.08 * w;
     n = normalize(n + vec3(0.12 * w, 0.0, 0.1 * w));
   }
-  float sun = max(dot(n, uSunDirection), 0.0) * SunLight(n);
+  float facing = max(dot(n, uSunDirection), 0.0);
+  float sun = facing > 0.0 ? facing * SunLight(n) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   // Walls darken toward the floor they stand on.
   float contact = mix(0.80, 1.0, clamp((vWorld.y - 0.5) / 0.6 + abs(n.y), 0.0, 1.0));
@@ -130,7 +146,6 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 uniform mat4 uViewProjection;
-invariant gl_Position;  // the depth pre-pass must land on exactly the lit pass's depths
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -147,7 +162,7 @@ out float vHeight;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vHeight = p.y * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: behind everything drawn
 }
 )";
 
@@ -193,6 +208,24 @@ constexpr glm::vec3 kGroundAmbient{0.30f, 0.27f, 0.25f};
 constexpr glm::vec3 kSkyTop{0.52f, 0.74f, 0.90f};
 constexpr glm::vec3 kSkyBottom{0.94f, 0.91f, 0.82f};
 constexpr int kShadowMapSize = 1024;
+// Things this far outside the view are still drawn: their shadows may fall into it.
+constexpr float kShadowReach = 2.0f;
+
+void Mix(uint64_t& hash, const void* data, size_t bytes) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i + 8 <= bytes; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
+  }
+  for (size_t i = bytes - bytes % 8; i < bytes; ++i)
+    hash = (hash ^ p[i]) * 1099511628211ull;
+}
+
+void Grow(glm::vec3& min, glm::vec3& max, glm::vec3 point) {
+  min = glm::min(min, point);
+  max = glm::max(max, point);
+}
 
 GLuint Compile(GLenum type, const char* body, std::string& error) {
   const char* sources[2] = {kShaderHeader, body};
@@ -280,6 +313,8 @@ void SetMaterial(GLuint program, Shape::Kind shape) {
   glUniform1f(Uniform(program, "uShininess"), shininess);
   glUniform1f(Uniform(program, "uWaves"), waves);
   glUniform1f(Uniform(program, "uTiles"), shape == Shape::Box ? 1.0f : 0.0f);
+  glUniform1f(Uniform(program, "uCellShade"), 1.0f);
+  glUniform1f(Uniform(program, "uBoardCells"), 0.0f);
 }
 
 }  // namespace
@@ -293,6 +328,7 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [mesh, buffers] : meshes_)
     DeleteBatch(buffers.batch);
+  DeleteBatch(boardBatch_);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowMap_);
@@ -311,8 +347,10 @@ bool GlRenderer::Init(std::string& error) {
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
-    BuildBatch(detailBatches_[0][shape], BuildShapeMesh(primitive, Detail::Fine), GL_STATIC_DRAW);
-    BuildBatch(detailBatches_[1][shape], BuildShapeMesh(primitive, Detail::Coarse), GL_STATIC_DRAW);
+    for (Detail detail : {Detail::Fine, Detail::Coarse, Detail::Tiny}) {
+      BuildBatch(detailBatches_[static_cast<size_t>(detail)][shape],
+                 BuildShapeMesh(primitive, detail), GL_STATIC_DRAW);
+    }
   }
   glGenVertexArrays(1, &skyVao_);
   EnsureShadowMap();
@@ -337,17 +375,15 @@ void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           Offset(offsetof(MeshVertex, tint)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          Offset(offsetof(MeshVertex, local)));
     glBindBuffer(GL_ARRAY_BUFFER, batch.instances[set]);
-    for (GLuint column = 0; column < 4; ++column) {
-      glEnableVertexAttribArray(3 + column);
-      glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                            Offset(offsetof(DrawInstance, model) + column * sizeof(glm::vec4)));
-      glVertexAttribDivisor(3 + column, 1);
+    for (GLuint attribute = 3; attribute <= 7; ++attribute) {
+      glEnableVertexAttribArray(attribute);
+      glVertexAttribDivisor(attribute, 1);
     }
-    glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                          Offset(offsetof(DrawInstance, color)));
-    glVertexAttribDivisor(7, 1);
+    SetInstanceAttributes(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indices);
   }
   glBindVertexArray(0);
@@ -394,6 +430,7 @@ void GlRenderer::SyncMeshes() {
       buffers.source = draw.mesh;
       buffers.version = draw.mesh->version;
     }
+    UploadInstances(buffers.batch, 0, &draw.instance, 1);
     buffers.lastUsed = frame_;
   }
   // Meshes no longer drawn give their buffers back.
@@ -424,11 +461,8 @@ void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
     Batch& batch = meshes_[draw.mesh.get()].batch;
     if (batch.indexCount == 0)
       continue;
-    glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(DrawInstance), &draw.instance, GL_STREAM_DRAW);
     glBindVertexArray(batch.vao[0]);
-    glDrawElementsInstanced(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-    ++stats_.drawCalls;
+    DrawElements(batch.indexCount, 0, 1);
   }
   if (culling)
     glEnable(GL_CULL_FACE);
@@ -436,15 +470,143 @@ void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
     glUniform1f(Uniform(materialProgram, "uTwoSided"), 0.0f);
 }
 
-void GlRenderer::UploadInstances(Batch& batch, int set, const std::vector<DrawInstance>& list) {
+void GlRenderer::UploadInstances(Batch& batch, int set, const DrawInstance* instances,
+                                 size_t count) {
+  std::vector<DrawInstance>& held = batch.uploaded[set];
+  if (held.size() == count &&
+      std::memcmp(held.data(), instances, count * sizeof(DrawInstance)) == 0)
+    return;  // nothing moved
+  held.assign(instances, instances + count);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[set]);
-  // A fresh store each frame: the driver need not wait for last frame's draws.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(DrawInstance)),
-               list.data(), GL_STREAM_DRAW);
+  // A fresh store: the driver need not wait for last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(DrawInstance)), instances,
+               GL_STREAM_DRAW);
+}
+
+void GlRenderer::DrawElements(GLsizei indexCount, size_t firstIndex, size_t instanceCount) {
+  glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT,
+                          Offset(firstIndex * sizeof(uint32_t)),
+                          static_cast<GLsizei>(instanceCount));
+  ++stats_.drawCalls;
+  stats_.triangles += static_cast<size_t>(indexCount) / 3 * instanceCount;
+}
+
+void GlRenderer::SetInstanceAttributes(size_t firstInstance) {
+  for (GLuint column = 0; column < 4; ++column) {
+    glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                          Offset(firstInstance * sizeof(DrawInstance) +
+                                 offsetof(DrawInstance, model) + column * sizeof(glm::vec4)));
+  }
+  glVertexAttribPointer(
+      7, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+      Offset(firstInstance * sizeof(DrawInstance) + offsetof(DrawInstance, color)));
+}
+
+// The boxes at the back of the box list, the floor under everything: drawn last of the opaque
+// looks, they are lit only where nothing stands on them. (OpenGL 3.3 draws instances from the
+// first, so the instance attributes start further into the buffer for them.)
+void GlRenderer::DrawFloor() {
+  const auto& boxes = list_.opaque[static_cast<size_t>(Shape::Box)];
+  Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
+  if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
+    return;
+  SetMaterial(lit_, Shape::Box);
+  glBindVertexArray(batch.vao[0]);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
+  SetInstanceAttributes(shadowBoxes_);
+  DrawElements(batch.indexCount, 0, boxes.size() - shadowBoxes_);
+  SetInstanceAttributes(0);
+}
+
+void GlRenderer::UploadBoard() {
+  const ShapeMesh& mesh = board_.mesh().mesh;
+  if (boardBatch_.vao[0] == 0) {
+    BuildBatch(boardBatch_, mesh, GL_STATIC_DRAW);
+    // The merged board is already where it stands: one copy, unmoved, its colours in the tints.
+    const DrawInstance unmoved{glm::mat4(1.0f), glm::vec4(1.0f)};
+    UploadInstances(boardBatch_, 0, &unmoved, 1);
+  } else {
+    UploadGeometry(boardBatch_, mesh, GL_STATIC_DRAW);
+  }
+}
+
+// The chunks of the board that may show, as runs of the index list.
+void GlRenderer::PickBoardChunks(const Frustum& frustum) {
+  boardRanges_.clear();
+  boardOriginMin_ = glm::vec3(1e30f);
+  boardOriginMax_ = glm::vec3(-1e30f);
+  boardLowest_ = 1e30f;
+  for (const BoardChunk& chunk : board_.mesh().chunks) {
+    if (chunk.indexCount == 0 || !BoxMayShow(frustum, chunk.min, chunk.max, kShadowReach))
+      continue;
+    boardLowest_ = std::min(boardLowest_, chunk.min.y);
+    Grow(boardOriginMin_, boardOriginMax_, chunk.originMin);
+    Grow(boardOriginMin_, boardOriginMax_, chunk.originMax);
+    if (!boardRanges_.empty() &&
+        boardRanges_.back().first + boardRanges_.back().second == chunk.firstIndex) {
+      boardRanges_.back().second += chunk.indexCount;
+    } else {
+      boardRanges_.emplace_back(chunk.firstIndex, chunk.indexCount);
+    }
+  }
+}
+
+void GlRenderer::DrawBoard(GLuint materialProgram) {
+  if (boardRanges_.empty())
+    return;
+  if (materialProgram != 0) {
+    SetMaterial(materialProgram, Shape::Box);
+    glUniform1f(Uniform(materialProgram, "uCellShade"), 2.0f);
+    glUniform1f(Uniform(materialProgram, "uBoardCells"),
+                boardDetail_ == Detail::Fine ? 0.0f : 1.0f);
+  }
+  glBindVertexArray(boardBatch_.vao[0]);
+  for (const auto& [first, count] : boardRanges_)
+    DrawElements(static_cast<GLsizei>(count), first, 1);
+}
+
+// The box around the origins of what is drawn, once culled: the sun's shadow covers it.
+void GlRenderer::FitBoundsToView() {
+  glm::vec3 min(1e30f), max(-1e30f);
+  for (const auto* lists : {&list_.opaque, &list_.translucent}) {
+    for (const auto& list : *lists) {
+      for (const DrawInstance& instance : list)
+        Grow(min, max, glm::vec3(instance.model[3]));
+    }
+  }
+  for (const MeshDraw& draw : list_.meshes)
+    Grow(min, max, glm::vec3(draw.instance.model[3]));
+  if (!boardRanges_.empty()) {
+    Grow(min, max, boardOriginMin_);
+    Grow(min, max, boardOriginMax_);
+  }
+  list_.min = min;
+  list_.max = max;
+}
+
+// What the shadow map was drawn from: when none of it changed, the map still holds.
+uint64_t GlRenderer::ShadowCastersSignature(const glm::mat4& lightViewProjection) const {
+  uint64_t hash = 1469598103934665603ull;
+  Mix(hash, &lightViewProjection, sizeof lightViewProjection);
+  for (const auto& list : list_.opaque)
+    Mix(hash, list.data(), list.size() * sizeof(DrawInstance));
+  const int builds = board_.builds();
+  Mix(hash, &builds, sizeof builds);
+  Mix(hash, boardRanges_.data(), boardRanges_.size() * sizeof(boardRanges_[0]));
+  for (const MeshDraw& draw : list_.meshes) {
+    if (draw.seeThrough)
+      continue;
+    const Mesh* mesh = draw.mesh.get();
+    Mix(hash, &mesh, sizeof mesh);
+    Mix(hash, &draw.mesh->version, sizeof draw.mesh->version);
+    Mix(hash, &draw.instance, sizeof draw.instance);
+  }
+  Mix(hash, &batches_, sizeof batches_);
+  return hash == 0 ? 1 : hash;
 }
 
 void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists,
-                             int set, GLuint materialProgram) {
+                             int set, GLuint materialProgram, size_t boxCount) {
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const auto& list = lists[shape];
     const Batch& batch = (*batches_)[shape];
@@ -452,10 +614,12 @@ void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeC
       continue;
     if (materialProgram != 0)
       SetMaterial(materialProgram, static_cast<Shape::Kind>(shape));
+    const size_t count =
+        shape == static_cast<size_t>(Shape::Box) ? std::min(boxCount, list.size()) : list.size();
+    if (count == 0)
+      continue;
     glBindVertexArray(batch.vao[set]);
-    glDrawElementsInstanced(GL_TRIANGLES, batch.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(list.size()));
-    ++stats_.drawCalls;
+    DrawElements(batch.indexCount, 0, count);
   }
 }
 
@@ -482,8 +646,13 @@ void GlRenderer::EnsureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The sky fills what nothing else covers: drawn after the opaque looks, it colours only the
+// pixels they left (often none).
 void GlRenderer::DrawSky() {
-  glDisable(GL_DEPTH_TEST);
+  const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(sky_);
   SetVec3(sky_, "uTop", kSkyTop);
@@ -492,6 +661,8 @@ void GlRenderer::DrawSky() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
+  if (culling)
+    glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
@@ -505,7 +676,8 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     // The see-through set's instances were drawn already: its buffer takes the marks.
     if (!list_.overlay[shape].empty())
-      UploadInstances((*batches_)[shape], 1, list_.overlay[shape]);
+      UploadInstances((*batches_)[shape], 1, list_.overlay[shape].data(),
+                      list_.overlay[shape].size());
   }
   DrawBatches(list_.overlay, 1, 0);
   glDisable(GL_BLEND);
@@ -526,14 +698,16 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   glUseProgram(depth_);
   glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
-  DrawBatches(list_.opaque, 0, 0);
+  DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
+  DrawBoard(0);
   DrawMeshes(false, 0);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
-                         glm::vec3 sunDirection, glm::vec3 viewDirection, float seconds) {
+                         float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
+                         float seconds) {
   glUseProgram(lit_);
   glUniformMatrix4fv(Uniform(lit_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniformMatrix4fv(Uniform(lit_, "uLightViewProjection"), 1, GL_FALSE,
@@ -545,6 +719,8 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   SetVec3(lit_, "uGroundColor", kGroundAmbient);
   glUniform1f(Uniform(lit_, "uTime"), seconds);
   glUniform1f(Uniform(lit_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+  glUniform1f(Uniform(lit_, "uNormalOffset"), 1.5f * shadowTexelWorld);
+  glUniform1f(Uniform(lit_, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
   glUniform1i(Uniform(lit_, "uShadowMap"), 0);
@@ -554,22 +730,18 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glCullFace(GL_BACK);
   glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
 
-  // Depth first, so that the lighting runs once per pixel, for the surface that shows.
-  glUseProgram(depth_);
-  glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(viewProjection));
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  // Nearest first, so that the depth test skips the lighting of most hidden pixels without a
+  // depth pass of its own: what stands on the board, the board, then the floor under it all.
   glDepthFunc(GL_LESS);
-  DrawBatches(list_.opaque, 0, 0);
-  DrawMeshes(false, 0);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
-  glUseProgram(lit_);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
   glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
-  DrawBatches(list_.opaque, 0, lit_);
+  DrawBatches(list_.opaque, 0, lit_, shadowBoxes_);
+  DrawBoard(lit_);
   DrawMeshes(false, lit_);
+  DrawFloor();
+  DrawSky();
+  glUseProgram(lit_);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_FALSE);
 
   // See-through looks last, blended over what is behind them, without hiding each other.
   glEnable(GL_BLEND);
@@ -590,31 +762,44 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   glViewport(0, 0, width, height);
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  DrawSky();
   const Camera* camera = scene.mainCamera();
-  if (!ready_ || camera == nullptr || width <= 0 || height <= 0)
+  if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
+    if (ready_)
+      DrawSky();
     return;
+  }
 
   // Far-away boards (a cell a few pixels wide) draw coarse primitives and no shadows.
   const float pixelsPerUnit = camera->orthographic && camera->orthographicSize > 0.0f
                                   ? drawableSize.y / (2.0f * camera->orthographicSize)
                                   : drawableSize.y / 10.0f;
-  const bool fine = DetailForScale(pixelsPerUnit) == Detail::Fine;
-  batches_ = &detailBatches_[fine ? 0 : 1];
-  CollectDrawList(scene, list_);
+  const Detail detail = DetailForScale(pixelsPerUnit);
+  const bool fine = detail == Detail::Fine;
+  batches_ = &detailBatches_[static_cast<size_t>(detail)];
+  CollectFrameDraws(scene, list_);
   if (addMarks)
     addMarks(list_);
+  if (board_.Update(list_.board, detail)) {
+    UploadBoard();
+    boardDetail_ = detail;
+  }
   SyncMeshes();
-  stats_.instances = list_.instanceCount();
+
+  const glm::mat4 viewProjection = CameraProjection(*camera, drawableSize) * CameraView(*camera);
+  const Frustum frustum = FrustumOf(viewProjection);
+  CullDrawList(list_, frustum, kShadowReach);
+  PickBoardChunks(frustum);
+  FitBoundsToView();
+  shadowBoxes_ = PutShadowlessBoxesLast(list_, boardLowest_);
+  stats_.instances = list_.instanceCount() - list_.board.size();
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
-    if (!list_.opaque[shape].empty())
-      UploadInstances((*batches_)[shape], 0, list_.opaque[shape]);
-    if (!list_.translucent[shape].empty()) {
-      UploadInstances((*batches_)[shape], 1, list_.translucent[shape]);
+    for (int set = 0; set < 2; ++set) {
+      const auto& list = (set == 0 ? list_.opaque : list_.translucent)[shape];
+      if (!list.empty())
+        UploadInstances((*batches_)[shape], set, list.data(), list.size());
     }
   }
 
-  const glm::mat4 viewProjection = CameraProjection(*camera, drawableSize) * CameraView(*camera);
   const Vec3 forward = camera->transform().forward();
   const Vec3 right = camera->transform().right();
   // The sun stands high behind the viewer's left shoulder, whichever way the camera looks: the
@@ -625,8 +810,9 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
                                        0.45f * glm::vec3(right.x, right.y, right.z));
   const glm::vec3 toViewer = -glm::vec3(forward.x, forward.y, forward.z);
 
-  // Without a shadow pass every point maps outside the shadow map, which reads as sunlit.
-  glm::mat4 lightViewProjection = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f));
+  // Without a shadow pass nothing is in shadow (uShadowed is 0): the map holds another view.
+  glm::mat4 lightViewProjection(1.0f);
+  float shadowTexelWorld = 0.0f;
   if (fine && list_.min.x <= list_.max.x) {
     const glm::vec3 centre = (list_.min + list_.max) * 0.5f;
     const float radius = glm::length(list_.max - list_.min) * 0.5f + 2.5f;
@@ -635,10 +821,16 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
     const glm::mat4 lightProjection =
         glm::ortho(-radius, radius, -radius, radius, 0.1f, 2.0f * radius + 10.0f);
     lightViewProjection = lightProjection * lightView;
-    DrawShadows(lightViewProjection);
-    glViewport(0, 0, width, height);
+    shadowTexelWorld = 2.0f * radius / static_cast<float>(shadowSize_);
+    const uint64_t casters = ShadowCastersSignature(lightViewProjection);
+    if (casters != shadowSignature_) {
+      DrawShadows(lightViewProjection);
+      shadowSignature_ = casters;
+      stats_.shadowDrawn = true;
+      glViewport(0, 0, width, height);
+    }
   }
-  DrawLit(viewProjection, lightViewProjection, sun, toViewer, seconds);
+  DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);
   DrawOverlay(viewProjection);
 }
 

@@ -1,23 +1,31 @@
-// Draws the scene with OpenGL 3.3 core: every look as instanced primitives, lit by a sun with
-// soft shadows and a sky-and-ground ambient, water see-through on top.
+// Draws the scene with OpenGL 3.3 core: the level's static board as one merged mesh, every other
+// look as instanced primitives, both culled to the view, lit by a sun with soft shadows and a
+// sky-and-ground ambient, water see-through on top.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "frontend/core/board_mesh.h"
 #include "frontend/core/draw_list.h"
+#include "frontend/core/view_culling.h"
 #include "frontend/gl.h"
 #include "platform/scene.h"
 
 namespace rf {
 
 struct RenderStats {
-  size_t instances = 0;
+  size_t instances = 0;  // drawn copies of primitives and meshes, after culling
   size_t drawCalls = 0;
+  size_t triangles = 0;  // sent to the GPU in every pass, the shadow pass included
+  bool shadowDrawn = false;
 };
 
 class GlRenderer {
@@ -44,12 +52,13 @@ class GlRenderer {
     GLsizei indexCount = 0;
     GLuint vao[2] = {0, 0};
     GLuint instances[2] = {0, 0};
+    std::vector<DrawInstance> uploaded[2];  // what each instance buffer holds
   };
   // A generated mesh's buffers, kept while it is drawn and uploaded again when it changes.
   struct MeshBuffers {
     std::weak_ptr<const Mesh> source;
     uint64_t version = 0;
-    Batch batch;
+    Batch batch;  // its first instance buffer holds the mesh's one instance
     int64_t lastUsed = 0;
   };
   void BuildBatch(Batch& batch, const struct ShapeMesh& mesh, GLenum usage);
@@ -57,19 +66,38 @@ class GlRenderer {
   void DeleteBatch(Batch& batch);
   void SyncMeshes();
   void DrawMeshes(bool seeThrough, GLuint materialProgram);
-  void UploadInstances(Batch& batch, int set, const std::vector<DrawInstance>& list);
+  void UploadInstances(Batch& batch, int set, const DrawInstance* instances, size_t count);
+  // Points the bound vertex array's instance attributes at the bound buffer's `firstInstance`.
+  void SetInstanceAttributes(size_t firstInstance);
+  void DrawFloor();
+  void UploadBoard();
+  void PickBoardChunks(const Frustum& frustum);
+  void DrawBoard(GLuint materialProgram);
+  void FitBoundsToView();
+  uint64_t ShadowCastersSignature(const glm::mat4& lightViewProjection) const;
+  void DrawElements(GLsizei indexCount, size_t firstIndex, size_t instanceCount);
+  // Draws every list, the box list's first `boxCount` instances only.
   void DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, int set,
-                   GLuint materialProgram);
+                   GLuint materialProgram, size_t boxCount = SIZE_MAX);
   void DrawShadows(const glm::mat4& lightViewProjection);
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
-               glm::vec3 sunDirection, glm::vec3 viewDirection, float seconds);
+               float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
+               float seconds);
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
 
-  std::array<std::array<Batch, kShapeCount>, 2> detailBatches_{};  // fine, coarse
+  std::array<std::array<Batch, kShapeCount>, 3> detailBatches_{};  // fine, coarse, tiny
   std::array<Batch, kShapeCount>* batches_ = &detailBatches_[0];
   DrawList list_;
+  BoardCache board_;
+  Batch boardBatch_;
+  Detail boardDetail_ = Detail::Fine;  // the detail the merged board was built for
+  std::vector<std::pair<uint32_t, uint32_t>> boardRanges_;  // first index, count: what shows
+  glm::vec3 boardOriginMin_{0.0f}, boardOriginMax_{0.0f};   // around the pieces of those
+  float boardLowest_ = 0.0f;                                // the lowest of their faces
+  size_t shadowBoxes_ = 0;        // the boxes in front of the box list that cast shadows
+  uint64_t shadowSignature_ = 0;  // of what the shadow map holds (0: nothing yet)
   GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;

@@ -97,12 +97,13 @@ void SdlFrontEnd::FitScreen(RunSession& run) {
   input_->SetViewport(sizes_.window, sizes_.drawable);
 }
 
-void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
+void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds, bool draw) {
   FitScreen(run);
   run.Step(elapsedSeconds);
   feedback_.Watch(run.scene());
   audio_.Listen(run.scene());
-  Draw(run);
+  if (draw)
+    Draw(run);
 }
 
 void SdlFrontEnd::Draw(RunSession& run) {

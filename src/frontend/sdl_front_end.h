@@ -57,6 +57,7 @@ class SdlFrontEnd {
   ViewSizes& sizes() { return sizes_; }
   SdlInput& input() { return *input_; }
   SdlAudio& audio() { return audio_; }
+  const RenderStats& renderStats() const { return renderer_->stats(); }
   Hud& hud() { return *hud_; }
 
   // Once the window is open: starts the drawing, then the run on the window's screen. False
@@ -65,8 +66,8 @@ class SdlFrontEnd {
   // The game's screen and the board's contacts take the window's current sizes.
   void FitScreen(RunSession& run);
   // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the sounds of
-  // what happened started, the frame drawn.
-  void PlayFrame(RunSession& run, double elapsedSeconds);
+  // what happened started, the frame drawn (unless `draw` is false: nobody sees it).
+  void PlayFrame(RunSession& run, double elapsedSeconds, bool draw = true);
   // Draws the board, then the texts and controls, as they stand.
   void Draw(RunSession& run);
 

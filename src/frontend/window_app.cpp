@@ -102,14 +102,14 @@ double Now() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// Sleeps until `seconds` from now without spinning for long: a coarse sleep, then short yields.
-void WaitFor(double seconds) {
-  const double until = Now() + seconds;
-  if (seconds > 0.002)
-    SDL_Delay(static_cast<Uint32>((seconds - 0.0015) * 1000.0));
-  while (Now() < until)
-    std::this_thread::yield();
-}
+// The real clock of the frame pacing: sleeps hand the processor back instead of spinning.
+class SteadyWaitClock final : public WaitClock {
+ public:
+  double Now() override { return rf::Now(); }
+  void Sleep(double seconds) override {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
+};
 
 // Whether OpenGL is drawn by the processor (Mesa's llvmpipe, as under a virtual X server), where
 // smoothing the edges would cost more than the whole picture. Asks a hidden window.
@@ -144,9 +144,22 @@ Vec2 InitialWindowSize() {
 
 struct FrameTimes {
   std::vector<double> work;  // milliseconds of stepping and drawing per frame
+  size_t triangles = 0, drawCalls = 0, shadowFrames = 0;  // summed over the frames
+  void Add(double milliseconds, const RenderStats& stats) {
+    work.push_back(milliseconds);
+    triangles += stats.triangles;
+    drawCalls += stats.drawCalls;
+    shadowFrames += stats.shadowDrawn ? 1 : 0;
+  }
   void Report() const {
     if (work.size() < 2)
       return;
+    const double frames = static_cast<double>(work.size());
+    std::fprintf(stderr,
+                 "railflow: per frame: %.0f triangles, %.1f draw calls; shadow map drawn in "
+                 "%zu of %zu frames\n",
+                 static_cast<double>(triangles) / frames, static_cast<double>(drawCalls) / frames,
+                 shadowFrames, work.size());
     std::vector<double> sorted(work.begin() + 1, work.end());  // the first frame warms up
     std::sort(sorted.begin(), sorted.end());
     double sum = 0.0;
@@ -337,6 +350,7 @@ int WindowApp::Run() {
 // of the last frame. Returns a failed run's exit status, or 0.
 int WindowApp::PlayFrames() {
   FramePacer pacer;
+  SteadyWaitClock clock;
   FrameTimes times;
   const bool reportTimes = std::getenv("RAILFLOW_FRAME_TIMES") != nullptr;
   double last = Now();
@@ -359,10 +373,14 @@ int WindowApp::PlayFrames() {
       continue;
     const double start = Now();
     UpdateSizes();
-    front_.PlayFrame(run_, start - last);
+    // A recorded run plays on while the window is minimised or hidden, undrawn.
+    const bool shown = !minimised_;
+    front_.PlayFrame(run_, start - last, shown);
     last = start;
     if (run_.FramesDone() && run_.options().screenshotPath) {
       savedShot = true;
+      if (!shown)
+        front_.Draw(run_);
       if (!SaveScreenshot())
         return 1;
     }
@@ -370,10 +388,12 @@ int WindowApp::PlayFrames() {
       glFinish();  // count the drawing itself, not only handing it over
       front_.frameMilliseconds = (Now() - start) * 1000.0;
       if (reportTimes)
-        times.work.push_back(front_.frameMilliseconds);
+        times.Add(front_.frameMilliseconds, front_.renderStats());
     }
-    SDL_GL_SwapWindow(front_.window().window());
-    WaitFor(pacer.Wait(Now(), run_.scene().time().targetFrameRate));
+    if (shown)
+      SDL_GL_SwapWindow(front_.window().window());
+    const double now = Now();
+    WaitUntil(now + pacer.Wait(now, run_.scene().time().targetFrameRate), clock);
   }
   // Closed early (or no frames at all): the picture is the board as it stands.
   if (run_.options().screenshotPath && !savedShot) {

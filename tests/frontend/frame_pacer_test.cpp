@@ -32,6 +32,58 @@ TEST(FramePacer, NoTargetMeansNoWaiting) {
   EXPECT_EQ(pacer.Wait(0.002, -1), 0.0);
 }
 
+// A clock that moves only when slept on or read: each sleep wakes `lateness` after it was asked
+// to, and each read of a spinning wait costs `perRead`.
+class FakeWaitClock final : public WaitClock {
+ public:
+  FakeWaitClock(double start, double lateness, double perRead)
+      : now_(start), lateness_(lateness), perRead_(perRead) {}
+  double Now() override {
+    const double now = now_;
+    now_ += perRead_;
+    if (sleeping_)
+      spun_ += perRead_;
+    return now;
+  }
+  void Sleep(double seconds) override {
+    ++sleeps;
+    now_ += seconds + lateness_;
+    sleeping_ = true;  // from here on, reads are the spin after the sleep
+  }
+  double now() const { return now_; }
+  double spun() const { return spun_; }
+  int sleeps = 0;
+
+ private:
+  double now_, lateness_, perRead_;
+  double spun_ = 0.0;
+  bool sleeping_ = false;
+};
+
+TEST(FrameWait, SleepsMostOfTheWaitAndSpinsOnlyTheLastMoment) {
+  struct Case {
+    double wait, lateness;
+  };
+  for (const Case& c : {Case{0.012, 0.0}, Case{0.012, 0.0003}, Case{0.0161, 0.0001}}) {
+    FakeWaitClock clock(100.0, c.lateness, 1e-6);
+    WaitUntil(100.0 + c.wait, clock);
+    EXPECT_GE(clock.now(), 100.0 + c.wait) << c.wait;
+    EXPECT_LE(clock.now(), 100.0 + c.wait + kSpinMargin) << c.wait;
+    EXPECT_GE(clock.sleeps, 1) << c.wait;
+    EXPECT_LE(clock.spun(), kSpinMargin + 1e-5) << c.wait;
+  }
+}
+
+TEST(FrameWait, AWakeTooLateOrADeadlinePassedEndsTheWaitAtOnce) {
+  FakeWaitClock late(0.0, 0.004, 1e-6);  // the sleep overshoots the deadline
+  WaitUntil(0.010, late);
+  EXPECT_EQ(late.sleeps, 1);
+  FakeWaitClock passed(5.0, 0.0, 1e-6);
+  WaitUntil(4.0, passed);
+  EXPECT_EQ(passed.sleeps, 0);
+  EXPECT_LT(passed.now(), 5.0 + 1e-5);
+}
+
 TEST(HudLayout, TextIsCentredOnItsAnchorAndKeptOnScreen) {
   const Vec2 screen{720, 1280};
   EXPECT_EQ(AnchoredTextOrigin({0.5f, 0.5f}, screen, {200, 50}), (Vec2{260, 615}));

@@ -13,7 +13,7 @@ namespace {
 constexpr Shape::Kind kPrimitives[] = {Shape::Box,  Shape::Sphere,       Shape::Cylinder,
                                        Shape::Cone, Shape::StraightRail, Shape::CurvedRail,
                                        Shape::Coin, Shape::Water};
-constexpr Detail kDetails[] = {Detail::Fine, Detail::Coarse};
+constexpr Detail kDetails[] = {Detail::Fine, Detail::Coarse, Detail::Tiny};
 
 // Signed volume by the divergence theorem: positive when every triangle faces outward.
 float Volume(const ShapeMesh& mesh) {
@@ -153,8 +153,15 @@ TEST(ShapeMeshes, CoarseDetailIsLighter) {
               BuildShapeMesh(shape, Detail::Fine).indices.size())
         << static_cast<int>(shape);
   }
+  // Round things are lighter still where a cell is a few pixels wide.
+  for (Shape::Kind shape : {Shape::Sphere, Shape::Cylinder, Shape::Cone, Shape::Coin}) {
+    EXPECT_LT(BuildShapeMesh(shape, Detail::Tiny).indices.size(),
+              BuildShapeMesh(shape, Detail::Coarse).indices.size())
+        << static_cast<int>(shape);
+  }
   EXPECT_EQ(DetailForScale(100.0f), Detail::Fine);
-  EXPECT_EQ(DetailForScale(6.0f), Detail::Coarse);
+  EXPECT_EQ(DetailForScale(15.0f), Detail::Coarse);
+  EXPECT_EQ(DetailForScale(6.0f), Detail::Tiny);
 }
 
 TEST(ShapeMeshes, GeneratedMeshKeepsItsTrianglesAndNormals) {

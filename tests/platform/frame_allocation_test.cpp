@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "frontend/core/board_mesh.h"
+#include "frontend/core/draw_list.h"
+#include "frontend/core/view_culling.h"
+#include "frontend/core/view_math.h"
 #include "support/scenario.h"
 
 namespace {
@@ -73,6 +77,34 @@ TEST(FrameAllocation, ASteadyFrameOfALargeBoardAllocatesNothing) {
   AllocationCount count;
   s.Step(100);
   EXPECT_EQ(count.made(), 0);
+}
+
+// The window's frame, less its calls into OpenGL: the draws gathered, the board kept, the view
+// culled. Once the lists have grown to the level, a frame asks the allocator for nothing.
+TEST(FrameAllocation, TheWindowsDrawListOfASteadyFrameAllocatesNothing) {
+  for (int size : {7, 41}) {
+    Scenario s(5, size, size);
+    s.Step(120);
+    DrawList list;
+    BoardCache board;
+    auto frame = [&] {
+      s.Step();
+      CollectFrameDraws(s.scene(), list);
+      board.Update(list.board, Detail::Fine);
+      const Camera& camera = *s.scene().mainCamera();
+      const Vec2 screen{720.0f, 1280.0f};
+      CullDrawList(list, FrustumOf(CameraProjection(camera, screen) * CameraView(camera)), 2.0f);
+    };
+    for (int i = 0; i < 30; ++i)
+      frame();
+    long made = 0;
+    for (int i = 0; i < 100; ++i) {
+      AllocationCount count;
+      frame();
+      made += count.made();
+    }
+    EXPECT_EQ(made, 0) << size;
+  }
 }
 
 // A level's build, with the teardown of the one before it, asks the allocator for a fixed number

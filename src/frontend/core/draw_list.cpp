@@ -16,12 +16,13 @@ void DrawList::Clear() {
   for (auto& list : overlay)
     list.clear();
   meshes.clear();
+  board.clear();
   min = glm::vec3(1e30f);
   max = glm::vec3(-1e30f);
 }
 
 size_t DrawList::instanceCount() const {
-  size_t n = meshes.size();
+  size_t n = meshes.size() + board.size();
   for (const auto& list : opaque)
     n += list.size();
   for (const auto& list : translucent)
@@ -49,9 +50,32 @@ DrawInstance ShiftedToCorner(const DrawInstance& wall) {
   return corner;
 }
 
-}  // namespace
+// A ground cell the chain has passed over is tagged as rail; it stays where it is.
+bool IsBoardPieceTag(const GameObject& object) {
+  for (const char* tag :
+       {"Generated Ground", "Generated Block", "Wall Block", "Start Pos", "Finish Pos", "Rail"}) {
+    if (object.CompareTag(tag))
+      return true;
+  }
+  return false;
+}
 
-void CollectDrawList(const Scene& scene, DrawList& out) {
+bool IsUnrotated(const glm::mat4& model) {
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) {
+      if (row != column && std::abs(model[column][row]) > 1e-5f)
+        return false;
+    }
+  }
+  return true;
+}
+
+bool IsBoardPiece(const GameObject& object, const DrawInstance& instance) {
+  return object.isStatic && object.appearance.shape == Shape::Box && instance.color.a >= 1.0f &&
+         IsBoardPieceTag(object) && IsUnrotated(instance.model);
+}
+
+void Collect(const Scene& scene, DrawList& out, bool boardApart) {
   out.Clear();
   scene.ForEachObject([&](const GameObject& object) {
     const Appearance& look = object.appearance;
@@ -75,13 +99,25 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
       return;
     }
     const size_t shape = static_cast<size_t>(look.shape);
-    auto& list = (seeThrough ? out.translucent : out.opaque)[shape];
+    auto& list = boardApart && IsBoardPiece(object, instance)
+                     ? out.board
+                     : (seeThrough ? out.translucent : out.opaque)[shape];
     list.push_back(instance);
     if (IsWallBesideCorner(object)) {
       list.push_back(ShiftedToCorner(instance));
       out.min = glm::min(out.min, glm::vec3(list.back().model[3]));
     }
   });
+}
+
+}  // namespace
+
+void CollectDrawList(const Scene& scene, DrawList& out) {
+  Collect(scene, out, false);
+}
+
+void CollectFrameDraws(const Scene& scene, DrawList& out) {
+  Collect(scene, out, true);
 }
 
 }  // namespace rf

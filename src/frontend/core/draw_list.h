@@ -34,6 +34,8 @@ struct DrawList {
   std::array<std::vector<DrawInstance>, kShapeCount> opaque;
   std::array<std::vector<DrawInstance>, kShapeCount> translucent;  // water and see-through looks
   std::vector<MeshDraw> meshes;
+  // The board's pieces that stay put for the level (boxes), when gathered apart from the rest.
+  std::vector<DrawInstance> board;
   // Flat marks drawn last, over everything and in order, see-through: the board's answers to
   // the player (the scene itself never puts anything here).
   std::array<std::vector<DrawInstance>, kShapeCount> overlay;
@@ -47,5 +49,9 @@ struct DrawList {
 // Every live object that is active in the hierarchy and has a look, in slot order. A Shape::Mesh
 // look is drawn when the object's MeshFilter holds a mesh with triangles.
 void CollectDrawList(const Scene& scene, DrawList& out);
+
+// The same, with the board's pieces that stay put for the level (ground cells, blocks, border
+// walls, start and finish: static, opaque, unrotated boxes) in `board` instead of the box list.
+void CollectFrameDraws(const Scene& scene, DrawList& out);
 
 }  // namespace rf

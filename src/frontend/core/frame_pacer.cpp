@@ -17,4 +17,11 @@ double FramePacer::Wait(double now, int targetFrameRate) {
   return std::max(0.0, deadline_ - now);
 }
 
+void WaitUntil(double deadline, WaitClock& clock) {
+  for (double left = deadline - clock.Now(); left > 0.0; left = deadline - clock.Now()) {
+    if (left > kSpinMargin)
+      clock.Sleep(left - kSpinMargin);
+  }
+}
+
 }  // namespace rf

@@ -17,4 +17,19 @@ class FramePacer {
   double deadline_ = 0.0;
 };
 
+// The clock a wait reads and the sleep it takes (the real ones in the window, fakes in tests).
+class WaitClock {
+ public:
+  virtual ~WaitClock() = default;
+  virtual double Now() = 0;
+  virtual void Sleep(double seconds) = 0;  // may wake a little late, never much early
+};
+
+// How close to a deadline a wait stops sleeping: a sleep may wake this late, and the rest is
+// spun. Spinning costs a processor, so it is kept short.
+inline constexpr double kSpinMargin = 0.0005;
+
+// Waits until `deadline`: sleeps to within kSpinMargin of it, then spins out the rest.
+void WaitUntil(double deadline, WaitClock& clock);
+
 }  // namespace rf

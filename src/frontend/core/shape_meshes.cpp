@@ -13,6 +13,10 @@ constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 constexpr Vec3 kSleeperTint{0.62f, 0.47f, 0.36f};  // wood under the steel
 constexpr Vec3 kSteelTint{1.05f, 1.06f, 1.10f};
 
+int Pick(Detail detail, int fine, int coarse, int tiny) {
+  return detail == Detail::Fine ? fine : (detail == Detail::Coarse ? coarse : tiny);
+}
+
 // A solid of revolution around local y: rings of (radius, height) from bottom to top, with flat
 // caps where a ring closes at the bottom or the top.
 void AddLathe(ShapeMesh& mesh, int segments, float radius, float halfHeight, bool caps) {
@@ -45,9 +49,9 @@ void AddLathe(ShapeMesh& mesh, int segments, float radius, float halfHeight, boo
   }
 }
 
-ShapeMesh Sphere(bool fine) {
+ShapeMesh Sphere(Detail detail) {
   ShapeMesh mesh;
-  const int rings = fine ? 12 : 5, segments = fine ? 20 : 8;
+  const int rings = Pick(detail, 9, 5, 2), segments = Pick(detail, 16, 8, 4);
   for (int r = 0; r <= rings; ++r) {
     const float polar = kPi * static_cast<float>(r) / static_cast<float>(rings);
     for (int s = 0; s <= segments; ++s) {
@@ -69,9 +73,9 @@ ShapeMesh Sphere(bool fine) {
   return mesh;
 }
 
-ShapeMesh Cone(bool fine) {
+ShapeMesh Cone(Detail detail) {
   ShapeMesh mesh;
-  const int segments = fine ? 24 : 8;
+  const int segments = Pick(detail, 24, 8, 4);
   // Side: base ring at x = -0.5 (radius 0.5), tip at x = +0.5; normals lean back toward the base.
   for (int i = 0; i < segments; ++i) {
     const float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
@@ -98,9 +102,9 @@ ShapeMesh Cone(bool fine) {
   return mesh;
 }
 
-ShapeMesh Coin(bool fine) {
+ShapeMesh Coin(Detail detail) {
   ShapeMesh mesh;
-  AddLathe(mesh, fine ? 28 : 8, 0.5f, 0.5f, true);
+  AddLathe(mesh, Pick(detail, 28, 8, 3), 0.5f, 0.5f, true);
   // Stand the disc up: its axis goes from local y to local z.
   for (MeshVertex& v : mesh.vertices) {
     v.position = {v.position.x, v.position.z, v.position.y};
@@ -112,10 +116,10 @@ ShapeMesh Coin(bool fine) {
   return mesh;
 }
 
-ShapeMesh StraightRail(bool fine) {
+ShapeMesh StraightRail(Detail detail) {
   ShapeMesh mesh;
   const Vec3 u{1, 0, 0}, v{0, 1, 0}, w{0, 0, 1};
-  const int sleepers = fine ? kSleepersPerCell : 2;
+  const int sleepers = Pick(detail, kSleepersPerCell, 2, 2);
   for (int i = 0; i < sleepers; ++i) {
     const float z = -0.5f + (static_cast<float>(i) + 0.5f) / static_cast<float>(sleepers);
     mesh.AddBox({0.0f, -0.25f, z}, u, v, w, {kSleeperLength * 0.5f, 0.25f, kSleeperWidth * 0.5f},
@@ -134,11 +138,11 @@ Vec3 ArcPoint(float t, float radius, float y) {
   return {0.5f - std::cos(t) * radius, y, -0.5f + std::sin(t) * radius};
 }
 
-ShapeMesh CurvedRail(bool fine) {
+ShapeMesh CurvedRail(Detail detail) {
   ShapeMesh mesh;
   const float quarter = 0.5f * kPi;
   // The end sleepers stay far enough from the sides that no corner leaves the cell.
-  const int sleepers = fine ? kSleepersPerCell - 1 : 2;
+  const int sleepers = Pick(detail, kSleepersPerCell - 1, 2, 2);
   const float first = 0.34f, last = quarter - 0.34f;
   for (int i = 0; i < sleepers; ++i) {
     const float t =
@@ -149,7 +153,7 @@ ShapeMesh CurvedRail(bool fine) {
                 {kSleeperLength * 0.5f, 0.25f, kSleeperWidth * 0.5f}, kSleeperTint);
   }
   // Each rail is a rectangle swept along the arc: top, inner and outer faces.
-  const int steps = fine ? 16 : 4;
+  const int steps = Pick(detail, 16, 4, 4);
   const float bottom = -0.3f, top = 0.5f;
   for (float side : {-1.0f, 1.0f}) {
     const float centre = 0.5f + side * kRailGauge * 0.5f;
@@ -185,7 +189,11 @@ ShapeMesh CurvedRail(bool fine) {
 }  // namespace
 
 uint32_t ShapeMesh::AddVertex(Vec3 position, Vec3 normal, Vec3 tint) {
-  vertices.push_back({position, normal, tint});
+  return AddVertex(position, normal, tint, position);
+}
+
+uint32_t ShapeMesh::AddVertex(Vec3 position, Vec3 normal, Vec3 tint, Vec3 local) {
+  vertices.push_back({position, normal, tint, local});
   return static_cast<uint32_t>(vertices.size() - 1);
 }
 
@@ -232,7 +240,7 @@ ShapeMesh FromGameMesh(const Mesh& source) {
   const size_t count = source.vertices.size();
   mesh.vertices.reserve(count);
   for (const Vec3& p : source.vertices)
-    mesh.vertices.push_back({p, {}, {1.0f, 1.0f, 1.0f}});
+    mesh.vertices.push_back({p, {}, {1.0f, 1.0f, 1.0f}, p});
   for (size_t i = 0; i + 2 < source.triangles.size(); i += 3) {
     const uint32_t a = source.triangles[i], b = source.triangles[i + 1],
                    c = source.triangles[i + 2];
@@ -265,11 +273,12 @@ ShapeMesh FromGameMesh(const Mesh& source) {
 }
 
 Detail DetailForScale(float pixelsPerUnit) {
-  return pixelsPerUnit >= 24.0f ? Detail::Fine : Detail::Coarse;
+  if (pixelsPerUnit >= 24.0f)
+    return Detail::Fine;
+  return pixelsPerUnit >= 10.0f ? Detail::Coarse : Detail::Tiny;
 }
 
 ShapeMesh BuildShapeMesh(Shape::Kind shape, Detail detail) {
-  const bool fine = detail == Detail::Fine;
   ShapeMesh mesh;
   switch (shape) {
     case Shape::Box:
@@ -277,18 +286,18 @@ ShapeMesh BuildShapeMesh(Shape::Kind shape, Detail detail) {
       mesh.AddBox({}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}, kWhite);
       return mesh;
     case Shape::Sphere:
-      return Sphere(fine);
+      return Sphere(detail);
     case Shape::Cylinder:
-      AddLathe(mesh, fine ? 28 : 8, 0.5f, 0.5f, true);
+      AddLathe(mesh, Pick(detail, 28, 8, 4), 0.5f, 0.5f, true);
       return mesh;
     case Shape::Cone:
-      return Cone(fine);
+      return Cone(detail);
     case Shape::Coin:
-      return Coin(fine);
+      return Coin(detail);
     case Shape::StraightRail:
-      return StraightRail(fine);
+      return StraightRail(detail);
     case Shape::CurvedRail:
-      return CurvedRail(fine);
+      return CurvedRail(detail);
     case Shape::None:
     case Shape::Mesh:
       return mesh;

@@ -15,6 +15,7 @@ struct MeshVertex {
   Vec3 position;
   Vec3 normal;  // unit, outward
   Vec3 tint;    // multiplies the object's colour (rails and sleepers share one look)
+  Vec3 local;   // where on its box the vertex lies (-0.5 to 0.5): the bevels are drawn from it
 };
 
 // Triangles are wound so that Cross(b - a, c - a) points out of the surface.
@@ -25,6 +26,8 @@ struct ShapeMesh {
   // Appends a triangle, ordering it by the vertices' normals.
   void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
   uint32_t AddVertex(Vec3 position, Vec3 normal, Vec3 tint = {1.0f, 1.0f, 1.0f});
+  // A vertex of a box placed somewhere in a larger mesh: `local` is its place on that box.
+  uint32_t AddVertex(Vec3 position, Vec3 normal, Vec3 tint, Vec3 local);
   // A flat quad a-b-c-d (in order around its edge) facing `normal`.
   void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Vec3 tint = {1.0f, 1.0f, 1.0f});
   // A box around `center` with unit axes u, v, w and half extents `half` along them.
@@ -40,8 +43,9 @@ struct ShapeMesh {
 // - CurvedRail: the rail pair on a quarter circle around the cell corner (+0.5, -0.5), joining
 //   the centre of the cell's -z side to the centre of its +x side.
 // Shape::None and Shape::Mesh have no primitive (empty mesh).
-// Coarse meshes serve boards seen from far away, where a cell is a few pixels wide.
-enum class Detail { Fine, Coarse };
+// Coarse meshes serve boards seen from far away, where a cell is a few pixels wide, and tiny ones
+// boards where it is less than ten: a coin there is a dot of three pixels.
+enum class Detail { Fine, Coarse, Tiny };
 ShapeMesh BuildShapeMesh(Shape::Kind shape, Detail detail = Detail::Fine);
 
 // The detail worth drawing when one world unit covers this many pixels on screen.
