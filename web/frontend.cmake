@@ -22,7 +22,7 @@ add_library(railflow_sdl2_extra STATIC
   ${sdl_dir}/src/joystick/controller_type.c)
 set_target_properties(railflow_sdl2_extra PROPERTIES LINKER_LANGUAGE C)
 target_include_directories(railflow_sdl2_extra PRIVATE ${sdl_dir}/include)
-target_compile_options(railflow_sdl2_extra PRIVATE -sUSE_SDL=2 -O2 -w)
+target_compile_options(railflow_sdl2_extra PRIVATE -sUSE_SDL=2 -w)
 
 # Dear ImGui with its SDL2 and OpenGL ES 3 backends.
 add_library(railflow_imgui STATIC
@@ -51,17 +51,32 @@ target_include_directories(railflow PRIVATE ${PROJECT_SOURCE_DIR}/src ${web_dir}
 target_link_libraries(railflow PRIVATE railflow_view railflow_session railflow_headless railflow_imgui
                       railflow_sdl2_extra)
 
-# The fonts the on-screen texts use, at the paths the front end looks for them.
-set(font_args)
-foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
-             /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
-  if(EXISTS ${font})
-    list(APPEND font_args "SHELL:--preload-file ${font}@${font}")
-  else()
-    message(WARNING "${font} is missing (Debian package fonts-dejavu-core): the page falls back "
-                    "to Dear ImGui's small built-in font")
-  endif()
-endforeach()
+# The one font of the on-screen texts, cut at build time to the characters they use (Latin-1 and
+# a few typographic marks, as hud.cpp's glyph ranges) with fontTools' subsetter (Debian package
+# python3-fonttools): a few kilobytes instead of two whole fonts.
+set(hud_font_source /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+set(hud_font_path /fonts/hud.ttf)  # where the page's file system holds it
+set(hud_font ${CMAKE_BINARY_DIR}/fonts/hud.ttf)
+find_program(RAILFLOW_FONT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT EXISTS ${hud_font_source})
+  message(FATAL_ERROR "${hud_font_source} is missing: install fonts-dejavu-core (scripts/web/setup.sh)")
+endif()
+execute_process(COMMAND ${RAILFLOW_FONT_PYTHON} -c "import fontTools.subset"
+                RESULT_VARIABLE no_subsetter OUTPUT_QUIET ERROR_QUIET)
+if(no_subsetter)
+  message(FATAL_ERROR "fontTools is missing: install python3-fonttools (scripts/web/setup.sh)")
+endif()
+add_custom_command(OUTPUT ${hud_font}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+  COMMAND ${RAILFLOW_FONT_PYTHON} -m fontTools.subset ${hud_font_source}
+          "--unicodes=U+0020-00FF,U+2013-2014,U+2018-201D,U+2026,U+20AC"
+          --layout-features= --no-hinting --desubroutinize --output-file=${hud_font}
+  DEPENDS ${hud_font_source}
+  COMMENT "Cutting the HUD font to the characters the game shows"
+  VERBATIM)
+add_custom_target(railflow_hud_font DEPENDS ${hud_font})
+add_dependencies(railflow railflow_hud_font)
+target_compile_definitions(railflow PRIVATE RAILFLOW_HUD_FONT="${hud_font_path}")
 
 target_link_options(railflow PRIVATE
   -sUSE_SDL=2
@@ -74,11 +89,11 @@ target_link_options(railflow PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/pre.js
-  ${font_args})
+  "SHELL:--preload-file ${hud_font}@${hud_font_path}")
 set_target_properties(railflow PROPERTIES
   SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist
-  LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/pre.js")
+  LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/pre.js;${hud_font}")
 
 # The page as an installable game that plays offline: its manifest, favicon, icons and service
 # worker next to it (web/offline-files.cmake), after every link.
@@ -86,5 +101,10 @@ add_custom_command(TARGET railflow POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DDIST=$<TARGET_FILE_DIR:railflow> -DWEB=${web_dir}
           -DICONS=${PROJECT_SOURCE_DIR}/packaging/icons -P ${web_dir}/offline-files.cmake
   VERBATIM)
+# Then a brotli and a gzip copy of each file for the server to send (web/compress.mjs).
+find_program(RAILFLOW_NODE NAMES node nodejs REQUIRED)
+add_custom_command(TARGET railflow POST_BUILD
+  COMMAND ${RAILFLOW_NODE} ${web_dir}/compress.mjs $<TARGET_FILE_DIR:railflow>
+  VERBATIM)
 set_property(TARGET railflow APPEND PROPERTY LINK_DEPENDS
-  "${web_dir}/offline-files.cmake;${web_dir}/service-worker.js;${web_dir}/railflow.webmanifest")
+  "${web_dir}/compress.mjs;${web_dir}/offline-files.cmake;${web_dir}/service-worker.js;${web_dir}/railflow.webmanifest")

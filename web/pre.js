@@ -3,10 +3,12 @@
 //    (also frames, log; other keys are ignored); a link the game cannot start with shows which
 //    option is wrong and why, and a button that plays the default maze;
 //  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
-//    files are copied from the browser's local storage at start and back after every save;
+//    files are copied from the browser's local storage at start and back after every save (the
+//    folder is looked at only after the game wrote, renamed or removed a file in it);
 //    a save made by the game in another tab is put in place so that this game merges it;
-//  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
-//    window.railflow.state() / cellPoints() / openAddress(url);
+//  - the game's state for tests and tools: window.railflow.state() / cellPoints() /
+//    openAddress(url), and with ?test in the address window.railflowState, refreshed twice a
+//    second (a player's page does not pay for it);
 //  - loading and error messages in #status;
 //  - as a phone app: the service worker that keeps the game for offline play, the screen kept
 //    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
@@ -81,6 +83,7 @@
   }
 
   var address = readAddress(window.location.search);
+  var testing = new URLSearchParams(window.location.search).has('test');
 
   // Files as strings of byte values (local storage holds strings; damaged files may hold any
   // bytes).
@@ -162,7 +165,40 @@
       }
     }
   }
-  Module.railflowSyncFiles = syncFolder;
+
+  // Whether the game changed the folder since it was last copied: the file system's writes,
+  // renames and removals there mark it, so that a frame in which nothing was saved costs nothing.
+  var folderChanged = false;
+  function inFolder(path) {
+    return typeof path === 'string' && (path === DATA_DIR || path.indexOf(DATA_DIR + '/') === 0);
+  }
+  // The paths each watched call of the file system changes.
+  var CHANGED_PATHS = {
+    write: function (stream) { return [stream && stream.path]; },
+    rename: function (from, to) { return [from, to]; },
+    unlink: function (path) { return [path]; },
+    truncate: function (path) { return [path]; },
+    ftruncate: function (fd) {
+      var stream = FS.getStream(fd);
+      return [stream && stream.path];
+    },
+  };
+  function watchFolder() {
+    Object.keys(CHANGED_PATHS).forEach(function (name) {
+      var original = FS[name];
+      if (typeof original !== 'function') return;
+      FS[name] = function () {
+        if (CHANGED_PATHS[name].apply(null, arguments).some(inFolder)) folderChanged = true;
+        return original.apply(this, arguments);
+      };
+    });
+  }
+  // Called by the game after every frame.
+  Module.railflowSyncFiles = function () {
+    if (!folderChanged) return;
+    folderChanged = false;
+    syncFolder();
+  };
 
   // Another tab's game saved: put its file in place the way a save does (a new file renamed
   // over the old one), so that this game's store sees a new file, re-reads it and merges.
@@ -276,7 +312,7 @@
       setStatus('Loading Railflow…');
     }
   };
-  Module.preRun = (Module.preRun || []).concat([loadFolder]);
+  Module.preRun = (Module.preRun || []).concat([loadFolder, watchFolder]);
   Module.onRuntimeInitialized = function () {
     setStatus('');
     window.railflow = {
@@ -293,8 +329,10 @@
         console.warn('railflow: state: ' + error);
       }
     };
-    refresh();
-    setInterval(refresh, 500);
+    if (testing) {
+      refresh();
+      setInterval(refresh, 500);
+    }
     var problem = address.problem || gameProblem(address.args);
     if (problem) {
       showAddressProblem(problem);

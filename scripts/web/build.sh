@@ -106,9 +106,13 @@ if [ ! -f "$root/src/frontend/CMakeLists.txt" ]; then
   exit 1
 fi
 out=$root/build/web
+# The page is downloaded: a release build is made for size, optimised across the whole program.
+size_flags="-Oz -DNDEBUG -flto"
 stage "web: configure" web-configure \
   emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCMAKE_C_FLAGS_RELEASE="$size_flags" -DCMAKE_CXX_FLAGS_RELEASE="$size_flags" \
+  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Oz -flto" \
   -DRAILFLOW_WINDOW=ON -DRAILFLOW_TESTS=OFF -DRAILFLOW_BENCH=OFF \
   -Dglm_DIR="$deps/glm/cmake" \
   -DRAILFLOW_WEB_DEPS="$deps" \

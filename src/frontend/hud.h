@@ -62,7 +62,8 @@ class Hud final : public OnScreenControls {
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
-  HudStrips strips_;  // this frame's strips, where the labels and the buttons go
+  bool deviceReady_ = false;  // the OpenGL backend's shaders and font texture are made
+  HudStrips strips_;          // this frame's strips, where the labels and the buttons go
   ImFont* title_ = nullptr;
   ImFont* body_ = nullptr;
   ImFont* mono_ = nullptr;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/core/canvas_density.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
 #include "session/cell_pointer.h"
@@ -23,6 +24,11 @@ namespace {
 
 double NowSeconds() {
   return emscripten_get_now() / 1000.0;
+}
+
+// The screen's device pixels per CSS pixel.
+double ScreenDensity() {
+  return emscripten_get_device_pixel_ratio();
 }
 
 // The page's driver of a run: the browser's animation frames are its clock; the log and the state
@@ -55,9 +61,14 @@ class WebApp {
   bool OpenWindow();
   void HandleEvent(const SDL_Event& event);
   void UpdateSizes();
+  void SetHidden(bool hidden);
   void Finish();
+  static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
 
-  bool hidden_ = false;  // the page is in the background: no frames are played
+  // The page is in the background: as a hidden window, nothing is drawn and the game's clock
+  // stands still (a recorded run plays on); the browser's frames stop.
+  bool hidden_ = false;
+  CanvasDensity density_{ScreenDensity()};
   bool finished_ = false;
   int exitStatus_ = 0;
   double last_ = 0.0;  // when the last frame started, seconds
@@ -84,12 +95,33 @@ bool WebApp::OpenWindow() {
                        std::max(1, static_cast<int>(cssWidth)),
                        std::max(1, static_cast<int>(cssHeight))};
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!front_.window().Create("Railflow", place, flags, 4)) {
+  const int samples = MultisampledAt(density_.density()) ? 4 : 0;
+  if (!front_.window().Create("Railflow", place, flags, samples)) {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
     return false;
   }
   UpdateSizes();
+  emscripten_set_visibilitychange_callback(this, false, &WebApp::OnVisibilityChange);
   return true;
+}
+
+EM_BOOL WebApp::OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app) {
+  static_cast<WebApp*>(app)->SetHidden(event->hidden != 0);
+  return false;
+}
+
+void WebApp::SetHidden(bool hidden) {
+  if (hidden == hidden_ || run_.recorded())
+    return;
+  hidden_ = hidden;
+  front_.audio().SetPaused(hidden);
+  if (hidden) {
+    front_.input().CancelAll();  // the browser takes the touches back
+    emscripten_pause_main_loop();
+  } else {
+    last_ = NowSeconds();  // the hidden time is not played
+    emscripten_resume_main_loop();
+  }
 }
 
 void WebApp::UpdateSizes() {
@@ -102,35 +134,28 @@ void WebApp::UpdateSizes() {
   const int cw = std::max(1, static_cast<int>(cssWidth));
   const int ch = std::max(1, static_cast<int>(cssHeight));
   if (cw != w || ch != h) {
-    const double ratio = emscripten_get_device_pixel_ratio();
-    emscripten_set_canvas_element_size("#canvas", static_cast<int>(cw * ratio),
-                                       static_cast<int>(ch * ratio));
     SDL_SetWindowSize(window, cw, ch);
     emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
   }
+  // SDL sizes the canvas at the screen's density: the page draws at its own.
+  if (ScreenDensity() != density_.screenDensity())
+    density_.SetScreenDensity(ScreenDensity());
+  const int wide = static_cast<int>(cw * density_.density());
+  const int high = static_cast<int>(ch * density_.density());
   int dw = 0, dh = 0;
-  SDL_GetWindowSize(window, &w, &h);
   emscripten_get_canvas_element_size("#canvas", &dw, &dh);
+  if (dw != wide || dh != high)
+    emscripten_set_canvas_element_size("#canvas", wide, high);
+  SDL_GetWindowSize(window, &w, &h);
   ViewSizes& sizes = front_.sizes();
   sizes.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
-  sizes.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
+  sizes.drawable = {static_cast<float>(std::max(wide, 1)), static_cast<float>(std::max(high, 1))};
 }
 
 void WebApp::HandleEvent(const SDL_Event& e) {
   if (front_.input().Handle(e, front_.sizes().window) || e.type != SDL_WINDOWEVENT)
     return;
   switch (e.window.event) {
-    case SDL_WINDOWEVENT_HIDDEN:
-    case SDL_WINDOWEVENT_MINIMIZED:
-      // The page went to the background: the browser takes the touches back.
-      if (!hidden_)
-        front_.input().CancelAll();
-      hidden_ = true;
-      break;
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-      hidden_ = false;
-      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
       UpdateSizes();
@@ -161,10 +186,9 @@ void WebApp::Frame() {
   while (SDL_PollEvent(&e))
     HandleEvent(e);
   const double start = NowSeconds();
-  if (hidden_) {
-    last_ = start;
+  if (hidden_)
     return;
-  }
+  density_.AddFrameInterval(start - last_);
   UpdateSizes();
   front_.PlayFrame(run_, start - last_);
   last_ = start;

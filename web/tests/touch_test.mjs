@@ -60,6 +60,13 @@ async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
   }
 }
 
+// A canvas of `cssWidth` x `cssHeight` at a density the page draws at: from the screen's (2
+// here) down to 1 in quarter steps.
+function atDensity(canvas, cssWidth, cssHeight) {
+  return [2, 1.75, 1.5, 1.25, 1].some((density) => canvas.width === Math.floor(cssWidth * density) &&
+    canvas.height === Math.floor(cssHeight * density));
+}
+
 const state = (page) => page.evaluate(() => (window.railflow ? window.railflow.state() : null));
 const cellPoints = (page) =>
   page.evaluate(() => (window.railflow ? window.railflow.cellPoints() : null));
@@ -477,7 +484,7 @@ try {
   watchForProblems(page, problems, '');
 
   const seed = 7;
-  await page.goto(`${server.url}railflow.html?seed=${seed}`);
+  await page.goto(`${server.url}railflow.html?seed=${seed}&test`);  // ?test: window.railflowState
   const started = await waitFor(page, () => {
     const s = window.railflow && window.railflow.state();
     return s && s.maze && s.maze.grid && s.maze.grid.length > 0 && s.frame > 10 ? s.frame : 0;
@@ -488,11 +495,14 @@ try {
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     const r = c.getBoundingClientRect();
-    return { cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height };
+    return { cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height,
+             drawable: window.railflow.cellPoints().drawable };
   });
-  check('the canvas fills the portrait page at the screen\'s pixel density',
-        canvas.cssWidth === 390 && canvas.cssHeight === 844 && canvas.width === 780 &&
-        canvas.height === 1688, JSON.stringify(canvas));
+  // The screen's density 2, or lower when software drawing makes the frames late.
+  check('the canvas fills the portrait page at the screen\'s pixel density or a step lower',
+        canvas.cssWidth === 390 && canvas.cssHeight === 844 && atDensity(canvas, 390, 844) &&
+        canvas.drawable[0] === canvas.width && canvas.drawable[1] === canvas.height,
+        JSON.stringify(canvas));
   check('the page uses WebGL 2', await page.evaluate(() => typeof WebGL2RenderingContext !== 'undefined'));
 
   const before = await state(page);
@@ -551,8 +561,9 @@ try {
   const turned = await waitFor(page, () => {
     const p = window.railflow.cellPoints();
     const c = document.getElementById('canvas');
-    return p && p.window[0] === 844 && p.window[1] === 390 && c.width === 1688 && c.height === 780
-      ? p : null;
+    const density = c.width / 844;
+    return p && p.window[0] === 844 && p.window[1] === 390 && density >= 1 && density <= 2 &&
+      c.height === Math.floor(390 * density) && p.drawable[0] === c.width ? p : null;
   }, null, 10000, 100);
   check('turned to landscape, the canvas and the game take the new size', turned !== null,
         JSON.stringify(await page.evaluate(() => {
