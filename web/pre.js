@@ -9,6 +9,8 @@
 //  - the game's state for tests and tools: window.railflow.state() / cellPoints() /
 //    openAddress(url), and with ?test in the address window.railflowState, refreshed twice a
 //    second (a player's page does not pay for it);
+//  - the blend and scissor state of the game's WebGL context kept by the page, so that reading it
+//    back (Dear ImGui does every frame) costs no wait for the GPU;
 //  - loading and error messages in #status;
 //  - as a phone app: the service worker that keeps the game for offline play, the screen kept
 //    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
@@ -287,8 +289,63 @@
     window.addEventListener('load', registerServiceWorker);
   }
 
+  // WebGL answers a query of the blend or scissor state only after a round trip to the GPU
+  // process, which first finishes all the drawing queued before it (a tenth of a millisecond
+  // when idle, a whole frame's drawing in software). Dear ImGui reads them every frame to put them
+  // back after drawing; the page keeps them as they are set and answers from its copy.
+  function keepSlowState(gl) {
+    var getParameter = gl.getParameter;
+    var known = {};
+    function readState() {  // at the start, and when a lost context comes back reset
+      [gl.BLEND_SRC_RGB, gl.BLEND_DST_RGB, gl.BLEND_SRC_ALPHA, gl.BLEND_DST_ALPHA,
+       gl.BLEND_EQUATION_RGB, gl.BLEND_EQUATION_ALPHA, gl.SCISSOR_BOX].forEach(function (name) {
+        known[name] = getParameter.call(gl, name);
+      });
+    }
+    readState();
+    gl.canvas.addEventListener('webglcontextrestored', readState);
+    function after(method, keep) {
+      var original = gl[method];
+      gl[method] = function () {
+        original.apply(gl, arguments);
+        keep.apply(null, arguments);
+      };
+    }
+    function blend(sourceRgb, destinationRgb, sourceAlpha, destinationAlpha) {
+      known[gl.BLEND_SRC_RGB] = sourceRgb;
+      known[gl.BLEND_DST_RGB] = destinationRgb;
+      known[gl.BLEND_SRC_ALPHA] = sourceAlpha;
+      known[gl.BLEND_DST_ALPHA] = destinationAlpha;
+    }
+    function equation(rgb, alpha) {
+      known[gl.BLEND_EQUATION_RGB] = rgb;
+      known[gl.BLEND_EQUATION_ALPHA] = alpha;
+    }
+    after('blendFunc', function (source, destination) { blend(source, destination, source, destination); });
+    after('blendFuncSeparate', blend);
+    after('blendEquation', function (mode) { equation(mode, mode); });
+    after('blendEquationSeparate', equation);
+    after('scissor', function (x, y, width, height) {
+      if (width >= 0 && height >= 0) known[gl.SCISSOR_BOX] = new Int32Array([x, y, width, height]);
+    });
+    gl.getParameter = function (name) {
+      if (!Object.prototype.hasOwnProperty.call(known, name)) return getParameter.call(gl, name);
+      var value = known[name];
+      return value instanceof Int32Array ? new Int32Array(value) : value;
+    };
+  }
+
   // A finger on the board draws rails: no long-press menu, no text selection, no pinch zoom.
   Module.canvas = document.getElementById('canvas');
+  var getContext = Module.canvas.getContext;
+  Module.canvas.getContext = function (type) {
+    var gl = getContext.apply(this, arguments);
+    if (gl && type === 'webgl2' && !gl.railflowKeepsSlowState) {
+      keepSlowState(gl);
+      gl.railflowKeepsSlowState = true;
+    }
+    return gl;
+  };
   Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('selectstart', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('touchstart', keepScreenAwake, { passive: true });

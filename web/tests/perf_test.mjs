@@ -7,7 +7,9 @@
 //    under the size bound with brotli, the server sends them compressed, the canvas has at most
 //    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
-//    address, and a hidden page draws nothing and its game's clock stands still.
+//    address, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
+//    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
+//    page draws nothing and its game's clock stands still.
 //
 //   node web/tests/perf_test.mjs DIST_FOLDER
 //
@@ -60,6 +62,21 @@ function timeAnimationFrames() {
         window.railflowFrameTimes.push([start, performance.now() - start]);
       }
     });
+}
+
+// The WebGL state whose query waits for the GPU process, counted as asked of WebGL itself.
+const SLOW_STATE = ['BLEND_SRC_RGB', 'BLEND_DST_RGB', 'BLEND_SRC_ALPHA', 'BLEND_DST_ALPHA',
+                    'BLEND_EQUATION_RGB', 'BLEND_EQUATION_ALPHA', 'SCISSOR_BOX'];
+function countSlowQueries(names) {
+  window.railflowSlowQueries = 0;
+  const context = WebGL2RenderingContext.prototype;
+  const getParameter = context.getParameter;
+  const slow = new Set(names.map((name) => WebGL2RenderingContext[name]));
+  window.railflowWebGLParameter = getParameter;
+  context.getParameter = function (name) {
+    if (slow.has(name)) window.railflowSlowQueries++;
+    return getParameter.call(this, name);
+  };
 }
 
 const frameCount = (page) => page.evaluate(() => window.railflowFrameTimes.length);
@@ -171,6 +188,27 @@ async function checkTestWork(browser, server) {
   await context.close();
 }
 
+async function checkSlowQueries(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(countSlowQueries, SLOW_STATE);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 20, 60000);
+  const found = await page.evaluate(async (names) => {
+    const before = window.railflowSlowQueries;
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 30) await new Promise((done) => setTimeout(done, 50));
+    const gl = document.getElementById('canvas').getContext('webgl2');
+    const differ = names.filter((name) => String(gl.getParameter(gl[name])) !==
+      String(window.railflowWebGLParameter.call(gl, gl[name])));
+    return { queries: window.railflowSlowQueries - before, frames: window.railflowFrameTimes.length - from, differ };
+  }, SLOW_STATE);
+  check('a frame reads back no blend or scissor state from WebGL, and the page\'s copy matches it',
+        found.queries === 0 && found.differ.length === 0, JSON.stringify(found));
+  await context.close();
+}
+
 // A hidden page: no frame is drawn and the game's clock stands still; shown again, it plays on.
 async function checkHiddenPage(browser, server) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -218,6 +256,7 @@ try {
   check('at density 1 the canvas has one pixel per CSS pixel', plain.view.width === 390 &&
         plain.view.height === 844, JSON.stringify(plain.view));
   await checkTestWork(browser, server);
+  await checkSlowQueries(browser, server);
   await checkHiddenPage(browser, server);
   exitCode = failed === 0 ? 0 : 1;
 } catch (error) {
