@@ -119,6 +119,9 @@ target_compile_definitions(railflow PRIVATE RAILFLOW_HUD_FONT="${hud_font_path}"
 
 target_link_options(railflow PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  # The drawing uses WebGL 2's core only: enabling every extension the browser has at start-up
+  # costs tens of milliseconds before the first frame.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1

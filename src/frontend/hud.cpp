@@ -134,9 +134,11 @@ void Hud::EnsureFonts(float rasterScale) {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
 #ifdef RAILFLOW_HUD_FONT
-  // The page carries one font, cut to the characters the texts use.
-  const char* bold = FirstExisting({RAILFLOW_HUD_FONT});
-  const char* mono = bold;
+  // The page carries one font, cut to the characters the texts use, and rasterises it twice:
+  // the small texts are drawn from the body's glyphs, scaled down.
+  body_ = LoadFont(io, FirstExisting({RAILFLOW_HUD_FONT}), kBodySize, rasterScale);
+  title_ = LoadFont(io, FirstExisting({RAILFLOW_HUD_FONT}), kTitleRaster, rasterScale);
+  mono_ = body_;
 #else
   const char* bold =
       FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -144,10 +146,10 @@ void Hud::EnsureFonts(float rasterScale) {
                      "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
   const char* mono = FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
                                     "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"});
-#endif
   body_ = LoadFont(io, bold, kBodySize, rasterScale);
   title_ = LoadFont(io, bold, kTitleRaster, rasterScale);
   mono_ = LoadFont(io, mono, kMonoSize, rasterScale);
+#endif
   io.Fonts->Build();
   if (deviceReady_) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();

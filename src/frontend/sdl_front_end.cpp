@@ -41,7 +41,7 @@ bool GlWindow::Create(const char* title, SDL_Rect place, Uint32 flags, int sampl
   return true;
 }
 
-bool SdlFrontEnd::Start(RunSession& run) {
+bool SdlFrontEnd::Start(RunSession& run, bool withSound) {
   renderer_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!renderer_->Init(error)) {
@@ -54,9 +54,14 @@ bool SdlFrontEnd::Start(RunSession& run) {
     return false;
   }
   run.Start(sizes_.drawable);
-  audio_.Open(run.scene().settings());
+  if (withSound)
+    StartSound(run);
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
+}
+
+void SdlFrontEnd::StartSound(RunSession& run) {
+  audio_.Open(run.scene().settings());
 }
 
 void SdlFrontEnd::FitScreen(RunSession& run) {

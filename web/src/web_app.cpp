@@ -68,6 +68,7 @@ class WebApp {
   // The page is in the background: as a hidden window, nothing is drawn and the game's clock
   // stands still (a recorded run plays on); the browser's frames stop.
   bool hidden_ = false;
+  int framesDrawn_ = 0;
   CanvasDensity density_{ScreenDensity()};
   bool finished_ = false;
   int exitStatus_ = 0;
@@ -170,7 +171,8 @@ bool WebApp::Start() {
     exitStatus_ = *refused;
     return false;
   }
-  if (!OpenWindow() || !front_.Start(run_)) {
+  // The sound comes after the first frame: the board shows first.
+  if (!OpenWindow() || !front_.Start(run_, false)) {
     exitStatus_ = 1;
     return false;
   }
@@ -190,6 +192,8 @@ void WebApp::Frame() {
     return;
   density_.AddFrameInterval(start - last_);
   UpdateSizes();
+  if (++framesDrawn_ == 2)
+    front_.StartSound(run_);  // the first frame is on the screen
   front_.PlayFrame(run_, start - last_);
   last_ = start;
   front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;

@@ -1,7 +1,7 @@
 // What the game page costs a phone, measured in headless Chromium at 390 x 844 CSS pixels, at
 // density 3 and at density 1, each on a first visit:
 //  - PRINTED: the bytes transferred, the page's files compressed with brotli and gzip, the time
-//    from navigation to the first frame drawn, the work of the animation frame (wasm and
+//    from navigation to the first frame drawn and presented, the work of the animation frame (wasm and
 //    JavaScript: median and 95th percentile) and the interval between frames;
 //  - CHECKED (only what does not depend on the machine's speed): the page's files together stay
 //    under the size bound with brotli, the server sends them compressed, the canvas has at most
@@ -142,8 +142,11 @@ async function measure(browser, server, density) {
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
   console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
               `gzip ${kb(sizes.gzip)}`);
-  if (times.length > 0) {
-    console.log(`   navigation to the first frame drawn ${ms(times[0][0] + times[0][1])}`);
+  if (times.length > 1) {
+    // Drawn: its callback returned; presented: the browser began the next frame, so the
+    // first one was put on the screen (the GPU's work on it done).
+    console.log(`   navigation to the first frame drawn ${ms(times[0][0] + times[0][1])}, ` +
+                `presented ${ms(times[1][0])}`);
   }
   if (work.length > 1) {
     console.log(`   frame work median ${ms(percentile(work, 0.5))}, p95 ${ms(percentile(work, 0.95))}; ` +
@@ -221,19 +224,26 @@ async function checkHiddenPage(browser, server) {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
-  const game = () => page.evaluate(() => ({ frames: window.railflowFrameTimes.length, time: window.railflow.state().time }));
+  const game = () => page.evaluate(() => ({
+    frames: window.railflowFrameTimes.length,
+    time: window.railflow.state().time,
+    wall: performance.now() / 1000,
+  }));
   await setHidden(true);
   await sleep(200);
   const hidden = await game();
   await sleep(1000);
   const later = await game();
   await setHidden(false);
+  const shownAt = (await game()).wall;
   await waitForFrames(page, later.frames + 10, 10000);
   const shown = await game();
   check('a hidden page draws no frames and its game stands still',
         later.frames === hidden.frames && later.time === hidden.time, JSON.stringify({ hidden, later }));
+  // Its clock runs at most as long as the page has been shown again: the hidden second is not played.
   check('shown again, the game plays on without the hidden time', shown.frames > later.frames &&
-        shown.time > later.time && shown.time - later.time < 0.9, JSON.stringify({ later, shown }));
+        shown.time > later.time && shown.time - later.time <= shown.wall - shownAt + 0.001,
+        JSON.stringify({ later, shownAt, shown }));
   await context.close();
 }
 
