@@ -292,6 +292,12 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pixels drawn are the driver's: the page draws fewer than SDL reckons. A quarter pixel
+  // more, so that the backend's whole-pixel cut of size times scale is the drawable's size.
+  if (frame.drawableSize.x > 0.0f && frame.drawableSize.y > 0.0f) {
+    ImGui::GetIO().DisplayFramebufferScale = {(frame.drawableSize.x + 0.25f) / frame.windowSize.x,
+                                              (frame.drawableSize.y + 0.25f) / frame.windowSize.y};
+  }
   ImGui::NewFrame();
   controls_.clear();
 

@@ -22,6 +22,7 @@ namespace rf {
 struct HudFrame {
   Vec2 windowSize;
   float pixelDensity = 1.0f;  // drawable pixels per window unit
+  Vec2 drawableSize;          // pixels drawn; none: the window's size times the density
   uint64_t seed = 0;
   bool showStats = false;
   double frameMilliseconds = 0.0;

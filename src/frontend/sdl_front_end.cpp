@@ -83,6 +83,7 @@ void SdlFrontEnd::Draw(RunSession& run) {
   HudFrame frame;
   frame.windowSize = sizes_.window;
   frame.pixelDensity = sizes_.drawable.x / sizes_.window.x;
+  frame.drawableSize = sizes_.drawable;
   frame.seed = run.seed();
   frame.showStats = input_->statsShown();
   frame.frameMilliseconds = frameMilliseconds;

@@ -64,6 +64,28 @@ function timeAnimationFrames() {
     });
 }
 
+// Every viewport set on the canvas itself (not on a texture drawn into) that does not cover
+// exactly its pixels: the board and the texts must be drawn at the density the page chose.
+function watchViewports() {
+  window.railflowWrongViewports = [];
+  const context = WebGL2RenderingContext.prototype;
+  const bindFramebuffer = context.bindFramebuffer;
+  const viewport = context.viewport;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) this.railflowOnCanvas = framebuffer === null;
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  context.viewport = function (x, y, width, height) {
+    const onCanvas = this.railflowOnCanvas !== false;
+    if (onCanvas && (x !== 0 || y !== 0 || width !== this.drawingBufferWidth || height !== this.drawingBufferHeight)) {
+      if (window.railflowWrongViewports.length < 5) {
+        window.railflowWrongViewports.push([x, y, width, height, this.drawingBufferWidth, this.drawingBufferHeight]);
+      }
+    }
+    return viewport.call(this, x, y, width, height);
+  };
+}
+
 // The WebGL state whose query waits for the GPU process, counted as asked of WebGL itself.
 const SLOW_STATE = ['BLEND_SRC_RGB', 'BLEND_DST_RGB', 'BLEND_SRC_ALPHA', 'BLEND_DST_ALPHA',
                     'BLEND_EQUATION_RGB', 'BLEND_EQUATION_ALPHA', 'SCISSOR_BOX'];
@@ -111,6 +133,7 @@ async function measure(browser, server, density) {
     isMobile: true,
   });
   await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchViewports);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -136,7 +159,8 @@ async function measure(browser, server, density) {
   const view = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const gl = canvas.getContext('webgl2');
-    return { width: canvas.width, height: canvas.height, antialias: gl.getContextAttributes().antialias };
+    return { width: canvas.width, height: canvas.height, antialias: gl.getContextAttributes().antialias,
+             wrongViewports: window.railflowWrongViewports };
   });
 
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
@@ -156,6 +180,8 @@ async function measure(browser, server, density) {
 
   check(`density ${density}: the page plays frames`, frames > FRAMES_SKIPPED + FRAMES_MEASURED,
         `${frames} frames; ${problems.join('; ')}`);
+  check(`density ${density}: the board and the texts are drawn over exactly the canvas's pixels`,
+        view.wrongViewports.length === 0, JSON.stringify(view.wrongViewports));
   await context.close();
   return { density, sizes, encodings, view };
 }
@@ -222,7 +248,9 @@ async function checkHiddenPage(browser, server) {
   const setHidden = (hidden) => page.evaluate((value) => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+    const at = performance.now() / 1000;
     document.dispatchEvent(new Event('visibilitychange'));
+    return at;
   }, hidden);
   const game = () => page.evaluate(() => ({
     frames: window.railflowFrameTimes.length,
@@ -234,8 +262,7 @@ async function checkHiddenPage(browser, server) {
   const hidden = await game();
   await sleep(1000);
   const later = await game();
-  await setHidden(false);
-  const shownAt = (await game()).wall;
+  const shownAt = await setHidden(false);
   await waitForFrames(page, later.frames + 10, 10000);
   const shown = await game();
   check('a hidden page draws no frames and its game stands still',
