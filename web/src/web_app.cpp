@@ -95,7 +95,10 @@ bool WebApp::OpenWindow() {
   const SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                        std::max(1, static_cast<int>(cssWidth)),
                        std::max(1, static_cast<int>(cssHeight))};
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Not SDL's high-density canvas: SDL would size it at the screen's density (three pixels per
+  // CSS pixel on many phones) before UpdateSizes takes it to the page's, allocating the largest
+  // drawing buffer of all first.
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   const int samples = MultisampledAt(density_.density()) ? 4 : 0;
   if (!front_.window().Create("Railflow", place, flags, samples)) {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
@@ -138,7 +141,7 @@ void WebApp::UpdateSizes() {
     SDL_SetWindowSize(window, cw, ch);
     emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
   }
-  // SDL sizes the canvas at the screen's density: the page draws at its own.
+  // SDL sizes the canvas at one pixel per CSS pixel: the page draws at its own density.
   if (ScreenDensity() != density_.screenDensity())
     density_.SetScreenDensity(ScreenDensity());
   const int wide = static_cast<int>(cw * density_.density());
