@@ -4,13 +4,17 @@
 //    link (also frames, log; other keys are ignored); a link the game cannot start with shows which
 //    option is wrong and why, and a button that plays the default maze;
 //  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
-//    files are copied from the browser's local storage at start and back after every save;
+//    files are copied from the browser's local storage at start and back after every save (the
+//    folder is looked at only after the game wrote, renamed or removed a file in it);
 //    a save made by the game in another tab is put in place so that this game merges it;
-//  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
-//    window.railflow.state() / cellPoints() / controls() / openAddress(url);
+//  - the game's state for tests and tools: window.railflow.state() / cellPoints() / controls() /
+//    openAddress(url), and with ?test in the address window.railflowState, refreshed twice a
+//    second (a player's page does not pay for it);
 //  - the game's sound: browsers start a page's audio only after a user's gesture, so the first
 //    touch, click or key starts it (on every one until it runs), and it is suspended while the
 //    page is hidden;
+//  - the blend and scissor state of the game's WebGL context kept by the page, so that reading it
+//    back (Dear ImGui does every frame) costs no wait for the GPU;
 //  - loading and error messages in #status;
 //  - as a phone app: the service worker that keeps the game for offline play, the screen kept
 //    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
@@ -85,6 +89,7 @@
   }
 
   var address = readAddress(window.location.search);
+  var testing = new URLSearchParams(window.location.search).has('test');
 
   // Files as strings of byte values (local storage holds strings; damaged files may hold any
   // bytes).
@@ -166,7 +171,40 @@
       }
     }
   }
-  Module.railflowSyncFiles = syncFolder;
+
+  // Whether the game changed the folder since it was last copied: the file system's writes,
+  // renames and removals there mark it, so that a frame in which nothing was saved costs nothing.
+  var folderChanged = false;
+  function inFolder(path) {
+    return typeof path === 'string' && (path === DATA_DIR || path.indexOf(DATA_DIR + '/') === 0);
+  }
+  // The paths each watched call of the file system changes.
+  var CHANGED_PATHS = {
+    write: function (stream) { return [stream && stream.path]; },
+    rename: function (from, to) { return [from, to]; },
+    unlink: function (path) { return [path]; },
+    truncate: function (path) { return [path]; },
+    ftruncate: function (fd) {
+      var stream = FS.getStream(fd);
+      return [stream && stream.path];
+    },
+  };
+  function watchFolder() {
+    Object.keys(CHANGED_PATHS).forEach(function (name) {
+      var original = FS[name];
+      if (typeof original !== 'function') return;
+      FS[name] = function () {
+        if (CHANGED_PATHS[name].apply(null, arguments).some(inFolder)) folderChanged = true;
+        return original.apply(this, arguments);
+      };
+    });
+  }
+  // Called by the game after every frame.
+  Module.railflowSyncFiles = function () {
+    if (!folderChanged) return;
+    folderChanged = false;
+    syncFolder();
+  };
 
   // Another tab's game saved: put its file in place the way a save does (a new file renamed
   // over the old one), so that this game's store sees a new file, re-reads it and merges.
@@ -290,8 +328,63 @@
     window.addEventListener('load', registerServiceWorker);
   }
 
+  // WebGL answers a query of the blend or scissor state only after a round trip to the GPU
+  // process, which first finishes all the drawing queued before it (a tenth of a millisecond
+  // when idle, a whole frame's drawing in software). Dear ImGui reads them every frame to put them
+  // back after drawing; the page keeps them as they are set and answers from its copy.
+  function keepSlowState(gl) {
+    var getParameter = gl.getParameter;
+    var known = {};
+    function readState() {  // at the start, and when a lost context comes back reset
+      [gl.BLEND_SRC_RGB, gl.BLEND_DST_RGB, gl.BLEND_SRC_ALPHA, gl.BLEND_DST_ALPHA,
+       gl.BLEND_EQUATION_RGB, gl.BLEND_EQUATION_ALPHA, gl.SCISSOR_BOX].forEach(function (name) {
+        known[name] = getParameter.call(gl, name);
+      });
+    }
+    readState();
+    gl.canvas.addEventListener('webglcontextrestored', readState);
+    function after(method, keep) {
+      var original = gl[method];
+      gl[method] = function () {
+        original.apply(gl, arguments);
+        keep.apply(null, arguments);
+      };
+    }
+    function blend(sourceRgb, destinationRgb, sourceAlpha, destinationAlpha) {
+      known[gl.BLEND_SRC_RGB] = sourceRgb;
+      known[gl.BLEND_DST_RGB] = destinationRgb;
+      known[gl.BLEND_SRC_ALPHA] = sourceAlpha;
+      known[gl.BLEND_DST_ALPHA] = destinationAlpha;
+    }
+    function equation(rgb, alpha) {
+      known[gl.BLEND_EQUATION_RGB] = rgb;
+      known[gl.BLEND_EQUATION_ALPHA] = alpha;
+    }
+    after('blendFunc', function (source, destination) { blend(source, destination, source, destination); });
+    after('blendFuncSeparate', blend);
+    after('blendEquation', function (mode) { equation(mode, mode); });
+    after('blendEquationSeparate', equation);
+    after('scissor', function (x, y, width, height) {
+      if (width >= 0 && height >= 0) known[gl.SCISSOR_BOX] = new Int32Array([x, y, width, height]);
+    });
+    gl.getParameter = function (name) {
+      if (!Object.prototype.hasOwnProperty.call(known, name)) return getParameter.call(gl, name);
+      var value = known[name];
+      return value instanceof Int32Array ? new Int32Array(value) : value;
+    };
+  }
+
   // A finger on the board draws rails: no long-press menu, no text selection, no pinch zoom.
   Module.canvas = document.getElementById('canvas');
+  var getContext = Module.canvas.getContext;
+  Module.canvas.getContext = function (type) {
+    var gl = getContext.apply(this, arguments);
+    if (gl && type === 'webgl2' && !gl.railflowKeepsSlowState) {
+      keepSlowState(gl);
+      gl.railflowKeepsSlowState = true;
+    }
+    return gl;
+  };
   Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('selectstart', function (event) { event.preventDefault(); });
   Module.canvas.addEventListener('touchstart', keepScreenAwake, { passive: true });
@@ -315,7 +408,7 @@
       setStatus('Loading Railflow…');
     }
   };
-  Module.preRun = (Module.preRun || []).concat([loadFolder]);
+  Module.preRun = (Module.preRun || []).concat([loadFolder, watchFolder]);
   Module.onRuntimeInitialized = function () {
     setStatus('');
     window.railflow = {
@@ -333,8 +426,10 @@
         console.warn('railflow: state: ' + error);
       }
     };
-    refresh();
-    setInterval(refresh, 500);
+    if (testing) {
+      refresh();
+      setInterval(refresh, 500);
+    }
     var problem = address.problem || gameProblem(address.args);
     if (problem) {
       showAddressProblem(problem);

@@ -1,4 +1,5 @@
-// A small static file server for the game page, on the loopback address only.
+// A small static file server for the game page, on the loopback address only. It sends the
+// copies compressed at build time (FILE.br, FILE.gz) to browsers that take them.
 //
 //   node web/serve.mjs FOLDER [--port N] [--host 127.0.0.1]
 //
@@ -22,6 +23,28 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
 };
 
+// Encodings the browser accepts, from its Accept-Encoding header, without those it refuses (q=0).
+function acceptedEncodings(header = '') {
+  return new Set(header.split(',').map((part) => part.trim().split(';')).filter(([, q]) =>
+    !q || Number(q.trim().replace(/^q=/, '')) > 0).map(([name]) => name.trim().toLowerCase()));
+}
+
+// The copy of `file` compressed at build time (web/compress.mjs) that the browser takes, brotli
+// first: {file, encoding}, or null. A copy older than its file is out of date and not sent.
+async function precompressed(file, info, acceptEncoding) {
+  const accepted = acceptedEncodings(acceptEncoding);
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!accepted.has(encoding)) continue;
+    try {
+      const copy = await stat(file + suffix);
+      if (copy.isFile() && copy.mtimeMs >= info.mtimeMs) return { file: file + suffix, encoding };
+    } catch {
+      // no such copy
+    }
+  }
+  return null;
+}
+
 export function startServer(folder, { port = 0, host = '127.0.0.1', index = 'railflow.html' } = {}) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
@@ -36,11 +59,14 @@ export function startServer(folder, { port = 0, host = '127.0.0.1', index = 'rai
       }
       const info = await stat(file);
       if (!info.isFile()) throw new Error('not a file');
-      const body = await readFile(file);
+      const packed = await precompressed(file, info, request.headers['accept-encoding']);
+      const body = await readFile(packed ? packed.file : file);
       response.writeHead(200, {
         'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
         'Cache-Control': 'no-cache',
+        Vary: 'Accept-Encoding',
+        ...(packed ? { 'Content-Encoding': packed.encoding } : {}),
       });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch {

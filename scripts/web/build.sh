@@ -63,7 +63,7 @@ else
 fi
 
 # A writable emscripten cache: links to the packaged one (whose prebuilt system libraries it
-# keeps), so that the SDL2 port can be built into it from Debian's SDL2 sources, offline.
+# keeps), so that the system libraries the build asks for (LTO variants, ...) can be added, offline.
 em_root=$(dirname "$(readlink -f "$(command -v emcc)")")
 [ -d "$em_root/cache/sysroot" ] || em_root=/usr/share/emscripten
 em_version=$(cat "$em_root/emscripten-version.txt" 2>/dev/null | tr -d '"[:space:]' || echo unknown)
@@ -78,9 +78,6 @@ if [ ! -f "$em_cache/.railflow-linked" ]; then
 fi
 export EM_CACHE=$em_cache
 export EM_FROZEN_CACHE=
-if [ "$mode" = page ]; then
-  export EMCC_LOCAL_PORTS="sdl2=$(readlink -f "$deps/sdl2")"
-fi
 
 jobs=$(build_jobs)
 # Shared-code workarounds for libc++ 13 and clang 14 (web/compat: <coroutine>, floating-point
@@ -106,9 +103,13 @@ if [ ! -f "$root/src/frontend/CMakeLists.txt" ]; then
   exit 1
 fi
 out=$root/build/web
+# The page is downloaded: a release build is made for size, optimised across the whole program.
+size_flags="-Oz -DNDEBUG -flto"
 stage "web: configure" web-configure \
   emcmake cmake -S "$root" -B "$out" -G "Unix Makefiles" \
   -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCMAKE_C_FLAGS_RELEASE="$size_flags" -DCMAKE_CXX_FLAGS_RELEASE="$size_flags" \
+  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Oz -flto" \
   -DRAILFLOW_WINDOW=ON -DRAILFLOW_TESTS=OFF -DRAILFLOW_BENCH=OFF \
   -Dglm_DIR="$deps/glm/cmake" \
   -DRAILFLOW_WEB_DEPS="$deps" \

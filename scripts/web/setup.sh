@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the web build and its browser test need, and is quick when all is there:
 #  - Debian packages: emscripten (compiler), cmake and make (its build), chromium, nodejs and npm
-#    (browser test), dpkg-dev (unpacks sources), libglm-dev (headers shared with the native build);
+#    (browser test), dpkg-dev (unpacks sources), libglm-dev (headers shared with the native build),
+#    fonts-dejavu-core and python3-fonttools (the page's font, cut to the characters it shows);
 #  - the sources of Dear ImGui and SDL2 from Debian's source packages, fetched with a private
 #    apt configuration (the machine's own apt lists stay as they are) into the deps folder;
 #  - the test's node packages (web/package.json, web/package-lock.json) with npm ci.
@@ -25,7 +26,8 @@ deps=$(cd "$deps" && pwd)
 say() { echo "web setup: $*"; }
 
 # --- Debian packages -----------------------------------------------------------------------------
-packages=(emscripten cmake make dpkg-dev libglm-dev fonts-dejavu-core python3 xz-utils ca-certificates)
+packages=(emscripten cmake make dpkg-dev libglm-dev fonts-dejavu-core python3 python3-fonttools xz-utils
+          ca-certificates)
 # node runs the server and the browser test; Debian's nodejs and npm unless the machine has its own.
 command -v node >/dev/null || packages+=(nodejs)
 if [ "$browser" -eq 1 ]; then

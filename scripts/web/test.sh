@@ -5,7 +5,9 @@
 #     railflow; else an up-to-date one from build/debug is used when there is one);
 #  2. the game page in headless Chromium on a phone-sized touch screen: a finger draws the path
 #     to the finish and the level is won (once the window front end exists); the HUD's banner,
-#     Retry, menu, sound and vibration answer touches.
+#     Retry, menu, sound and vibration answer touches;
+#  3. what the page costs a phone: its size, first frame and frame work, printed, and the
+#     figures that do not depend on the machine's speed checked.
 # Installs what is missing first (scripts/web/setup.sh). JOBS=N caps the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,4 +43,6 @@ else
   node web/tests/touch_test.mjs "$root/build/web/dist"
   echo "== web: the page's HUD in Chromium: banner, retry, menu, sound and vibration"
   node web/tests/hud_test.mjs "$root/build/web/dist"
+  echo "== web: what the page costs a phone"
+  node web/tests/perf_test.mjs "$root/build/web/dist"
 fi

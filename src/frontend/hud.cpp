@@ -19,8 +19,6 @@
 namespace rf {
 namespace {
 
-constexpr float kTitleRaster = 64.0f;  // labels are drawn from this size, scaled down
-
 const char* FirstExisting(std::initializer_list<const char*> paths) {
   for (const char* path : paths) {
     std::error_code error;
@@ -30,12 +28,23 @@ const char* FirstExisting(std::initializer_list<const char*> paths) {
   return nullptr;
 }
 
-ImFont* LoadFont(ImGuiIO& io, const char* path, float pixels) {
+// The labels are drawn from this font size (window units), scaled down: the largest label's.
+constexpr float kTitleRaster = kLabelSize * kLargestLabelScale;
+
+// The characters the texts can hold: Latin-1 and the typographic marks labels may use (dashes,
+// curly quotes, the ellipsis, the euro sign). The page's font is cut to the same list.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201D,
+                                    0x2026, 0x2026, 0x20AC, 0x20AC, 0};
+
+// A font of `size` window units at `rasterScale` pixels a unit.
+ImFont* LoadFont(ImGuiIO& io, const char* path, float size, float rasterScale) {
+  const float pixels = size * rasterScale;
   if (path != nullptr) {
     ImFontConfig config;
-    config.OversampleH = 2;
-    config.OversampleV = 2;
-    if (ImFont* font = io.Fonts->AddFontFromFileTTF(path, pixels, &config))
+    // Glyphs drawn at two pixels a unit or more need no sub-pixel placement.
+    config.OversampleH = rasterScale >= 2.0f ? 1 : 2;
+    config.OversampleV = 1;
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(path, pixels, &config, kGlyphRanges))
       return font;
   }
   ImFontConfig config;
@@ -117,24 +126,39 @@ bool Hud::Init(SDL_Window* window, void* glContext) {
   return true;
 }
 
+// The fonts for this raster scale, built into one atlas and uploaded once: again only when the
+// scale changes by more than a few percent (the window moved to another screen).
 void Hud::EnsureFonts(float rasterScale) {
   if (rasterScale_ > 0.0f && std::abs(rasterScale / rasterScale_ - 1.0f) < 0.15f)
     return;
   rasterScale_ = rasterScale;
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
+#ifdef RAILFLOW_HUD_FONT
+  // The page carries one font, cut to the characters the texts use, and rasterises it twice:
+  // the small texts are drawn from the body's glyphs, scaled down.
+  body_ = LoadFont(io, FirstExisting({RAILFLOW_HUD_FONT}), kBodySize, rasterScale);
+  title_ = LoadFont(io, FirstExisting({RAILFLOW_HUD_FONT}), kTitleRaster, rasterScale);
+  mono_ = body_;
+#else
   const char* bold =
       FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                      "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf",
                      "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
   const char* mono = FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
                                     "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"});
-  body_ = LoadFont(io, bold, kBodySize * rasterScale);
-  title_ = LoadFont(io, bold, kTitleRaster * rasterScale);
-  mono_ = LoadFont(io, mono, kMonoSize * rasterScale);
+  body_ = LoadFont(io, bold, kBodySize, rasterScale);
+  title_ = LoadFont(io, bold, kTitleRaster, rasterScale);
+  mono_ = LoadFont(io, mono, kMonoSize, rasterScale);
+#endif
   io.Fonts->Build();
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
-  ImGui_ImplOpenGL3_CreateFontsTexture();
+  if (deviceReady_) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  } else {
+    deviceReady_ = ImGui_ImplOpenGL3_CreateDeviceObjects();  // its shaders and this atlas
+  }
+  io.Fonts->ClearTexData();  // the texture holds the pixels now
 }
 
 void Hud::ProcessEvent(const SDL_Event& event) {
@@ -345,6 +369,12 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pixels drawn are the driver's: the page draws fewer than SDL reckons. A quarter pixel
+  // more, so that the backend's whole-pixel cut of size times scale is the drawable's size.
+  if (frame.drawableSize.x > 0.0f && frame.drawableSize.y > 0.0f) {
+    ImGui::GetIO().DisplayFramebufferScale = {(frame.drawableSize.x + 0.25f) / frame.windowSize.x,
+                                              (frame.drawableSize.y + 0.25f) / frame.windowSize.y};
+  }
   ImGui::NewFrame();
   controls_.clear();
 

@@ -25,6 +25,7 @@ namespace rf {
 struct HudFrame {
   Vec2 windowSize;
   float pixelDensity = 1.0f;  // drawable pixels per window unit
+  Vec2 drawableSize;          // pixels drawn; none: the window's size times the density
   uint64_t seed = 0;
   bool showStats = false;
   double frameMilliseconds = 0.0;
@@ -108,7 +109,8 @@ class Hud final : public OnScreenControls {
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
-  HudStrips strips_;  // this frame's strips, where the labels and the buttons go
+  bool deviceReady_ = false;  // the OpenGL backend's shaders and font texture are made
+  HudStrips strips_;          // this frame's strips, where the labels and the buttons go
   Vec2 windowSize_;
   ImFont* title_ = nullptr;
   ImFont* body_ = nullptr;

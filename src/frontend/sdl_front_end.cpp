@@ -46,7 +46,7 @@ bool GlWindow::Create(const char* title, SDL_Rect place, Uint32 flags, int sampl
   return true;
 }
 
-bool SdlFrontEnd::Start(RunSession& run) {
+bool SdlFrontEnd::Start(RunSession& run, bool withSound) {
   renderer_ = std::make_unique<GlRenderer>();
   std::string error;
   if (!renderer_->Init(error)) {
@@ -60,10 +60,15 @@ bool SdlFrontEnd::Start(RunSession& run) {
     return false;
   }
   run.Start(sizes_.drawable);
-  audio_.Open(run.scene().settings());
+  if (withSound)
+    StartSound(run);
   hud_->SetHooks(Hooks(run));
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
+}
+
+void SdlFrontEnd::StartSound(RunSession& run) {
+  audio_.Open(run.scene().settings());
 }
 
 HudHooks SdlFrontEnd::Hooks([[maybe_unused]] RunSession& run) {
@@ -112,6 +117,7 @@ void SdlFrontEnd::Draw(RunSession& run) {
   HudFrame frame;
   frame.windowSize = sizes_.window;
   frame.pixelDensity = sizes_.drawable.x / sizes_.window.x;
+  frame.drawableSize = sizes_.drawable;
   frame.seed = run.seed();
   frame.showStats = input_->statsShown();
   frame.frameMilliseconds = frameMilliseconds;

@@ -60,9 +60,12 @@ class SdlFrontEnd {
   const RenderStats& renderStats() const { return renderer_->stats(); }
   Hud& hud() { return *hud_; }
 
-  // Once the window is open: starts the drawing, then the run on the window's screen. False
-  // with the reason on standard error.
-  bool Start(RunSession& run);
+  // Once the window is open: starts the drawing, then the run on the window's screen, and its
+  // sound unless `withSound` is false. False with the reason on standard error.
+  bool Start(RunSession& run, bool withSound = true);
+  // Opens the sound of a run started without it (the page does after its first frame: opening
+  // the browser's audio costs tens of milliseconds).
+  void StartSound(RunSession& run);
   // The game's screen and the board's contacts take the window's current sizes.
   void FitScreen(RunSession& run);
   // One frame of play: the screen fitted, the run stepped by `elapsedSeconds`, the sounds of

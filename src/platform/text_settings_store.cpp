@@ -2,9 +2,8 @@
 // mirrors to the browser's local storage. The web build has no SQLite and keeps no level record.
 #include <algorithm>
 #include <climits>
-#include <fstream>
+#include <cstdio>
 #include <set>
-#include <sstream>
 
 #include "platform/services.h"
 #include "platform/sqlite_store.h"
@@ -50,7 +49,11 @@ class WebSettingsStore final : public SettingsStore {
     } else {
       now[key] = value;
     }
-    std::ofstream(file_, std::ios::binary | std::ios::trunc) << SerializeSettings(now);
+    if (std::FILE* out = std::fopen(file_.c_str(), "wb")) {
+      const std::string text = SerializeSettings(now);
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
     known_ = std::move(now);
     seen_[key] = value;
   }
@@ -68,10 +71,14 @@ class WebSettingsStore final : public SettingsStore {
     return known_;
   }
   SettingsMap Read() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseSettings(text.str()).value_or(SettingsMap{});
+    std::string text;
+    if (std::FILE* in = std::fopen(file_.c_str(), "rb")) {
+      char buffer[4096];
+      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, got);
+      std::fclose(in);
+    }
+    return ParseSettings(text).value_or(SettingsMap{});
   }
 
   std::filesystem::path file_;

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include "game/game_manager.h"
@@ -84,18 +83,21 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   if (!options.scriptPath)
     return std::vector<ScriptEvent>{};
   const std::string& path = *options.scriptPath;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr)
     return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
   std::string text;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    text.append(buffer, got);
     if (text.size() > kMaxScriptBytes) {
+      std::fclose(in);
       return ScriptError{"railflow: --script: " + QuotedText(path) + " is larger than 16 MiB"};
     }
   }
-  if (in.bad())
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed)
     return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
   return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/core/canvas_density.h"
 #include "frontend/core/vibration.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
@@ -25,6 +26,11 @@ namespace {
 
 double NowSeconds() {
   return emscripten_get_now() / 1000.0;
+}
+
+// The screen's device pixels per CSS pixel.
+double ScreenDensity() {
+  return emscripten_get_device_pixel_ratio();
 }
 
 // The page's driver of a run: the browser's animation frames are its clock; the log and the state
@@ -59,9 +65,15 @@ class WebApp {
   bool OpenWindow();
   void HandleEvent(const SDL_Event& event);
   void UpdateSizes();
+  void SetHidden(bool hidden);
   void Finish();
+  static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
 
-  bool hidden_ = false;  // the page is in the background: no frames are played
+  // The page is in the background: as a hidden window, nothing is drawn and the game's clock
+  // stands still (a recorded run plays on); the browser's frames stop.
+  bool hidden_ = false;
+  int framesDrawn_ = 0;
+  CanvasDensity density_{ScreenDensity()};
   bool finished_ = false;
   int exitStatus_ = 0;
   double last_ = 0.0;  // when the last frame started, seconds
@@ -87,13 +99,37 @@ bool WebApp::OpenWindow() {
   const SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                        std::max(1, static_cast<int>(cssWidth)),
                        std::max(1, static_cast<int>(cssHeight))};
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!front_.window().Create("Railflow", place, flags, 4)) {
+  // Not SDL's high-density canvas: SDL would size it at the screen's density (three pixels per
+  // CSS pixel on many phones) before UpdateSizes takes it to the page's, allocating the largest
+  // drawing buffer of all first.
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  const int samples = MultisampledAt(density_.density()) ? 4 : 0;
+  if (!front_.window().Create("Railflow", place, flags, samples)) {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
     return false;
   }
   UpdateSizes();
+  emscripten_set_visibilitychange_callback(this, false, &WebApp::OnVisibilityChange);
   return true;
+}
+
+EM_BOOL WebApp::OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app) {
+  static_cast<WebApp*>(app)->SetHidden(event->hidden != 0);
+  return false;
+}
+
+void WebApp::SetHidden(bool hidden) {
+  if (hidden == hidden_ || run_.recorded())
+    return;
+  hidden_ = hidden;
+  front_.audio().SetPaused(hidden);
+  if (hidden) {
+    front_.input().CancelAll();  // the browser takes the touches back
+    emscripten_pause_main_loop();
+  } else {
+    last_ = NowSeconds();  // the hidden time is not played
+    emscripten_resume_main_loop();
+  }
 }
 
 void WebApp::UpdateSizes() {
@@ -106,18 +142,22 @@ void WebApp::UpdateSizes() {
   const int cw = std::max(1, static_cast<int>(cssWidth));
   const int ch = std::max(1, static_cast<int>(cssHeight));
   if (cw != w || ch != h) {
-    const double ratio = emscripten_get_device_pixel_ratio();
-    emscripten_set_canvas_element_size("#canvas", static_cast<int>(cw * ratio),
-                                       static_cast<int>(ch * ratio));
     SDL_SetWindowSize(window, cw, ch);
     emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
   }
+  // SDL sizes the canvas at one pixel per CSS pixel: the page draws at its own density.
+  if (ScreenDensity() != density_.screenDensity())
+    density_.SetScreenDensity(ScreenDensity());
+  const int wide = static_cast<int>(cw * density_.density());
+  const int high = static_cast<int>(ch * density_.density());
   int dw = 0, dh = 0;
-  SDL_GetWindowSize(window, &w, &h);
   emscripten_get_canvas_element_size("#canvas", &dw, &dh);
+  if (dw != wide || dh != high)
+    emscripten_set_canvas_element_size("#canvas", wide, high);
+  SDL_GetWindowSize(window, &w, &h);
   ViewSizes& sizes = front_.sizes();
   sizes.window = {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
-  sizes.drawable = {static_cast<float>(std::max(dw, 1)), static_cast<float>(std::max(dh, 1))};
+  sizes.drawable = {static_cast<float>(std::max(wide, 1)), static_cast<float>(std::max(high, 1))};
 }
 
 void WebApp::HandleEvent(const SDL_Event& e) {
@@ -132,20 +172,6 @@ void WebApp::HandleEvent(const SDL_Event& e) {
   if (e.type != SDL_WINDOWEVENT)
     return;
   switch (e.window.event) {
-    case SDL_WINDOWEVENT_HIDDEN:
-    case SDL_WINDOWEVENT_MINIMIZED:
-      // The page went to the background: the browser takes the touches back, and the sound
-      // holds (the page also suspends its audio while hidden).
-      if (!hidden_)
-        front_.input().CancelAll();
-      hidden_ = true;
-      front_.audio().SetPaused(true);
-      break;
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-      hidden_ = false;
-      front_.audio().SetPaused(false);
-      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
       UpdateSizes();
@@ -160,7 +186,8 @@ bool WebApp::Start() {
     exitStatus_ = *refused;
     return false;
   }
-  if (!OpenWindow() || !front_.Start(run_)) {
+  // The sound comes after the first frame: the board shows first.
+  if (!OpenWindow() || !front_.Start(run_, false)) {
     exitStatus_ = 1;
     return false;
   }
@@ -177,11 +204,12 @@ void WebApp::Frame() {
   while (SDL_PollEvent(&e))
     HandleEvent(e);
   const double start = NowSeconds();
-  if (hidden_) {
-    last_ = start;
+  if (hidden_)
     return;
-  }
+  density_.AddFrameInterval(start - last_);
   UpdateSizes();
+  if (++framesDrawn_ == 2)
+    front_.StartSound(run_);  // the first frame is on the screen
   front_.PlayFrame(run_, start - last_);
   Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;

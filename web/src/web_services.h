@@ -28,7 +28,8 @@ void Vibrate(const std::vector<int>& pattern);
 std::string ShareLink(const std::string& link);
 
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
-// the folder); cheap when nothing changed, so it runs every frame.
+// the folder) when the game changed a file there; a check of one flag otherwise, so it runs
+// after every frame.
 void SyncSettingsToBrowser();
 
 // The folder of the game's settings in the page's in-memory file system (web/pre.js fills it

@@ -13,12 +13,11 @@
 //
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "hud: N passed, N failed".
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
 import { startServer } from '../serve.mjs';
+import { launchChromium } from './chromium.mjs';
 
 const args = process.argv.slice(2);
 const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
@@ -29,18 +28,6 @@ if (!dist || !existsSync(join(dist, 'railflow.html'))) {
 }
 const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
 mkdirSync(out, { recursive: true });
-
-function findChromium() {
-  if (process.env.RAILFLOW_CHROMIUM) return process.env.RAILFLOW_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no chromium on PATH (set RAILFLOW_CHROMIUM)');
-}
 
 let passed = 0;
 let failed = 0;
@@ -199,20 +186,8 @@ function pretendVisibility(page, visibility) {
 }
 
 const density = 2;
-const chromiumPath = findChromium();
 const server = await startServer(dist);
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: [
-    '--disable-gpu',
-    '--enable-unsafe-swiftshader',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--disable-quic',
-  ],
-});
+const browser = await launchChromium();
 let exitCode = 1;
 try {
   const context = await browser.newContext({

@@ -22,12 +22,11 @@
 //
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "browser: N passed, N failed".
-import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
 import { startServer } from '../serve.mjs';
+import { launchChromium } from './chromium.mjs';
 
 const args = process.argv.slice(2);
 const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
@@ -38,18 +37,6 @@ if (!dist || !existsSync(join(dist, 'railflow.html'))) {
 }
 const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
 mkdirSync(out, { recursive: true });
-
-function findChromium() {
-  if (process.env.RAILFLOW_CHROMIUM) return process.env.RAILFLOW_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no chromium on PATH (set RAILFLOW_CHROMIUM)');
-}
 
 let passed = 0;
 let failed = 0;
@@ -71,6 +58,13 @@ async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
     if (Date.now() > until) return null;
     await sleep(stepMs);
   }
+}
+
+// A canvas of `cssWidth` x `cssHeight` at a density the page draws at: from the screen's (2
+// here) down to 1 in quarter steps.
+function atDensity(canvas, cssWidth, cssHeight) {
+  return [2, 1.75, 1.5, 1.25, 1].some((density) => canvas.width === Math.floor(cssWidth * density) &&
+    canvas.height === Math.floor(cssHeight * density));
 }
 
 const state = (page) => page.evaluate(() => (window.railflow ? window.railflow.state() : null));
@@ -484,20 +478,8 @@ async function checkInstalledApp(problems) {
   await app.close();
 }
 
-const chromiumPath = findChromium();
 const server = await startServer(dist);
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: [
-    '--disable-gpu',
-    '--enable-unsafe-swiftshader',  // WebGL 2 in software when there is no GPU
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--disable-quic',
-  ],
-});
+const browser = await launchChromium();
 let exitCode = 1;
 try {
   const context = await browser.newContext({
@@ -512,7 +494,7 @@ try {
   watchForProblems(page, problems, '');
 
   const seed = 7;
-  await page.goto(`${server.url}railflow.html?seed=${seed}`);
+  await page.goto(`${server.url}railflow.html?seed=${seed}&test`);  // ?test: window.railflowState
   const started = await waitFor(page, () => {
     const s = window.railflow && window.railflow.state();
     return s && s.maze && s.maze.grid && s.maze.grid.length > 0 && s.frame > 10 ? s.frame : 0;
@@ -523,11 +505,14 @@ try {
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     const r = c.getBoundingClientRect();
-    return { cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height };
+    return { cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height,
+             drawable: window.railflow.cellPoints().drawable };
   });
-  check('the canvas fills the portrait page at the screen\'s pixel density',
-        canvas.cssWidth === 390 && canvas.cssHeight === 844 && canvas.width === 780 &&
-        canvas.height === 1688, JSON.stringify(canvas));
+  // The screen's density 2, or lower when software drawing makes the frames late.
+  check('the canvas fills the portrait page at the screen\'s pixel density or a step lower',
+        canvas.cssWidth === 390 && canvas.cssHeight === 844 && atDensity(canvas, 390, 844) &&
+        canvas.drawable[0] === canvas.width && canvas.drawable[1] === canvas.height,
+        JSON.stringify(canvas));
   check('the page uses WebGL 2', await page.evaluate(() => typeof WebGL2RenderingContext !== 'undefined'));
 
   const before = await state(page);
@@ -586,8 +571,9 @@ try {
   const turned = await waitFor(page, () => {
     const p = window.railflow.cellPoints();
     const c = document.getElementById('canvas');
-    return p && p.window[0] === 844 && p.window[1] === 390 && c.width === 1688 && c.height === 780
-      ? p : null;
+    const density = c.width / 844;
+    return p && p.window[0] === 844 && p.window[1] === 390 && density >= 1 && density <= 2 &&
+      c.height === Math.floor(390 * density) && p.drawable[0] === c.width ? p : null;
   }, null, 10000, 100);
   check('turned to landscape, the canvas and the game take the new size', turned !== null,
         JSON.stringify(await page.evaluate(() => {

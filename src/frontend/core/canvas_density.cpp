@@ -1,0 +1,35 @@
+#include "frontend/core/canvas_density.h"
+
+#include <algorithm>
+
+namespace rf {
+
+void CanvasDensity::SetScreenDensity(double screenDensity) {
+  screen_ = screenDensity > 0.0 ? screenDensity : 1.0;
+  density_ = std::min(screen_, kMax);
+  warmUp_ = kFramesJudged;
+  intervals_.clear();
+}
+
+bool CanvasDensity::AddFrameInterval(double seconds) {
+  if (seconds <= 0.0 || seconds > kPauseSeconds)
+    return false;
+  if (warmUp_ > 0) {
+    --warmUp_;
+    return false;
+  }
+  intervals_.push_back(seconds);
+  if (intervals_.size() < static_cast<size_t>(kFramesJudged))
+    return false;
+  auto middle = intervals_.begin() + kFramesJudged / 2;
+  std::nth_element(intervals_.begin(), middle, intervals_.end());
+  const bool late = *middle > kLateSeconds;
+  intervals_.clear();
+  const double lowest = std::min(screen_, 1.0);
+  if (!late || density_ <= lowest)
+    return false;
+  density_ = std::max(lowest, density_ - kStep);
+  return true;
+}
+
+}  // namespace rf

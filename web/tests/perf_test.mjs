@@ -1,0 +1,306 @@
+// What the game page costs a phone, measured in headless Chromium at 390 x 844 CSS pixels, at
+// density 3 and at density 1, each on a first visit:
+//  - PRINTED: the bytes transferred, the page's files compressed with brotli and gzip, the time
+//    from navigation to the first frame drawn and presented, the work of the animation frame (wasm and
+//    JavaScript: median and 95th percentile) and the interval between frames;
+//  - CHECKED (only what does not depend on the machine's speed): the page's files together stay
+//    under the size bound with brotli, the server sends them compressed, the canvas has at most
+//    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
+//    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
+//    address, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
+//    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
+//    page draws nothing and its game's clock stands still.
+//
+//   node web/tests/perf_test.mjs DIST_FOLDER
+//
+// Closes with "performance: N passed, N failed".
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { startServer } from '../serve.mjs';
+import { launchChromium } from './chromium.mjs';
+
+const dist = process.argv[2];
+if (!dist || !existsSync(join(dist, 'railflow.html'))) {
+  console.error('usage: node web/tests/perf_test.mjs DIST_FOLDER (holding railflow.html)');
+  process.exit(2);
+}
+
+const SIZE_BOUND_KB = 350;  // brotli, every file the page loads
+const FRAMES_MEASURED = 120;
+const FRAMES_SKIPPED = 30;  // start-up frames left out of the frame figures
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+const ms = (value) => `${value.toFixed(2)} ms`;
+
+function percentile(values, fraction) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
+}
+
+// Times every animation frame callback: when it started and how long it ran (the game's frame:
+// events, the step, the drawing handed to WebGL), in ms from the navigation's start.
+function timeAnimationFrames() {
+  window.railflowFrameTimes = [];
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request((timestamp) => {
+      const start = performance.now();
+      try {
+        callback(timestamp);
+      } finally {
+        window.railflowFrameTimes.push([start, performance.now() - start]);
+      }
+    });
+}
+
+// Every viewport set on the canvas itself (not on a texture drawn into) that does not cover
+// exactly its pixels: the board and the texts must be drawn at the density the page chose.
+function watchViewports() {
+  window.railflowWrongViewports = [];
+  const context = WebGL2RenderingContext.prototype;
+  const bindFramebuffer = context.bindFramebuffer;
+  const viewport = context.viewport;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) this.railflowOnCanvas = framebuffer === null;
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  context.viewport = function (x, y, width, height) {
+    const onCanvas = this.railflowOnCanvas !== false;
+    if (onCanvas && (x !== 0 || y !== 0 || width !== this.drawingBufferWidth || height !== this.drawingBufferHeight)) {
+      if (window.railflowWrongViewports.length < 5) {
+        window.railflowWrongViewports.push([x, y, width, height, this.drawingBufferWidth, this.drawingBufferHeight]);
+      }
+    }
+    return viewport.call(this, x, y, width, height);
+  };
+}
+
+// The WebGL state whose query waits for the GPU process, counted as asked of WebGL itself.
+const SLOW_STATE = ['BLEND_SRC_RGB', 'BLEND_DST_RGB', 'BLEND_SRC_ALPHA', 'BLEND_DST_ALPHA',
+                    'BLEND_EQUATION_RGB', 'BLEND_EQUATION_ALPHA', 'SCISSOR_BOX'];
+function countSlowQueries(names) {
+  window.railflowSlowQueries = 0;
+  const context = WebGL2RenderingContext.prototype;
+  const getParameter = context.getParameter;
+  const slow = new Set(names.map((name) => WebGL2RenderingContext[name]));
+  window.railflowWebGLParameter = getParameter;
+  context.getParameter = function (name) {
+    if (slow.has(name)) window.railflowSlowQueries++;
+    return getParameter.call(this, name);
+  };
+}
+
+const frameCount = (page) => page.evaluate(() => window.railflowFrameTimes.length);
+
+async function waitForFrames(page, count, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  while ((await frameCount(page)) < count && Date.now() < until) await sleep(100);
+  return frameCount(page);
+}
+
+// The page's files as loaded, each compressed as a server that precompresses them would.
+function compressedSizes(paths) {
+  let brotli = 0;
+  let gzip = 0;
+  let raw = 0;
+  for (const path of paths) {
+    const file = join(dist, path);
+    if (!existsSync(file)) continue;
+    const body = readFileSync(file);
+    raw += body.length;
+    brotli += brotliCompressSync(body, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    gzip += gzipSync(body, { level: 9 }).length;
+  }
+  return { raw, brotli, gzip };
+}
+
+async function measure(browser, server, density) {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: density,
+    hasTouch: true,
+    isMobile: true,
+  });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchViewports);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  let transferred = 0;
+  cdp.on('Network.loadingFinished', (event) => { transferred += event.encodedDataLength; });
+  const encodings = {};
+  const loaded = new Set();
+  page.on('response', async (response) => {
+    const path = new URL(response.url()).pathname.slice(1);
+    loaded.add(path);
+    encodings[path] = (await response.allHeaders())['content-encoding'] || 'none';
+  });
+
+  await page.goto(`${server.url}railflow.html?seed=7`);
+  const frames = await waitForFrames(page, FRAMES_SKIPPED + FRAMES_MEASURED + 1, 120000);
+  const times = await page.evaluate(() => window.railflowFrameTimes);
+  const measured = times.slice(FRAMES_SKIPPED, FRAMES_SKIPPED + FRAMES_MEASURED + 1);
+  const work = measured.map(([, took]) => took);
+  const intervals = measured.slice(1).map(([start], i) => start - measured[i][0]);
+  const sizes = compressedSizes([...loaded]);
+  const view = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const gl = canvas.getContext('webgl2');
+    return { width: canvas.width, height: canvas.height, antialias: gl.getContextAttributes().antialias,
+             wrongViewports: window.railflowWrongViewports };
+  });
+
+  console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
+  console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
+              `gzip ${kb(sizes.gzip)}`);
+  if (times.length > 1) {
+    // Drawn: its callback returned; presented: the browser began the next frame, so the
+    // first one was put on the screen (the GPU's work on it done).
+    console.log(`   navigation to the first frame drawn ${ms(times[0][0] + times[0][1])}, ` +
+                `presented ${ms(times[1][0])}`);
+  }
+  if (work.length > 1) {
+    console.log(`   frame work median ${ms(percentile(work, 0.5))}, p95 ${ms(percentile(work, 0.95))}; ` +
+                `frame interval median ${ms(percentile(intervals, 0.5))}, p95 ${ms(percentile(intervals, 0.95))}`);
+  }
+  console.log(`   canvas ${view.width} x ${view.height}, smoothed edges ${view.antialias}`);
+
+  check(`density ${density}: the page plays frames`, frames > FRAMES_SKIPPED + FRAMES_MEASURED,
+        `${frames} frames; ${problems.join('; ')}`);
+  check(`density ${density}: the board and the texts are drawn over exactly the canvas's pixels`,
+        view.wrongViewports.length === 0, JSON.stringify(view.wrongViewports));
+  await context.close();
+  return { density, sizes, encodings, view };
+}
+
+// The work only tools and tests need, with and without ?test in the address.
+async function checkTestWork(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  const page = await context.newPage();
+  const look = async (query) => {
+    await page.goto(`${server.url}railflow.html${query}`);
+    await waitForFrames(page, 20, 60000);
+    // Scans of the settings folder over 30 frames in which nothing is saved.
+    return page.evaluate(async () => {
+      let scans = 0;
+      const readdir = FS.readdir;
+      FS.readdir = (...args) => {
+        scans++;
+        return readdir.apply(FS, args);
+      };
+      const from = window.railflowFrameTimes.length;
+      while (window.railflowFrameTimes.length < from + 30) await new Promise((done) => setTimeout(done, 50));
+      await new Promise((done) => setTimeout(done, 600));
+      FS.readdir = readdir;
+      return { scans, state: window.railflowState !== undefined };
+    });
+  };
+  const player = await look('?seed=3');
+  const tester = await look('?seed=3&test');
+  check('without ?test the page neither publishes the state nor scans the settings folder every frame',
+        !player.state && player.scans === 0, JSON.stringify(player));
+  check('with ?test the state is published for tools', tester.state, JSON.stringify(tester));
+  await context.close();
+}
+
+async function checkSlowQueries(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(countSlowQueries, SLOW_STATE);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 20, 60000);
+  const found = await page.evaluate(async (names) => {
+    const before = window.railflowSlowQueries;
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 30) await new Promise((done) => setTimeout(done, 50));
+    const gl = document.getElementById('canvas').getContext('webgl2');
+    const differ = names.filter((name) => String(gl.getParameter(gl[name])) !==
+      String(window.railflowWebGLParameter.call(gl, gl[name])));
+    return { queries: window.railflowSlowQueries - before, frames: window.railflowFrameTimes.length - from, differ };
+  }, SLOW_STATE);
+  check('a frame reads back no blend or scissor state from WebGL, and the page\'s copy matches it',
+        found.queries === 0 && found.differ.length === 0, JSON.stringify(found));
+  await context.close();
+}
+
+// A hidden page: no frame is drawn and the game's clock stands still; shown again, it plays on.
+async function checkHiddenPage(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=5`);
+  await waitForFrames(page, 20, 60000);
+  const setHidden = (hidden) => page.evaluate((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+    const at = performance.now() / 1000;
+    document.dispatchEvent(new Event('visibilitychange'));
+    return at;
+  }, hidden);
+  const game = () => page.evaluate(() => ({
+    frames: window.railflowFrameTimes.length,
+    time: window.railflow.state().time,
+    wall: performance.now() / 1000,
+  }));
+  await setHidden(true);
+  await sleep(200);
+  const hidden = await game();
+  await sleep(1000);
+  const later = await game();
+  const shownAt = await setHidden(false);
+  await waitForFrames(page, later.frames + 10, 10000);
+  const shown = await game();
+  check('a hidden page draws no frames and its game stands still',
+        later.frames === hidden.frames && later.time === hidden.time, JSON.stringify({ hidden, later }));
+  // Its clock runs at most as long as the page has been shown again: the hidden second is not played.
+  check('shown again, the game plays on without the hidden time', shown.frames > later.frames &&
+        shown.time > later.time && shown.time - later.time <= shown.wall - shownAt + 0.001,
+        JSON.stringify({ later, shownAt, shown }));
+  await context.close();
+}
+
+const server = await startServer(dist);
+const browser = await launchChromium();
+let exitCode = 1;
+try {
+  const phone = await measure(browser, server, 3);
+  const plain = await measure(browser, server, 1);
+  check(`the page's files stay under ${SIZE_BOUND_KB} KB with brotli`, phone.sizes.brotli <= SIZE_BOUND_KB * 1024,
+        kb(phone.sizes.brotli));
+  const big = ['railflow.wasm', 'railflow.js', 'railflow.data', 'railflow.html'];
+  check('the server sends the page, its code and its data compressed with brotli',
+        big.every((path) => phone.encodings[path] === 'br'), JSON.stringify(phone.encodings));
+  check('at density 3 the canvas has at most two pixels per CSS pixel, at least one',
+        phone.view.width <= 780 && phone.view.height <= 1688 && phone.view.width >= 390 &&
+        phone.view.height >= 844, JSON.stringify(phone.view));
+  check('above density 1.5 the edges are not multisampled', phone.view.antialias === false,
+        JSON.stringify(phone.view));
+  check('at density 1 the canvas has one pixel per CSS pixel', plain.view.width === 390 &&
+        plain.view.height === 844, JSON.stringify(plain.view));
+  await checkTestWork(browser, server);
+  await checkSlowQueries(browser, server);
+  await checkHiddenPage(browser, server);
+  exitCode = failed === 0 ? 0 : 1;
+} catch (error) {
+  check('the performance test ran to the end', false, error.stack || String(error));
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`performance: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? exitCode : 1);
