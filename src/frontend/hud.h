@@ -117,6 +117,7 @@ class Hud final : public OnScreenControls {
   BannerWatcher banner_;
   MenuPage menu_ = MenuPage::Closed;
   std::optional<std::variant<PlayerStats, std::string>> stats_;  // read as the panel opened
+  int statsCoins_ = 0;
   std::string shareNote_;        // "Link copied", shown in place of the share button's label
   double shareNoteUntil_ = 0.0;  // Dear ImGui's time
   std::vector<Control> controls_;

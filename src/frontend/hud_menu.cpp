@@ -128,24 +128,24 @@ void Hud::DrawShareRow(RunSession& run, const HudRect& rect) {
 }
 
 void Hud::OpenStats(RunSession& run) {
-  if (!hooks_.readStats) {
+  const UIManager* counter = UIManager::Instance(run.scene());
+  statsCoins_ = counter != nullptr ? counter->Coins : 0;  // the count as it stands, saved or not
+  if (!hooks_.readStats)
     stats_ = std::string("This browser keeps no level record");
-  } else {
+  else
     stats_ = hooks_.readStats();
-    if (auto* stats = std::get_if<PlayerStats>(&*stats_)) {
-      if (const UIManager* counter = UIManager::Instance(run.scene()))
-        stats->coins = counter->Coins;  // the count as it stands, saved or not
-    }
-  }
   menu_ = MenuPage::Stats;
 }
 
 std::vector<std::string> Hud::StatsPageLines() const {
   if (!stats_)
     return {};
-  if (const auto* stats = std::get_if<PlayerStats>(&*stats_))
-    return StatsLines(*stats);
-  return {std::get<std::string>(*stats_)};
+  if (const auto* read = std::get_if<PlayerStats>(&*stats_)) {
+    PlayerStats stats = *read;
+    stats.coins = statsCoins_;
+    return StatsLines(stats);
+  }
+  return {std::get<std::string>(*stats_), "Coins: " + std::to_string(statsCoins_)};
 }
 
 void Hud::DrawStatsPage(const MenuLayout& layout) {

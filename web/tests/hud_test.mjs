@@ -5,7 +5,8 @@
 //  - a lost level shows its banner in the strip above the board during the 4-second wait;
 //  - Retry, tapped during the wait, rebuilds the very same maze (blocks and finish);
 //  - the phone vibrates for a loss, and not once the sound is muted (M);
-//  - "Share this maze" hands the maze's link to the system's share sheet.
+//  - "Share this maze" hands the maze's link to the system's share sheet;
+//  - the stats panel opens from the menu and leads back to it.
 // Screenshots go to the output folder (default build/web/test-results).
 //
 //   node web/tests/hud_test.mjs DIST_FOLDER [--out FOLDER]
@@ -326,6 +327,17 @@ try {
           shared !== null && typeof shared[0].url === 'string' && shared[0].url.includes(`seed=${seed}`),
           JSON.stringify(shared));
   }
+
+  // The menu's stats panel: the page keeps no level record and says so; Back leads to the menu.
+  await tap(page, touch, 'Stats');
+  const back = await controlNamed(page, 'Back', 3000);
+  if (check('Stats opens the stats panel', back !== null && back.rect[3] - back.rect[1] >= 44)) {
+    await sleep(200);
+    await page.screenshot({ path: join(out, 'hud-stats.png') });
+    await tap(page, touch, 'Back');
+    check('Back returns to the menu', (await controlNamed(page, 'Daily maze', 3000)) !== null);
+  }
+  await tap(page, touch, 'Close');
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
   exitCode = failed === 0 ? 0 : 1;
