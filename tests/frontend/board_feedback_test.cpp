@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/shapes.h"
 #include "frontend/core/board_feedback.h"
+#include "frontend/core/hud_layout.h"
+#include "frontend/core/view_math.h"
 #include "game/ui_manager.h"
 #include "session/game_state.h"
 #include "support/scenario.h"
@@ -349,6 +352,33 @@ TEST(BoardFeedback, ABoughtHintIsDottedAlongItsWayWhileItIsShown) {
     EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {cell.row, 0, cell.col}));
   EXPECT_TRUE(HasMarkAt(marks.overlay[Shape::Sphere], {0.5f, 0, 3.0f}));  // from the head on
   ASSERT_TRUE(w.StepUntil([&] { return w.view().hint.empty(); }, 240));
+}
+
+// The track stays readable on a phone: at 15 x 15 on a 390 x 844 screen, with the texts' strips
+// kept clear, its line is at least 3 pixels wide (at a density of 1, pixels are CSS pixels).
+TEST(BoardFeedbackMarks, TheTrackIsAtLeastThreePixelsWideAtFifteenByFifteenOnAPhone) {
+  const Vec2 phone{390.0f, 844.0f};
+  Scenario s(7, 15, 15);
+  s.scene().SetScreenSize(phone);
+  KeepBoardClearOfHud(s.scene(), phone, 1.0f);
+  s.Step(2);
+  const Camera& camera = *s.scene().mainCamera();
+  const glm::mat4 viewProjection = CameraProjection(camera, phone) * CameraView(camera);
+  for (const std::vector<BoardCell>& track : {std::vector<BoardCell>{{6, 7}, {7, 7}, {8, 7}},
+                                              std::vector<BoardCell>{{7, 6}, {7, 7}, {7, 8}}}) {
+    BoardFeedbackView view;
+    view.track = track;
+    DrawList list;
+    AddBoardFeedback(view, list);
+    const DrawInstance& line = list.overlay[Shape::Box].back();  // the last bar's own colour
+    const glm::vec3 middle(line.model[3]);
+    const glm::vec3 across = glm::vec3(line.model[2]) * 0.5f;
+    const auto screen = [&](glm::vec3 p) {
+      return ProjectToScreen(viewProjection, {p.x, p.y, p.z}, phone);
+    };
+    const Vec2 a = screen(middle - across), b = screen(middle + across);
+    EXPECT_GE(std::hypot(a.x - b.x, a.y - b.y), 3.0f) << "along " << (track[1].row - track[0].row);
+  }
 }
 
 // ---- the game itself ----

@@ -183,7 +183,7 @@ namespace {
 
 constexpr float kMarkHeight = 0.51f;  // just over the ground's top face, where the finger points
 constexpr float kThin = 0.01f;
-constexpr float kTrackWidth = 0.16f;
+constexpr float kTrackWidth = 0.2f;
 constexpr float kOutlineWidth = 0.06f;  // dark edge each side, so the marks read on any ground
 constexpr float kFrameSide = 0.84f;
 constexpr float kFrameBar = 0.09f;
