@@ -57,6 +57,7 @@ class Hud final : public OnScreenControls {
   void DrawLabels(Scene& scene, float ui);
   void DrawOverlay(Scene& scene, float ui);
   void DrawControls(RunSession& run, float ui);
+  void DrawFastForward(RunSession& run, float ui);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action);
 

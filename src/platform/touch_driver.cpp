@@ -93,6 +93,14 @@ void TouchDriver::Cancel(int finger) {
     t->phase = TouchPhase::Cancelled;
 }
 
+void TouchDriver::SetKey(Key key, bool held) {
+  // Presses nobody takes are dropped past a bound, so a driver that never asks keeps no backlog.
+  constexpr size_t kMaxKeptPresses = 64;
+  if (held && !input_->GetKey(key) && presses_.size() < kMaxKeptPresses)
+    presses_.push_back(key);
+  input_->SetKey(key, held);
+}
+
 void TouchDriver::Hover(Vec2 position) {
   input_->pointer = position;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/quoted_text.h"
 #include "session/parse_number.h"
@@ -31,6 +32,18 @@ std::optional<float> ScreenCoordinate(std::string_view word) {
   if (!value || !std::isfinite(*value))
     return std::nullopt;
   return value;
+}
+
+std::optional<Key> KeyNamed(std::string_view name) {
+  constexpr std::pair<std::string_view, Key> kNames[] = {
+      {"P", Key::P},       {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"UP", Key::Up},
+      {"DOWN", Key::Down}, {"ENTER", Key::Enter}, {"SPACE", Key::Space},
+  };
+  for (const auto& [text, key] : kNames) {
+    if (name == text)
+      return key;
+  }
+  return std::nullopt;
 }
 
 struct Reader {
@@ -115,11 +128,14 @@ struct Reader {
       return std::nullopt;
     }
     if (word == "key") {
-      if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) {
-        return Error("expected 'key P down' or 'key P up'");
+      if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
+        return Error("expected 'key <name> down' or 'key <name> up'");
+      auto key = KeyNamed(w[2]);
+      if (!key) {
+        return Error("unknown key " + QuotedText(w[2]) +
+                     " (P, LEFT, RIGHT, UP, DOWN, ENTER or SPACE)");
       }
-      if (w[2] != "P")
-        return Error("unknown key " + QuotedText(w[2]) + " (only P)");
+      e.key = *key;
       e.action = w[3] == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
       return std::nullopt;
     }

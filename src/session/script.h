@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/math.h"
 
 namespace rf {
@@ -17,7 +18,8 @@ struct ScriptEvent {
   ScriptAction action = ScriptAction::Down;
   int row = 0;  // Down and Move: the cell the finger is over
   int col = 0;
-  Vec2 point;  // Pointer: screen pixels, origin top left
+  Vec2 point;        // Pointer: screen pixels, origin top left
+  Key key = Key::P;  // KeyDown and KeyUp
   int line = 0;
 };
 
