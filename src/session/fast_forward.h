@@ -9,9 +9,9 @@ namespace rf {
 
 inline constexpr int kFastForwardFrames = 3;
 
-// Whether the drill or the water drives: the drill let go (a finger lifted, or P held) and not
-// yet on its final stretch, or the water running; never while a finger is on the board, so
-// drawing is never sped up.
+// Whether the drill or the water drives: the drill let go (a finger lifted, or P held), neither
+// waiting at the end of the chain drawn so far nor yet on its final stretch, or the water
+// running; never while a finger is on the board, so drawing is never sped up.
 bool VehiclesDriving(Scene& scene);
 
 }  // namespace rf

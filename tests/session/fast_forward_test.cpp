@@ -97,5 +97,33 @@ TEST(FastForward, TheDrillArrivesInAThirdOfTheFramesAndTheLevelEndsTheSame) {
   }
 }
 
+TEST(FastForward, ADrillWaitingAtTheEndOfAShortPathIsNotSpedUp) {
+  TempFolder folder("railflow-fast-forward");
+  const auto script = folder.path() / "keys.txt";
+  std::ofstream(script) << "5 key UP down\n6 key UP up\n10 key ENTER down\n11 key ENTER up\n"
+                           "12 key SPACE down\n";
+  auto parsed = ParseOptions({"--seed", "5", "--script", script.string()});
+  RunSession run(std::get<RunOptions>(parsed), RunDriver{});
+  ASSERT_EQ(run.Prepare(), std::nullopt);
+  run.Start();
+  const auto play = [&run](int frames) {
+    const int64_t before = run.scene().time().frameCount;
+    for (int i = 0; i < frames; ++i) {
+      run.BeginFrame();
+      run.Step(0.0);
+    }
+    return run.scene().time().frameCount - before;
+  };
+  play(12);
+  // On its way to the one cell drawn, three game frames a frame; once there, one.
+  EXPECT_EQ(play(5), 15);
+  play(120);
+  const DrillController* drill = Drill(run.scene());
+  ASSERT_NE(drill, nullptr);
+  EXPECT_TRUE(drill->fingerUp);
+  EXPECT_EQ(drill->count, 2);
+  EXPECT_EQ(play(10), 10);
+}
+
 }  // namespace
 }  // namespace rf::testing
