@@ -34,18 +34,6 @@ std::optional<float> ScreenCoordinate(std::string_view word) {
   return value;
 }
 
-std::optional<Key> KeyNamed(std::string_view name) {
-  constexpr std::pair<std::string_view, Key> kNames[] = {
-      {"P", Key::P},       {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"UP", Key::Up},
-      {"DOWN", Key::Down}, {"ENTER", Key::Enter}, {"SPACE", Key::Space},
-  };
-  for (const auto& [text, key] : kNames) {
-    if (name == text)
-      return key;
-  }
-  return std::nullopt;
-}
-
 struct Reader {
   std::string_view fileName;
   const ScriptBounds& bounds;
@@ -157,7 +145,28 @@ struct Reader {
   }
 };
 
+constexpr std::pair<std::string_view, Key> kKeyNames[] = {
+    {"P", Key::P},       {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"UP", Key::Up},
+    {"DOWN", Key::Down}, {"ENTER", Key::Enter}, {"SPACE", Key::Space},
+};
+
 }  // namespace
+
+std::optional<Key> KeyNamed(std::string_view name) {
+  for (const auto& [text, key] : kKeyNames) {
+    if (name == text)
+      return key;
+  }
+  return std::nullopt;
+}
+
+std::string_view KeyName(Key key) {
+  for (const auto& [text, named] : kKeyNames) {
+    if (named == key)
+      return text;
+  }
+  return {};
+}
 
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseScript(std::string_view text,
                                                                 std::string_view fileName,

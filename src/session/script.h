@@ -1,6 +1,7 @@
 // Scripted input: a finger's events, frame by frame, read from a text file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +33,10 @@ struct ScriptBounds {
   int cols = 7;
   Vec2 screen{720.0f, 1280.0f};
 };
+
+// A key as script lines name it (P, LEFT, RIGHT, UP, DOWN, ENTER, SPACE), and back.
+std::optional<Key> KeyNamed(std::string_view name);
+std::string_view KeyName(Key key);
 
 // Reads a script; blank lines and lines starting with # are ignored.
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseScript(std::string_view text,
