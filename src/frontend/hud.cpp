@@ -245,7 +245,13 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
 // or by the mouse.
 void Hud::DrawFastForward(RunSession& run, float ui) {
   const size_t index = controls_.size();
+  // Lit while it speeds the game up.
+  const bool lit = run.fastForwarding();
+  if (lit)
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
   DrawButton("##fastforward", ">> 3x", {1.0f, 0.95f}, ui, nullptr);
+  if (lit)
+    ImGui::PopStyleColor();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const bool mouseHeld = ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
                          ControlAt({mouse.x, mouse.y}) == std::optional<size_t>(index);
