@@ -48,9 +48,10 @@ std::vector<Key> ArrowsAlong(const Scene& scene, const std::vector<Cell>& path) 
   return arrows;
 }
 
-// The arrows from the start cell to the cell in front of the finish in the maze of `seed`.
-std::vector<Key> WinningArrows(const std::string& seed) {
-  auto parsed = ParseOptions({"--seed", seed});
+// The arrows from the start cell to the cell in front of the finish in the maze these options
+// (a seed, a size) give.
+std::vector<Key> WinningArrows(const std::vector<std::string>& maze) {
+  auto parsed = ParseOptions(maze);
   RunSession run(std::get<RunOptions>(parsed), RunDriver{});
   EXPECT_EQ(run.Prepare(), std::nullopt);
   run.Start();
@@ -63,7 +64,8 @@ std::vector<Key> WinningArrows(const std::string& seed) {
 }
 
 // The state after a script pressing `arrows` four frames apart, then Enter when `lift`.
-std::string StateAfterKeys(const std::string& seed, const std::vector<Key>& arrows, bool lift) {
+std::string StateAfterKeys(std::vector<std::string> maze, const std::vector<Key>& arrows,
+                           bool lift) {
   testing::TempFolder folder("railflow-key-play");
   std::ofstream script(folder.path() / "keys.txt");
   long frame = 5;
@@ -75,25 +77,33 @@ std::string StateAfterKeys(const std::string& seed, const std::vector<Key>& arro
   if (lift)
     script << frame << " key ENTER down\n" << frame + 1 << " key ENTER up\n";
   script.close();
-  return testing::RunHeadlessState({"--seed", seed, "--frames", std::to_string(frame + 900),
-                                    "--script", (folder.path() / "keys.txt").string()},
-                                   folder.path() / "state.json");
+  // Time for the drill and the water to drive the whole path, and a second more.
+  const long drive = 60 * static_cast<long>(arrows.size()) + 120;
+  maze.insert(maze.end(), {"--frames", std::to_string(frame + drive), "--script",
+                           (folder.path() / "keys.txt").string()});
+  return testing::RunHeadlessState(maze, folder.path() / "state.json");
 }
 
 TEST(KeyPlay, AScriptOfKeyLinesWinsALevel) {
-  for (const char* seed : {"5", "11"}) {
-    const std::vector<Key> arrows = WinningArrows(seed);
-    ASSERT_GE(arrows.size(), 5u) << seed;
-    const std::string state = StateAfterKeys(seed, arrows, true);
-    EXPECT_NE(state.find("\"levels_won\":1,"), std::string::npos) << seed;
-    EXPECT_NE(state.find("\"levels_lost\":0,"), std::string::npos) << seed;
-    EXPECT_NE(state.find("\"level_number\":2,"), std::string::npos) << seed;
+  const std::vector<std::vector<std::string>> mazes = {
+      {"--seed", "5"},
+      {"--seed", "11"},
+      {"--seed", "3", "--rows", "31", "--cols", "31"},
+  };
+  for (const auto& maze : mazes) {
+    const std::string name = maze[1] + (maze.size() > 2 ? " at " + maze[3] : "");
+    const std::vector<Key> arrows = WinningArrows(maze);
+    ASSERT_GE(arrows.size(), 5u) << name;
+    const std::string state = StateAfterKeys(maze, arrows, true);
+    EXPECT_NE(state.find("\"levels_won\":1,"), std::string::npos) << name;
+    EXPECT_NE(state.find("\"levels_lost\":0,"), std::string::npos) << name;
+    EXPECT_NE(state.find("\"level_number\":2,"), std::string::npos) << name;
   }
 }
 
 TEST(KeyPlay, WithoutEnterTheDrillWaitsUnderTheKeysFinger) {
-  const std::vector<Key> arrows = WinningArrows("5");
-  const std::string state = StateAfterKeys("5", arrows, false);
+  const std::vector<Key> arrows = WinningArrows({"--seed", "5"});
+  const std::string state = StateAfterKeys({"--seed", "5"}, arrows, false);
   EXPECT_NE(state.find("\"levels_won\":0,"), std::string::npos);
   EXPECT_NE(state.find("\"finger_up\":false"), std::string::npos);
   EXPECT_NE(state.find("\"StartTrain\":0"), std::string::npos);
