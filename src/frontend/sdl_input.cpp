@@ -77,7 +77,13 @@ bool SdlInput::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   const SDL_Scancode code = key.keysym.scancode;
   const bool pressed = down && key.repeat == 0;
   if (const std::optional<Key> board = BoardKey(key.keysym)) {
-    run_->touches().SetKey(*board, down);
+    // A held arrow draws on, a cell per repeat; Enter and Space do not repeat.
+    const bool arrow = *board != Key::Enter && *board != Key::Space;
+    if (down && key.repeat != 0 && arrow) {
+      run_->touches().RepeatKey(*board);
+    } else {
+      run_->touches().SetKey(*board, down);
+    }
     return true;
   }
   switch (code) {

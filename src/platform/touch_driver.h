@@ -25,6 +25,8 @@ class TouchDriver {
   void Cancel(int finger);
   // A key goes down or up; each press (up to down) is also kept, in order, until taken.
   void SetKey(Key key, bool held);
+  // A held key repeats (the system's auto-repeat): one more press, the key still down.
+  void RepeatKey(Key key);
   // The keys pressed since the last call, in the order they went down: a press and release
   // within one frame still counts.
   std::vector<Key> TakePresses() { return std::exchange(presses_, {}); }

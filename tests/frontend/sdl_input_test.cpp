@@ -195,6 +195,15 @@ TEST_F(SdlInputTest, TheArrowsWasdEnterAndSpacePlayTheBoard) {
     EXPECT_FALSE(run.scene().input().GetKey(c.key)) << c.code;
     EXPECT_EQ(run.touches().TakePresses(), std::vector<Key>{c.key}) << c.code;
   }
+  // A held arrow repeats a press each time the system repeats it; Enter and Space do not.
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP, 1));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP, 1));
+  Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_UP));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 1));
+  Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN));
+  EXPECT_EQ(run.touches().TakePresses(), (std::vector<Key>{Key::Up, Key::Up, Key::Up, Key::Enter}));
   // Alt+Enter is the window's: full screen.
   EXPECT_FALSE(Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0, KMOD_LALT)));
   EXPECT_FALSE(run.scene().input().GetKey(Key::Enter));

@@ -136,6 +136,12 @@ TEST(KeyPresses, EveryPressIsKeptInOrderUntilTaken) {
   EXPECT_TRUE(driver.TakePresses().empty());
   driver.SetKey(Key::Up, false);
   EXPECT_TRUE(driver.TakePresses().empty());
+  // The system's auto-repeat of a held key: a press each time, never for a key that is up.
+  driver.RepeatKey(Key::Down);
+  driver.SetKey(Key::Down, true);
+  driver.RepeatKey(Key::Down);
+  driver.RepeatKey(Key::Down);
+  EXPECT_EQ(driver.TakePresses(), (std::vector<Key>{Key::Down, Key::Down, Key::Down}));
 }
 
 }  // namespace
