@@ -317,6 +317,26 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
   return clicked;
 }
 
+// Held, not clicked: the vehicles drive three times as fast for as long as it is down, by a finger
+// or by the mouse.
+void Hud::DrawFastForward(RunSession& run, float ui) {
+  const size_t index = controls_.size();
+  // Lit while it speeds the game up.
+  const bool lit = run.fastForwarding();
+  if (lit)
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
+  // Between the centre and the right-hand buttons of the bottom strip, short enough for a phone.
+  DrawButton("##fastforward", ">>", {0.75f, 0.95f}, ui, nullptr);
+  if (lit)
+    ImGui::PopStyleColor();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const bool mouseHeld = ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+                         ControlAt({mouse.x, mouse.y}) == std::optional<size_t>(index);
+  const bool fingerHeld = std::any_of(fingersOnControls_.begin(), fingersOnControls_.end(),
+                                      [index](const auto& held) { return held.second == index; });
+  run.HoldFastForward(mouseHeld || fingerHeld);
+}
+
 void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
@@ -324,6 +344,7 @@ void Hud::DrawControls(RunSession& run, float ui) {
   DrawButton("##retry", "Retry", {0.0f, 1.0f}, ui, [&run] { run.Retry(); });
   DrawButton(
       "##hint", "Hint", {1.0f, 1.0f}, ui, [&run] { run.Hint(); }, run.HintAffordable());
+  DrawFastForward(run, ui);
   int index = 0;
   for (Button* button : run.scene().FindBehaviours<Button>()) {
     if (!button->gameObject().activeInHierarchy())

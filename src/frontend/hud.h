@@ -89,6 +89,7 @@ class Hud final : public OnScreenControls {
   void DrawBanner(float ui);
   void DrawOverlay(Scene& scene, float ui);
   void DrawControls(RunSession& run, float ui);
+  void DrawFastForward(RunSession& run, float ui);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action, bool enabled = true);
   // An item of the menu's panel: registered for touches, clicked by the mouse through Dear ImGui.

@@ -202,8 +202,9 @@ With no options the game opens a window. Options:
   --help, --version    print this help, or the version and the commit it was built from
 
 In the window: drag with the left mouse button (or a finger) from the start cell, lift to let
-the drill drive. Hold P to drive with the button down; F3 shows the maze as text, F2 frame
-times; F11 or Alt+Enter toggles full screen; Escape quits.
+the drill drive; or draw with the arrow keys (or WASD) a cell at a time and press Enter. Hold
+Space to fast-forward the drill and the water. Hold P to drive with the button down; F3 shows
+the maze as text, F2 frame times; F11 or Alt+Enter toggles full screen; Escape quits.
 )";
 }
 
