@@ -41,7 +41,8 @@ HudStrips HudStripsFor(Vec2 windowSize, float pixelDensity);
 Vec2 HudItemOrigin(Vec2 anchor, Vec2 windowSize, Vec2 size, HudStrips strips, float margin);
 
 // Tells the main camera's board framing to keep the board clear of the strips of a window of
-// `windowSize` whose screen has `pixelDensity` pixels per window unit.
+// `windowSize` whose screen has `pixelDensity` pixels per window unit, and to size the cells a
+// finger draws on in window units.
 void KeepBoardClearOfHud(Scene& scene, Vec2 windowSize, float pixelDensity);
 
 }  // namespace rf
