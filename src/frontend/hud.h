@@ -56,6 +56,7 @@ class Hud final : public OnScreenControls {
   std::optional<size_t> ControlAt(Vec2 windowPoint) const;
   void DrawLabels(Scene& scene, float ui);
   void DrawOverlay(Scene& scene, float ui);
+  void DrawMiniMap(Scene& scene, Vec2 windowSize, float ui);
   void DrawControls(RunSession& run, float ui);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action);

@@ -36,6 +36,8 @@ class BoardCamera : public Behaviour {
   // view follows the play.
   bool following() const { return following_; }
   bool showingWholeBoard() const { return following_ && follow_.showingWholeBoard(); }
+  // Whether the view is within half a cell of where it is heading.
+  bool keepingUp() const { return !following_ || follow_.lag() < 0.5f; }
   // By hand, on a board the view follows: zoom by `factor` (above 1 shows more) about a screen
   // point, or move the view so that the ground under `from` comes under `to`.
   void ZoomBy(float factor, Vec2 about);

@@ -90,6 +90,7 @@ void FollowCamera::Step(const FollowFrame& frame, const FollowLimits& limits, fl
       move = Times(move, most / length);
   }
   center_ = Plus(center_, move);
+  lag_ = std::hypot(target.x - center_.x, target.y - center_.y);
 }
 
 void FollowCamera::CatchFinger(Vec2 finger, const FollowLimits& limits) {

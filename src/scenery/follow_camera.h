@@ -65,6 +65,8 @@ class FollowCamera {
 
   Vec2 center() const { return center_; }
   float size() const { return size_; }
+  // How far the view's middle is from where it is heading, in cells.
+  float lag() const { return lag_; }
   bool showingWholeBoard() const { return wholeLeft_ > 0.0f || wholeAtEnd_; }
 
  private:
@@ -83,6 +85,7 @@ class FollowCamera {
   bool ended_ = false;
   float sinceEnd_ = 0.0f;
   bool wholeAtEnd_ = false;
+  float lag_ = 0.0f;
 };
 
 }  // namespace rf

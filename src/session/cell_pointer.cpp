@@ -39,6 +39,9 @@ bool CellReady(const Scene& scene, int row, int col) {
       MeasureView(*scene.mainCamera(), screen, framing->pixelDensity, framing->rows, framing->cols);
   if (view.cellPx < framing->minCellPx)
     return false;
+  // A player drags on only as fast as the view keeps up with the finger.
+  if (!framing->keepingUp())
+    return false;
   const float inset = view.cellPx * framing->pixelDensity;
   const Vec2 at = CellScreenPoint(scene, row, col);
   return at.x >= inset && at.x <= screen.x - inset && at.y >= framing->topReserve + inset &&

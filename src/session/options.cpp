@@ -197,8 +197,9 @@ With no options the game opens a window. Options:
                        draws a path that loses: back across itself, else into a dead end,
                        and where no path can lose, the shortest path, which wins
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
-  --screen WxH[@D]     headless: the screen played on, in CSS pixels at D screen pixels per
-                       CSS pixel (default 720x1280@1; a phone: 390x844@3)
+  --screen WxH[@D]     the screen played on, in CSS pixels at D screen pixels per CSS pixel
+                       (default 720x1280@1; a phone: 390x844@3); the window opens at W x H
+                       and takes its display's own density
   --screenshot FILE    window: save a PNG of the last frame (or at exit without --frames)
   --help, --version    print this help, or the version and the commit it was built from
 
