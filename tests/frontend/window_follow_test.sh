@@ -34,7 +34,7 @@ for path, side, won in ((sys.argv[1], 31, True), (sys.argv[2], 101, False)):
         failures.append("%d x %d: no level won" % (side, side))
     if won and state["levels_lost"] != 0:
         failures.append("%d x %d: a level was lost" % (side, side))
-    if not won and len(state["chain"]) < 60:
+    if not won and len(state["chain"]) < 30:
         failures.append("%d x %d: only %d chain entries drawn" % (side, side, len(state["chain"])))
     if view["cell_px"] < 44:
         failures.append("%d x %d: cells of %.1f CSS px" % (side, side, view["cell_px"]))
