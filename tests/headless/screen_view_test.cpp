@@ -2,8 +2,8 @@
 // in CSS pixels and which rows and columns show.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "support/headless_run.h"
@@ -17,14 +17,15 @@ struct View {
 };
 
 View ViewIn(const std::string& state) {
-  static const std::regex member(
-      R"re("view":\{"cell_px":([0-9.e+-]+),"rows":\[(-?\d+),(-?\d+)\],"cols":\[(-?\d+),(-?\d+)\]\})re");
-  std::smatch m;
   View view;
-  EXPECT_TRUE(std::regex_search(state, m, member)) << state.substr(0, 200);
-  if (m.empty())
+  const size_t at = state.find("\"view\":{");
+  EXPECT_NE(at, std::string::npos) << state.substr(0, 200);
+  if (at == std::string::npos)
     return view;
-  view = {std::stof(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+  const int read =
+      std::sscanf(state.c_str() + at, "\"view\":{\"cell_px\":%f,\"rows\":[%d,%d],\"cols\":[%d,%d]}",
+                  &view.cellPx, &view.firstRow, &view.lastRow, &view.firstCol, &view.lastCol);
+  EXPECT_EQ(read, 5) << state.substr(at, 100);
   return view;
 }
 
