@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct PlayCase {
   int frames;  // enough for the first level to be won
 };
 
+void PrintTo(const PlayCase& c, std::ostream* out) {
+  *out << c.side << " x " << c.side << " on " << c.screen;
+}
+
 class FollowedPlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(FollowedPlay, TheBuiltInPlayerWinsWithFingertipCellsUnderEveryTouch) {
@@ -78,11 +83,18 @@ TEST_P(FollowedPlay, TheBuiltInPlayerWinsWithFingertipCellsUnderEveryTouch) {
   EXPECT_LT(smallestRows, c.side);  // and the view showed a part of the board
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, FollowedPlay,
-                         ::testing::Values(PlayCase{31, "720x1280", 6000},
-                                           PlayCase{31, "390x844@3", 6000},
-                                           PlayCase{101, "720x1280", 30000},
-                                           PlayCase{101, "390x844@3", 30000}));
+INSTANTIATE_TEST_SUITE_P(
+    Boards, FollowedPlay,
+    ::testing::Values(PlayCase{31, "720x1280", 6000}, PlayCase{31, "390x844@3", 6000},
+                      PlayCase{101, "720x1280", 30000}, PlayCase{101, "390x844@3", 30000}),
+    [](const ::testing::TestParamInfo<PlayCase>& info) {
+      std::string name = std::to_string(info.param.side) + "on" + std::string(info.param.screen);
+      for (char& c : name) {
+        if (c == '@' || c == '.')
+          c = '_';
+      }
+      return name;
+    });
 
 TEST(FollowedPlay, ABoardThatFitsIsShownWholeAndStill) {
   RunSession run(Options({"--headless", "--seed", "11", "--autoplay"}), {});
