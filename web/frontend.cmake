@@ -40,6 +40,7 @@ add_executable(railflow
   ${PROJECT_SOURCE_DIR}/src/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hud_menu.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_audio.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp
@@ -70,7 +71,7 @@ target_link_options(railflow PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
-  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_open_address']"
+  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/pre.js

@@ -1,12 +1,16 @@
 // The page's side of the game (runs before the compiled game starts):
-//  - the command line from the address's query: ?seed=7&rows=9&cols=9&autoplay=cross&set=Coins=5
-//    (also frames, log; other keys are ignored); a link the game cannot start with shows which
+//  - the command line from the address's query: ?seed=7&rows=9&cols=9&autoplay=cross&set=Coins=5,
+//    ?daily or ?daily=2026-12-24 for the maze of the day, ?rows=9&cols=9&maze=CODE from a share
+//    link (also frames, log; other keys are ignored); a link the game cannot start with shows which
 //    option is wrong and why, and a button that plays the default maze;
 //  - the settings folder: the game's file store works on the in-memory folder /railflow, whose
 //    files are copied from the browser's local storage at start and back after every save;
 //    a save made by the game in another tab is put in place so that this game merges it;
 //  - the game's state for tests and tools: window.railflowState (refreshed twice a second) and
-//    window.railflow.state() / cellPoints() / openAddress(url);
+//    window.railflow.state() / cellPoints() / controls() / openAddress(url);
+//  - the game's sound: browsers start a page's audio only after a user's gesture, so the first
+//    touch, click or key starts it (on every one until it runs), and it is suspended while the
+//    page is hidden;
 //  - loading and error messages in #status;
 //  - as a phone app: the service worker that keeps the game for offline play, the screen kept
 //    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
@@ -26,8 +30,8 @@
   // The command line, from the address. Each of the game's options may be given once (--set
   // once per key: it is a list). No value the game takes is long: longer ones are refused before
   // they reach it.
-  var WITH_VALUE = new Set(['seed', 'rows', 'cols', 'frames', 'set', 'log']);
-  var JOINED = new Set(['autoplay']);  // --autoplay[=MODE]
+  var WITH_VALUE = new Set(['seed', 'rows', 'cols', 'frames', 'set', 'log', 'maze']);
+  var JOINED = new Set(['autoplay', 'daily']);  // --autoplay[=MODE], --daily[=YYYY-MM-DD]
   var MAX_VALUE_LENGTH = 1000;
   var DEFAULT_ARGS = ['--data-dir', DATA_DIR];
 
@@ -186,6 +190,11 @@
     var pointer = Module._railflow_state_json();
     return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
   }
+  function readControls() {
+    if (!Module._railflow_controls) return null;
+    var pointer = Module._railflow_controls();
+    return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
+  }
   function readCellPoints() {
     if (!Module._railflow_cell_points) return null;
     var pointer = Module._railflow_cell_points();
@@ -238,6 +247,36 @@
   }
   document.addEventListener('visibilitychange', keepScreenAwake);
 
+  // The game's audio runs in SDL's AudioContext. A browser lets a page start it only inside a
+  // gesture that counts as the user's activation: a touch's end, a click, a key, not the
+  // touchstart that emscripten's own resume listens to once. While the page is hidden the
+  // context is suspended, and resumed when it is shown again.
+  function audioContext() {
+    return Module.SDL2 && Module.SDL2.audioContext;
+  }
+  var audioHeldForHiddenPage = false;
+  function startAudio() {
+    var context = audioContext();
+    if (!context || context.state !== 'suspended' || document.visibilityState !== 'visible') return;
+    context.resume().catch(function (error) {
+      console.warn('railflow: no sound yet: ' + error);
+    });
+  }
+  ['touchend', 'pointerup', 'mousedown', 'keydown', 'click'].forEach(function (type) {
+    document.addEventListener(type, startAudio, { capture: true, passive: true });
+  });
+  document.addEventListener('visibilitychange', function () {
+    var context = audioContext();
+    if (!context) return;
+    if (document.visibilityState === 'hidden') {
+      audioHeldForHiddenPage = context.state === 'running';
+      if (audioHeldForHiddenPage) context.suspend();
+    } else if (audioHeldForHiddenPage) {
+      audioHeldForHiddenPage = false;
+      context.resume();
+    }
+  });
+
   // Offline play: the worker caches the game on the first visit (secure pages only).
   function registerServiceWorker() {
     if (!('serviceWorker' in navigator)) return;
@@ -282,6 +321,7 @@
     window.railflow = {
       state: readState,
       cellPoints: readCellPoints,
+      controls: readControls,
       syncSettings: syncFolder,
       // The link button's path: true when the address was handed to the browser.
       openAddress: function (url) { return ccall('railflow_open_address', 'number', ['string'], [url]) === 1; },

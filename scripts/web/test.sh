@@ -4,7 +4,8 @@
 #     the state equals the native game's for the same seed (RAILFLOW_NATIVE names the native
 #     railflow; else an up-to-date one from build/debug is used when there is one);
 #  2. the game page in headless Chromium on a phone-sized touch screen: a finger draws the path
-#     to the finish and the level is won (once the window front end exists).
+#     to the finish and the level is won (once the window front end exists); the HUD's banner,
+#     Retry, menu, sound and vibration answer touches.
 # Installs what is missing first (scripts/web/setup.sh). JOBS=N caps the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -38,4 +39,6 @@ else
   echo "== web: the game page in Chromium, played by touch"
   bash scripts/web/build.sh
   node web/tests/touch_test.mjs "$root/build/web/dist"
+  echo "== web: the page's HUD in Chromium: banner, retry, menu, sound and vibration"
+  node web/tests/hud_test.mjs "$root/build/web/dist"
 fi

@@ -18,13 +18,13 @@ namespace {
 
 // Tells the analytics client of every level started, won and lost. The listeners only read the
 // scene, so nothing the game logs or shows changes.
-void RecordLevelEvents(Scene& scene, const SessionOptions& options) {
+void RecordLevelEvents(Scene& scene) {
   GameManager* lifecycle = GameManager::Instance(scene);
   AnalyticsClient* analytics = scene.services().analytics.get();
   if (lifecycle == nullptr || analytics == nullptr)
     return;
   auto lastStart = std::make_shared<double>(-1.0);
-  auto record = [&scene, analytics, lastStart, seed = options.seed, rows = lifecycle->length,
+  auto record = [&scene, analytics, lastStart, rows = lifecycle->length,
                  cols = lifecycle->height](const char* event) {
     const double now = scene.time().time;
     const bool started = std::string_view(event) == "started";
@@ -35,12 +35,15 @@ void RecordLevelEvents(Scene& scene, const SessionOptions& options) {
     const RailsPlacer* placer = scene.FindBehaviour<RailsPlacer>();
     LevelEventRecord e;
     e.event = event;
-    e.seed = seed;
+    e.seed = scene.random().seed();  // the menu's daily maze seeds it afresh
     e.rows = rows;
     e.cols = cols;
     e.chainLength = placer != nullptr ? static_cast<int>(placer->placedRails.size()) : 0;
     e.gameTime = now;
     e.wallTime = static_cast<std::int64_t>(std::time(nullptr));
+    const GameManager* game = GameManager::Instance(scene);
+    if (std::string_view(event) == "lost" && game != nullptr)
+      e.reason = LevelResultName(game->CurrentLoss().result);
     analytics->RecordLevelEvent(e);
   };
   const ObjectRef owner = lifecycle->objectRef();
@@ -83,7 +86,7 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   for (const auto& [key, value] : options.presets)
     scene_->settings().SetInt(key, value);
   AssembleDefaultScene(*scene_, {options.rows, options.cols, options.pixelDensity});
-  RecordLevelEvents(*scene_, options);
+  RecordLevelEvents(*scene_);
 }
 
 }  // namespace rf

@@ -263,8 +263,11 @@ void DrillController::CheckForWalls(Vec3 pointTo) {
       n = n + 1;
     }
   }
-  if (n > 2)
+  if (n > 2) {
+    game->NoteLossCause(LevelResult::DeadEnd,
+                        {static_cast<int>(pointTo.x), static_cast<int>(pointTo.z)});
     game->OnLoose.Invoke();
+  }
 }
 
 // ---- chain access ----

@@ -161,6 +161,31 @@ void main() {
 }
 )";
 
+// The overlay's marks: their own colour, unlit, over whatever is below.
+constexpr const char* kFlatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vColor = aColor;
+  gl_Position = uViewProjection * model * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kFlatFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
 // The look of the world around the board.
 constexpr glm::vec3 kSunColor{0.78f, 0.74f, 0.66f};
 constexpr glm::vec3 kSkyAmbient{0.46f, 0.50f, 0.58f};
@@ -274,13 +299,15 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(lit_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
+  glDeleteProgram(flat_);
 }
 
 bool GlRenderer::Init(std::string& error) {
   lit_ = Link(kLitVertex, kLitFragment, error);
   depth_ = lit_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
-  if (sky_ == 0)
+  flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
+  if (flat_ == 0)
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
@@ -467,6 +494,25 @@ void GlRenderer::DrawSky() {
   glDepthMask(GL_TRUE);
 }
 
+void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(flat_);
+  glUniformMatrix4fv(Uniform(flat_, "uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    // The see-through set's instances were drawn already: its buffer takes the marks.
+    if (!list_.overlay[shape].empty())
+      UploadInstances((*batches_)[shape], 1, list_.overlay[shape]);
+  }
+  DrawBatches(list_.overlay, 1, 0);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
 void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
@@ -556,6 +602,8 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   const bool fine = DetailForScale(pixelsPerUnit) == Detail::Fine;
   batches_ = &detailBatches_[fine ? 0 : 1];
   CollectDrawList(scene, list_);
+  if (addMarks)
+    addMarks(list_);
   SyncMeshes();
   stats_.instances = list_.instanceCount();
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
@@ -591,6 +639,7 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
     glViewport(0, 0, width, height);
   }
   DrawLit(viewProjection, lightViewProjection, sun, toViewer, seconds);
+  DrawOverlay(viewProjection);
 }
 
 }  // namespace rf

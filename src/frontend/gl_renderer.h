@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,10 @@ class GlRenderer {
   void Render(const Scene& scene, Vec2 drawableSize, float seconds);
   const RenderStats& stats() const { return stats_; }
 
+  // Called with each frame's list once the scene is in it: adds what the front end draws over
+  // the board.
+  std::function<void(DrawList&)> addMarks;
+
  private:
   // One primitive: its geometry, drawn through two instance sets (opaque and see-through).
   struct Batch {
@@ -59,12 +64,13 @@ class GlRenderer {
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                glm::vec3 sunDirection, glm::vec3 viewDirection, float seconds);
   void DrawSky();
+  void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
 
   std::array<std::array<Batch, kShapeCount>, 2> detailBatches_{};  // fine, coarse
   std::array<Batch, kShapeCount>* batches_ = &detailBatches_[0];
   DrawList list_;
-  GLuint lit_ = 0, depth_ = 0, sky_ = 0;
+  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 0;

@@ -16,6 +16,7 @@
 #include "frontend/gl.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
+#include "session/json_writer.h"
 
 namespace rf {
 namespace {
@@ -139,8 +140,16 @@ void Hud::EnsureFonts(float rasterScale) {
 }
 
 void Hud::ProcessEvent(const SDL_Event& event) {
-  if (ready_)
-    ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!ready_)
+    return;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type != SDL_FINGERMOTION)
+    return;
+  const auto finger = static_cast<int64_t>(event.tfinger.fingerId);
+  for (const auto& [held, control] : fingersOnControls_) {
+    if (held == finger)
+      Slide(control, {event.tfinger.x * windowSize_.x, event.tfinger.y * windowSize_.y});
+  }
 }
 
 std::optional<size_t> Hud::ControlAt(Vec2 p) const {
@@ -152,15 +161,25 @@ std::optional<size_t> Hud::ControlAt(Vec2 p) const {
   return std::nullopt;
 }
 
+void Hud::Slide(size_t control, Vec2 p) {
+  if (control >= controls_.size() || !controls_[control].slide)
+    return;
+  const Control& c = controls_[control];
+  const float width = std::max(1.0f, c.max.x - c.min.x);
+  c.slide(std::clamp((p.x - c.min.x) / width, 0.0f, 1.0f));
+}
+
 bool Hud::OwnsPress(Vec2 windowPoint) const {
-  if (ControlAt(windowPoint))
+  if (menuOpen() || ControlAt(windowPoint))
     return true;
   return ready_ && ImGui::GetIO().WantCaptureMouse;
 }
 
 void Hud::FingerDown(int64_t finger, Vec2 windowPoint) {
-  if (auto control = ControlAt(windowPoint))
+  if (auto control = ControlAt(windowPoint)) {
     fingersOnControls_.emplace_back(finger, *control);
+    Slide(*control, windowPoint);
+  }
 }
 
 void Hud::FingerUp(int64_t finger, Vec2 windowPoint) {
@@ -169,10 +188,40 @@ void Hud::FingerUp(int64_t finger, Vec2 windowPoint) {
       continue;
     const size_t pressed = it->second;
     fingersOnControls_.erase(it);
-    if (ControlAt(windowPoint) == pressed && controls_[pressed].action)
+    if (pressed < controls_.size() && ControlAt(windowPoint) == pressed &&
+        controls_[pressed].action)
       controls_[pressed].action();
     return;
   }
+}
+
+std::string Hud::ControlsJson() const {
+  JsonWriter json;
+  json.BeginArray();
+  for (const Control& control : controls_) {
+    json.BeginObject();
+    json.Key("label");
+    json.String(control.label);
+    json.Key("rect");
+    json.BeginArray();
+    for (float v : {control.min.x, control.min.y, control.max.x, control.max.y})
+      json.Number(v);
+    json.EndArray();
+    json.Key("enabled");
+    json.Bool(control.action || control.slide);
+    json.EndObject();
+  }
+  json.EndArray();
+  return json.text();
+}
+
+std::function<void()> Hud::Pressed(std::function<void()> action) {
+  return [this, action = std::move(action)] {
+    if (hooks_.buttonPressed)
+      hooks_.buttonPressed();
+    if (action)
+      action();
+  };
 }
 
 void Hud::DrawLabels(Scene& scene, float ui) {
@@ -218,7 +267,7 @@ void Hud::DrawOverlay(Scene& scene, float ui) {
 }
 
 bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
-                     std::function<void()> action) {
+                     std::function<void()> action, bool enabled) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::PushFont(body_);
   const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
@@ -230,23 +279,29 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
                                  ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  const std::function<void()> pressed = enabled ? Pressed(std::move(action)) : nullptr;
   bool clicked = false;
   if (ImGui::Begin(id, nullptr, flags)) {
+    ImGui::BeginDisabled(!enabled);
     clicked = ImGui::Button(text.c_str(), {size.x, size.y});
+    ImGui::EndDisabled();
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    controls_.push_back({{min.x, min.y}, {max.x, max.y}, action});
+    controls_.push_back({{min.x, min.y}, {max.x, max.y}, pressed, nullptr, text});
   }
   ImGui::End();
   ImGui::PopFont();
-  if (clicked && action)
-    action();
+  if (clicked && pressed)
+    pressed();
   return clicked;
 }
 
 void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
-  DrawButton("##restart", "Restart", {0.0f, 0.0f}, ui, [&run] { run.Restart(); });
+  DrawButton("##menu", "Menu", {0.0f, 0.0f}, ui, [this] { menu_ = MenuPage::Main; });
+  DrawButton("##retry", "Retry", {0.0f, 1.0f}, ui, [&run] { run.Retry(); });
+  DrawButton(
+      "##hint", "Hint", {1.0f, 1.0f}, ui, [&run] { run.Hint(); }, run.HintAffordable());
   int index = 0;
   for (Button* button : run.scene().FindBehaviours<Button>()) {
     if (!button->gameObject().activeInHierarchy())
@@ -261,7 +316,10 @@ void Hud::DrawControls(RunSession& run, float ui) {
 }
 
 void Hud::DrawMiniMap(Scene& scene, Vec2 windowSize, float ui) {
-  const MiniMap map = DescribeMiniMap(scene, windowSize, strips_, HudMargin(ui));
+  std::vector<HudRect> taken;
+  for (const Control& control : controls_)
+    taken.push_back({control.min, control.max});
+  const MiniMap map = DescribeMiniMap(scene, windowSize, strips_, HudMargin(ui), taken);
   if (!map.shown)
     return;
   ImDrawList* list = ImGui::GetBackgroundDrawList();
@@ -281,12 +339,34 @@ void Hud::DrawMiniMap(Scene& scene, Vec2 windowSize, float ui) {
   list->AddRect(point(map.frame.min), point(map.frame.max), IM_COL32(40, 55, 70, 200));
 }
 
+void Hud::DrawBanner(float ui) {
+  const std::optional<Banner>& banner = banner_.banner();
+  if (!banner)
+    return;
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  const float size = kBannerSize * ui;
+  const ImVec2 extent = title_->CalcTextSizeA(size, 1e9f, 0.0f, banner->text.c_str());
+  const HudRect rect = BannerRect(windowSize_, strips_, ui, extent.x);
+  // Blue for a win, red for a loss: apart in every common colour blindness, and the words say it.
+  const ImU32 fill =
+      banner->kind == BannerKind::Won ? IM_COL32(24, 92, 168, 235) : IM_COL32(176, 36, 30, 235);
+  list->AddRectFilled(ToIm(rect.min), ToIm(rect.max), fill, rect.height() * 0.5f);
+  list->AddRect(ToIm(rect.min), ToIm(rect.max), IM_COL32(255, 255, 255, 200), rect.height() * 0.5f,
+                0, std::max(1.5f, 2.0f * ui));
+  const float scale = std::min(1.0f, (rect.width() - 16.0f * ui) / std::max(extent.x, 1.0f));
+  const Vec2 at{(rect.min.x + rect.max.x - extent.x * scale) * 0.5f,
+                (rect.min.y + rect.max.y - extent.y * scale) * 0.5f};
+  OutlinedText(list, title_, size * scale, at, IM_COL32(255, 255, 255, 255), banner->text);
+}
+
 void Hud::Draw(RunSession& run, const HudFrame& frame) {
   if (!ready_)
     return;
   Scene& scene = run.scene();
   const float ui = UiScale(frame.windowSize, frame.pixelDensity);
   strips_ = HudStripsFor(frame.windowSize, frame.pixelDensity);
+  windowSize_ = frame.windowSize;
+  banner_.Watch(scene);
   EnsureFonts(ui * frame.pixelDensity);
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
   ImGui_ImplOpenGL3_NewFrame();
@@ -295,17 +375,19 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   controls_.clear();
 
   DrawLabels(scene, ui);
-  DrawControls(run, ui);
-  DrawMiniMap(scene, frame.windowSize, ui);
+  DrawBanner(ui);
+  if (menuOpen()) {
+    DrawMenu(run, frame, ui);
+  } else {
+    DrawControls(run, ui);
+    DrawMiniMap(scene, frame.windowSize, ui);
+  }
   DrawOverlay(scene, ui);
 
-  ImDrawList* list = ImGui::GetBackgroundDrawList();
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float small = kMonoSize * 0.85f * ui;
-  const std::string seed = "seed " + std::to_string(frame.seed);
-  list->AddText(mono_, small, {10.0f * ui, display.y - small - 8.0f * ui},
-                IM_COL32(40, 55, 70, 150), seed.c_str());
   if (frame.showStats) {
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float small = kMonoSize * 0.85f * ui;
     char stats[96];
     std::snprintf(stats, sizeof stats, "%.2f ms  %zu objects drawn", frame.frameMilliseconds,
                   frame.instances);

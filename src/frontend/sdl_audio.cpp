@@ -76,11 +76,11 @@ void SdlAudio::Pull(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlAudio::Listen(Scene& scene) {
+  cues_ = watcher_.Watch(scene);
   if (device_ == 0)
     return;
-  const SoundCues cues = watcher_.Watch(scene);
   SDL_LockAudioDevice(device_);
-  PlayCues(cues, *mixer_);
+  PlayCues(cues_, *mixer_);
   SDL_UnlockAudioDevice(device_);
 }
 
@@ -90,11 +90,28 @@ void SdlAudio::SetPaused(bool paused) {
 }
 
 void SdlAudio::ToggleMute() {
+  if (volume_)
+    ApplyVolume(volume_->ToggleMute());
+}
+
+void SdlAudio::SetVolume(int percent) {
+  if (volume_ && percent != volume_->percent())
+    ApplyVolume(volume_->Set(percent));
+}
+
+void SdlAudio::ApplyVolume(int percent) {
   if (device_ == 0)
     return;
-  const int percent = volume_->ToggleMute();
   SDL_LockAudioDevice(device_);
   mixer_->SetVolume(percent);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::PlayButton() {
+  if (device_ == 0)
+    return;
+  SDL_LockAudioDevice(device_);
+  mixer_->Play(Sound::Button);
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -3,6 +3,11 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
+
+#include "platform/sqlite_store.h"
+#include "session/run_outputs.h"
+#include "session/stats.h"
 
 namespace rf {
 
@@ -48,6 +53,7 @@ bool SdlFrontEnd::Start(RunSession& run) {
     std::fprintf(stderr, "railflow: cannot draw the board: %s\n", error.c_str());
     return false;
   }
+  renderer_->addMarks = [this](DrawList& list) { AddBoardFeedback(feedback_.view(), list); };
   hud_ = std::make_unique<Hud>();
   if (!hud_->Init(window_.window(), window_.context())) {
     std::fprintf(stderr, "railflow: cannot start the on-screen controls\n");
@@ -55,8 +61,34 @@ bool SdlFrontEnd::Start(RunSession& run) {
   }
   run.Start(sizes_.drawable);
   audio_.Open(run.scene().settings());
+  hud_->SetHooks(Hooks(run));
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;
+}
+
+HudHooks SdlFrontEnd::Hooks([[maybe_unused]] RunSession& run) {
+  HudHooks hooks;
+  hooks.buttonPressed = [this] { audio_.PlayButton(); };
+  hooks.volume = [this] { return audio_.volume(); };
+  hooks.setVolume = [this](int percent) { audio_.SetVolume(percent); };
+  hooks.toggleMute = [this] { audio_.ToggleMute(); };
+  hooks.share = [this](const std::string& link) -> std::string {
+    if (share)
+      return share(link);
+    if (SDL_SetClipboardText(link.c_str()) == 0)
+      return "Link copied";
+    std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
+    return "No clipboard";
+  };
+#ifndef __EMSCRIPTEN__  // the page keeps no level record
+  hooks.readStats = [&run]() -> std::variant<PlayerStats, std::string> {
+    auto read = ReadStoredRecord(RunDataFolder(run.options()));
+    if (const auto* problem = std::get_if<std::string>(&read))
+      return *problem;
+    return ComputeStats(std::get<StoredRecord>(read).events);
+  };
+#endif
+  return hooks;
 }
 
 void SdlFrontEnd::FitScreen(RunSession& run) {
@@ -68,6 +100,7 @@ void SdlFrontEnd::FitScreen(RunSession& run) {
 void SdlFrontEnd::PlayFrame(RunSession& run, double elapsedSeconds) {
   FitScreen(run);
   run.Step(elapsedSeconds);
+  feedback_.Watch(run.scene());
   audio_.Listen(run.scene());
   Draw(run);
 }

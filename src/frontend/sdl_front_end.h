@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "frontend/core/board_feedback.h"
 #include "frontend/gl_renderer.h"
 #include "frontend/hud.h"
 #include "frontend/sdl_audio.h"
@@ -54,6 +57,7 @@ class SdlFrontEnd {
   ViewSizes& sizes() { return sizes_; }
   SdlInput& input() { return *input_; }
   SdlAudio& audio() { return audio_; }
+  Hud& hud() { return *hud_; }
 
   // Once the window is open: starts the drawing, then the run on the window's screen. False
   // with the reason on standard error.
@@ -67,13 +71,19 @@ class SdlFrontEnd {
   void Draw(RunSession& run);
 
   double frameMilliseconds = 0.0;  // the last frame's work, shown with the statistics
+  // Hands the menu's link to the system and says how; none copies it to the clipboard (the
+  // window's way).
+  std::function<std::string(const std::string& link)> share;
 
  private:
+  HudHooks Hooks(RunSession& run);
+
   GlWindow window_;
   SdlAudio audio_;                        // closed before the window quits SDL
   std::unique_ptr<GlRenderer> renderer_;  // ended before the window, whose context it draws in
   std::unique_ptr<Hud> hud_;              // ended before the renderer, started after it
   std::unique_ptr<SdlInput> input_;
+  BoardFeedback feedback_;  // the board's answers, drawn over it
   ViewSizes sizes_;
 };
 

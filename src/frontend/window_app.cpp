@@ -274,6 +274,8 @@ void WindowApp::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     ToggleFullscreen();
   } else if (code == SDL_SCANCODE_M) {
     front_.audio().ToggleMute();
+  } else if (code == SDL_SCANCODE_R) {
+    run_.Restart();  // the lifecycle's own restart: same blocks, a new finish column
   }
 }
 

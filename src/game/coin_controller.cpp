@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/game_manager.h"
 #include "game/saturating.h"
 #include "game/ui_manager.h"
 #include "platform/settings_store.h"
@@ -68,6 +69,8 @@ void CoinController::OnTriggerEnter(Collider& /*other*/) {
     store.SetInt(kCoinsKey, SaturatingIncrement(store.GetInt(kCoinsKey, 0)));
   }
   scene().log().Write("Coin collected");
+  if (GameManager* lifecycle = GameManager::Instance(scene()))
+    lifecycle->NoteCoinTaken(transform().position());
   scene().Remove(objectRef());
 }
 

@@ -33,6 +33,29 @@ void UIManager::CountCoin() {
   ShowCoins();
 }
 
+void UIManager::ResetCoins() {
+  scene().settings().GetInt(kCoinsKey, 0);
+  Coins = 0;
+  loaded_ = true;
+  scene().settings().SetInt(kCoinsKey, Coins);
+  ShowCoins();
+}
+
+int UIManager::CurrentCoins() {
+  if (!loaded_)
+    LoadCoins();
+  return Coins;
+}
+
+bool UIManager::SpendCoins(int price) {
+  if (CurrentCoins() < price)
+    return false;
+  Coins -= price;
+  scene().settings().SetInt(kCoinsKey, Coins);
+  ShowCoins();
+  return true;
+}
+
 UIManager& AddUIManager(Scene& scene, TextLabel& coinText) {
   GameObject& object = *scene.CreateObject("UI Manager").Get();
   UIManager& counter = object.AddBehaviour<UIManager>();

@@ -22,6 +22,13 @@ class UIManager : public Behaviour {
   // One more coin: counts it, stores the count and shows it. Safe before the first frame: the
   // stored count is loaded first, so an early coin never overwrites what earlier runs collected.
   void CountCoin();
+  // Back to no coins: stores 0 and shows it (the player reset their progress). The stored count
+  // is read first, so coins another game added meanwhile are cleared too.
+  void ResetCoins();
+  // The count, loaded from the store if the first frame has not come yet.
+  int CurrentCoins();
+  // Takes `price` coins, stores and shows the count; false, and nothing taken, with fewer.
+  bool SpendCoins(int price);
 
  private:
   void LoadCoins();

@@ -6,8 +6,28 @@
 #include <vector>
 
 #include "headless/runner.h"
+#include "platform/services.h"
+#include "session/run_outputs.h"
+#include "session/stats.h"
 
 namespace rf {
+namespace {
+
+// --stats: the statistics of the data folder's level record on standard output.
+int PrintStats(const RunOptions& options) {
+  auto read = ReadStoredRecord(RunDataFolder(options));
+  if (const auto* problem = std::get_if<std::string>(&read)) {
+    std::fprintf(stderr, "railflow: --stats: %s\n", problem->c_str());
+    return 1;
+  }
+  const StoredRecord& record = std::get<StoredRecord>(read);
+  PlayerStats stats = ComputeStats(record.events);
+  stats.coins = record.coins;
+  std::puts(StatsJson(stats).c_str());
+  return 0;
+}
+
+}  // namespace
 
 int RunCommandLine(int argc, char** argv, const std::function<int(const RunOptions&)>& window) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,6 +45,8 @@ int RunCommandLine(int argc, char** argv, const std::function<int(const RunOptio
     std::puts(VersionText().c_str());
     return 0;
   }
+  if (options.stats)
+    return PrintStats(options);
   if (!options.headless && window)
     return window(options);
   if (!options.headless) {

@@ -2,6 +2,9 @@
 // so that no standard library's distribution decides a maze.
 #include "platform/random.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace rf {
 namespace {
 
@@ -27,6 +30,18 @@ void Random::Seed(uint64_t seed) {
   uint64_t x = seed;
   for (uint64_t& word : state_)
     word = SplitMix(x);
+}
+
+Random::State Random::state() const {
+  State saved;
+  saved.seed = seed_;
+  std::copy(std::begin(state_), std::end(state_), std::begin(saved.words));
+  return saved;
+}
+
+void Random::Restore(const State& saved) {
+  seed_ = saved.seed;
+  std::copy(std::begin(saved.words), std::end(saved.words), std::begin(state_));
 }
 
 uint64_t Random::NextBits() {

@@ -7,6 +7,13 @@ namespace rf {
 
 class Random {
  public:
+  // Everything the next draws depend on: restoring it replays them exactly.
+  struct State {
+    uint64_t seed = 0;
+    uint64_t words[4] = {};
+    bool operator==(const State&) const = default;
+  };
+
   explicit Random(uint64_t seed = 1);
 
   void Seed(uint64_t seed);
@@ -16,6 +23,9 @@ class Random {
   // Uniform integer in [min, max); min when max <= min.
   int Range(int min, int max);
   uint64_t NextBits();
+
+  State state() const;
+  void Restore(const State& state);
 
   // The mappings from 64 raw bits that Value and Range use.
   static float ValueFromBits(uint64_t bits);

@@ -87,6 +87,13 @@ bool RecordingUrlOpener::Open(const std::string& url) {
   return true;
 }
 
+void LocalAnalyticsClient::ForgetLevelEvents() {
+  if (!record_)
+    return;
+  record_->Clear();
+  record_->Checkpoint();
+}
+
 void LocalAnalyticsClient::RecordLevelEvent(const LevelEventRecord& event) {
   ++recordedEvents;
   if (!record_)

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/settings_store.h"
@@ -55,6 +57,8 @@ struct LevelEventRecord {
   int chainLength = 0;        // rails laid at that moment
   double gameTime = 0.0;      // seconds of game time
   std::int64_t wallTime = 0;  // seconds since 1970
+  // Why a "lost" level was lost: "crossed" or "dead_end"; none for the other events.
+  std::optional<std::string> reason;
   bool operator==(const LevelEventRecord&) const = default;
 };
 
@@ -63,6 +67,8 @@ class LevelEventSink {
  public:
   virtual ~LevelEventSink() = default;
   virtual void Record(const LevelEventRecord& event) = 0;
+  // Forgets every level recorded so far (the player reset their progress).
+  virtual void Clear() {}
   // A good moment to make the record durable (a level just ended).
   virtual void Checkpoint() {}
 };
@@ -74,6 +80,8 @@ class AnalyticsClient {
   virtual bool initialized() const = 0;
   // Analytics that keep no level record ignore it.
   virtual void RecordLevelEvent(const LevelEventRecord& /*event*/) {}
+  // Forgets the level record kept so far, if any.
+  virtual void ForgetLevelEvents() {}
 };
 
 class SocialClient {
@@ -93,6 +101,7 @@ class LocalAnalyticsClient final : public AnalyticsClient {
   void Initialize() override { ++initializeCalls; }
   bool initialized() const override { return initializeCalls > 0; }
   void RecordLevelEvent(const LevelEventRecord& event) override;
+  void ForgetLevelEvents() override;
   int initializeCalls = 0;
   int recordedEvents = 0;
 
@@ -125,6 +134,16 @@ struct DataFolderStore {
 };
 // Counter keys ("Coins") add up what every game sharing the folder saved.
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log, LogSink warn);
+
+// What a data folder holds for the statistics, read without changing anything.
+struct StoredRecord {
+  std::vector<LevelEventRecord> events;  // oldest first; the web build keeps none
+  int coins = 0;                         // the stored coin count ("Coins")
+};
+// Reads the data folder; a folder with nothing saved yet is an empty record. The desktop build
+// gives the reason, one line, for a railflow.db that is not a regular file, not a database or
+// fails SQLite's quick check (nothing is moved aside or repaired).
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder);
 
 // Fills in every service left empty with its local, in-memory form.
 Services WithLocalDefaults(Services services);

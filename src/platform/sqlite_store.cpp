@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/quoted_text.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;  // another game's commit takes milliseconds
 constexpr int kMaxDamagedCopies = 1000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr const char* kDamagedCopyName = "railflow.db.bad";
 constexpr const char* kCounterKey = "Coins";
 
@@ -29,17 +30,23 @@ constexpr const char* kCreateLevelEvents =
     "CREATE TABLE IF NOT EXISTS level_events("
     "id INTEGER PRIMARY KEY, event TEXT NOT NULL, seed INTEGER NOT NULL, rows INTEGER NOT NULL, "
     "cols INTEGER NOT NULL, chain_length INTEGER NOT NULL, game_time REAL NOT NULL, "
-    "wall_time INTEGER NOT NULL)";
+    "wall_time INTEGER NOT NULL, reason TEXT)";
+// Version 1 kept no reason for a lost level.
+constexpr const char* kAddReason = "ALTER TABLE level_events ADD COLUMN reason TEXT";
 constexpr const char* kSelectKey = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kSelectAll = "SELECT key, value FROM settings ORDER BY key";
 constexpr const char* kUpsert =
     "INSERT INTO settings(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* kInsertEvent =
-    "INSERT INTO level_events(event, seed, rows, cols, chain_length, game_time, wall_time) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "INSERT INTO level_events(event, seed, rows, cols, chain_length, game_time, wall_time, "
+    "reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char* kSelectEvents =
-    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time FROM level_events "
+    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time, reason FROM level_events "
+    "ORDER BY id";
+// A database of version 1 that no newer game has opened yet.
+constexpr const char* kSelectEventsWithoutReason =
+    "SELECT event, seed, rows, cols, chain_length, game_time, wall_time, NULL FROM level_events "
     "ORDER BY id";
 
 std::string ErrnoText(int err) {
@@ -87,6 +94,18 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text == nullptr
              ? std::string()
              : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+}
+
+bool LevelEventsHaveReason(sqlite3* db) {
+  sqlite3_stmt* columns = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA table_info(level_events)", -1, &columns, nullptr) ==
+      SQLITE_OK) {
+    while (!found && sqlite3_step(columns) == SQLITE_ROW)
+      found = ColumnText(columns, 1) == "reason";
+  }
+  sqlite3_finalize(columns);
+  return found;
 }
 
 // The text of the old settings file; nullopt when there is none. Nothing but a regular file is
@@ -288,13 +307,15 @@ bool SqliteSettingsStore::SetUp(bool importOldFile, std::string& error) {
   }
   sqlite3_finalize(version);
   bool ok = schema >= 0;
-  if (ok && schema == 0) {
-    if (importOldFile)
-      ok = ImportOldSettings(error);
+  if (ok && schema == 0 && importOldFile)
+    ok = ImportOldSettings(error);
+  if (ok && !LevelEventsHaveReason(db_))
+    ok = Exec(kAddReason, error);
+  if (ok && schema < kSchemaVersion) {
     // The version is a constant: no text of any file reaches this statement.
-    ok = ok && Exec("PRAGMA user_version = 1", error);
+    ok = Exec("PRAGMA user_version = 2", error);
   }
-  static_assert(kSchemaVersion == 1, "the statement above writes the schema version");
+  static_assert(kSchemaVersion == 2, "the statement above writes the schema version");
   if (ok && Exec("COMMIT", error))
     return true;
   if (error.empty())
@@ -530,10 +551,21 @@ void SqliteSettingsStore::Record(const LevelEventRecord& event) {
     sqlite3_bind_int(insertEvent_, 5, event.chainLength);
     sqlite3_bind_double(insertEvent_, 6, event.gameTime);
     sqlite3_bind_int64(insertEvent_, 7, event.wallTime);
+    if (event.reason)
+      BindText(insertEvent_, 8, *event.reason);
     if (sqlite3_step(insertEvent_) != SQLITE_DONE && !eventsDropWarned_) {
       Log("settings: cannot add to the level record: " + DatabaseError());
       eventsDropWarned_ = true;
     }
+  } catch (...) {
+  }
+}
+
+void SqliteSettingsStore::Clear() {
+  try {
+    std::string error;
+    if (!TryOpen(error) || !Exec("DELETE FROM level_events", error))
+      Log("settings: cannot clear the level record: " + error);
   } catch (...) {
   }
 }
@@ -554,7 +586,8 @@ std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folde
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
           SQLITE_OK &&
       sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, kSelectEvents, -1, &select, nullptr) == SQLITE_OK) {
+      sqlite3_prepare_v2(db, LevelEventsHaveReason(db) ? kSelectEvents : kSelectEventsWithoutReason,
+                         -1, &select, nullptr) == SQLITE_OK) {
     while (sqlite3_step(select) == SQLITE_ROW) {
       LevelEventRecord& e = events.emplace_back();
       e.event = ColumnText(select, 0);
@@ -564,11 +597,80 @@ std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folde
       e.chainLength = sqlite3_column_int(select, 4);
       e.gameTime = sqlite3_column_double(select, 5);
       e.wallTime = sqlite3_column_int64(select, 6);
+      if (sqlite3_column_type(select, 7) != SQLITE_NULL)
+        e.reason = ColumnText(select, 7);
     }
   }
   sqlite3_finalize(select);
   sqlite3_close(db);
   return events;
+}
+
+namespace {
+
+// A database opened read-only for one look; closed with the object.
+struct ReadOnlyDatabase {
+  sqlite3* db = nullptr;
+  ~ReadOnlyDatabase() { sqlite3_close(db); }
+
+  // The first column of the first row of `sql`, or nothing; `error` says why the database could
+  // not answer (a query that finds nothing is no error).
+  std::optional<std::string> Text(const char* sql, std::string& error) const {
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::string> value;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(statement);
+      if (rc == SQLITE_ROW)
+        value = ColumnText(statement, 0);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+      error = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return value;
+  }
+  bool HasTable(const char* name, std::string& error) const {
+    const std::string sql =
+        std::string("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '") + name + "'";
+    return Text(sql.c_str(), error).has_value();
+  }
+};
+
+}  // namespace
+
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kDatabaseFileName;
+  const std::string shown = QuotedText(file.string());
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0)
+    return StoredRecord{};
+  if (!S_ISREG(info.st_mode))
+    return shown + " is " + KindOf(info.st_mode) + ", not a database";
+  ReadOnlyDatabase database;
+  if (sqlite3_open_v2(file.c_str(), &database.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return shown + " cannot be opened: " +
+           (database.db != nullptr ? sqlite3_errmsg(database.db) : "out of memory");
+  }
+  sqlite3_busy_timeout(database.db, kBusyTimeoutMs);
+  std::string error;
+  const std::optional<std::string> verdict = database.Text("PRAGMA quick_check", error);
+  if (!error.empty())
+    return shown + " cannot be read: " + error;
+  if (verdict != "ok")
+    return shown + " is damaged: " + QuotedText(verdict.value_or("no answer"), '"');
+  StoredRecord record;
+  if (database.HasTable("settings", error)) {
+    const std::string sql =
+        std::string("SELECT value FROM settings WHERE key = '") + kCounterKey + "'";
+    const auto coins = database.Text(sql.c_str(), error);
+    record.coins = coins ? ClampToInt(std::strtoll(coins->c_str(), nullptr, 10)) : 0;
+  }
+  if (database.HasTable("level_events", error))
+    record.events = ReadLevelEvents(folder);
+  if (!error.empty())
+    return shown + " cannot be read: " + error;
+  return record;
 }
 
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log,

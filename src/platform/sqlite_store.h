@@ -2,7 +2,9 @@
 // integer settings and the record of levels played.
 //
 //   settings(key TEXT PRIMARY KEY, value INTEGER)      one row per key
-//   level_events(id, event, seed, rows, cols, chain_length, game_time, wall_time)
+//   level_events(id, event, seed, rows, cols, chain_length, game_time, wall_time, reason)
+//                                            reason: why a level was lost, else NULL; a database
+//                                            made before it had the column gains it on opening
 //
 // Every change is committed at once (WAL, synchronous = NORMAL): a killed game loses nothing it
 // saved; a power cut may lose the last commits since a checkpoint. Several games may share the
@@ -60,6 +62,8 @@ class SqliteSettingsStore final : public SettingsStore, public LevelEventSink {
 
   // Appends one row to level_events; dropped (with one log line) while there is no database.
   void Record(const LevelEventRecord& event) override;
+  // Deletes every row of level_events (one log line if it cannot).
+  void Clear() override;
   // Moves what the write-ahead log holds into the database file, if no reader is in the way.
   void Checkpoint() override;
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/services.h"
+#include "platform/sqlite_store.h"
 
 namespace rf {
 
@@ -88,6 +89,13 @@ DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink
   auto store = std::make_shared<WebSettingsStore>(folder, std::move(log));
   store->AddCounterKey("Coins");
   return {store, nullptr};
+}
+
+// What --stats and the menu's stats panel read: the browser's record holds the coins alone.
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
+  StoredRecord record;
+  record.coins = WebSettingsStore(folder, nullptr).GetInt("Coins", 0);
+  return record;
 }
 
 }  // namespace rf

@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kRefusedTags = {"Generated Block", "Wall Block", "Bonus",
                                                           "Drill", "train"};
+// Board pieces without the placeable marker that a finger can still move onto.
+constexpr std::array<std::string_view, 3> kUnplaceablePieces = {"Generated Block", "Wall Block",
+                                                                "Start Pos"};
+
+bool IsUnplaceablePiece(const GameObject& object) {
+  for (std::string_view tag : kUnplaceablePieces) {
+    if (object.CompareTag(tag))
+      return true;
+  }
+  return false;
+}
+
+int WholeNumber(float coordinate) {
+  return static_cast<int>(RoundHalfEven(coordinate));
+}
 
 }  // namespace
 
@@ -24,12 +39,36 @@ void RailsPlacer::FixedUpdate() {
     return;
   const Ray ray = camera->ScreenPointToRay(scene().input().pointer, scene().screenSize());
   RaycastHit hit;
-  if (!scene().Raycast(ray, kRayLength, hit))
+  if (!scene().Raycast(ray, kRayLength, hit)) {
+    NoteTested(std::nullopt, false);
     return;
+  }
   GameObject* temp = hit.object.Get();
-  if (temp == nullptr || temp->GetBehaviour<Way>() == nullptr)
+  if (temp == nullptr) {
+    NoteTested(std::nullopt, false);
     return;
+  }
+  const Vec3 at = temp->transform().position();
+  const TestedCell cell{WholeNumber(at.x), WholeNumber(at.z)};
+  const bool onLast = !placedRails.empty() && WholeNumber(placedRails.back()->ClickX) == cell.row &&
+                      WholeNumber(placedRails.back()->ClickZ) == cell.col;
+  if (temp->GetBehaviour<Way>() == nullptr) {
+    const bool piece = IsUnplaceablePiece(*temp);
+    NoteTested(piece ? std::optional(cell) : std::nullopt, piece && !onLast);
+    return;
+  }
+  const size_t chainBefore = placedRails.size();
   CheckPlacament(*temp, hit);
+  NoteTested(cell, !onLast && placedRails.size() == chainBefore);
+}
+
+void RailsPlacer::NoteTested(std::optional<TestedCell> cell, bool refused) {
+  if (refused && cell && cell != lastTested_) {
+    ++refusals_.count;
+    refusals_.row = cell->row;
+    refusals_.col = cell->col;
+  }
+  lastTested_ = cell;
 }
 
 void RailsPlacer::CheckPlacament(GameObject& temp, const RaycastHit& hit) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/cell.h"
 #include "platform/touch_driver.h"
 #include "rails/placed_rail.h"
 #include "session/options.h"
@@ -15,12 +16,6 @@ namespace rf {
 class Scene;
 class MapGenerator;
 class RailsPlacer;
-
-struct Cell {
-  int row = 0;
-  int col = 0;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
 
 // A shortest path through open cells from `start` to `goal` (empty when there is none) whose
 // first step is not onto `cameFrom`, the cell the chain reached `start` from.

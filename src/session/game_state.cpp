@@ -4,6 +4,7 @@
 #include "drill/drill_controller.h"
 #include "game/game_manager.h"
 #include "game/ui_manager.h"
+#include "game/volume.h"
 #include "maze/map_generator.h"
 #include "platform/settings_store.h"
 #include "rails/rails_placer.h"
@@ -151,6 +152,47 @@ void WriteView(JsonWriter& json, const Scene& scene) {
   json.EndObject();
 }
 
+void WriteCell(JsonWriter& json, Cell cell) {
+  json.BeginArray();
+  json.Integer(cell.row);
+  json.Integer(cell.col);
+  json.EndArray();
+}
+
+void WriteOutcome(JsonWriter& json, const GameManager* lifecycle) {
+  json.Key("outcome");
+  if (lifecycle == nullptr || !lifecycle->outcome()) {
+    json.Null();
+    return;
+  }
+  const LevelOutcome& outcome = *lifecycle->outcome();
+  json.BeginObject();
+  json.Key("result");
+  json.String(LevelResultName(outcome.result));
+  json.Key("cell");
+  if (outcome.cell) {
+    WriteCell(json, *outcome.cell);
+  } else {
+    json.Null();
+  }
+  json.Key("level");
+  json.Integer(outcome.level);
+  json.EndObject();
+}
+
+void WriteHint(JsonWriter& json, const GameManager* lifecycle) {
+  json.Key("hint");
+  const std::vector<Cell> cells = lifecycle ? lifecycle->ShownHint() : std::vector<Cell>{};
+  if (cells.empty()) {
+    json.Null();
+    return;
+  }
+  json.BeginArray();
+  for (Cell cell : cells)
+    WriteCell(json, cell);
+  json.EndArray();
+}
+
 }  // namespace
 
 std::string GameStateJson(Scene& scene, uint64_t seed) {
@@ -211,6 +253,8 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
   json.Integer(lifecycle ? lifecycle->levelsWon : 0);
   json.Key("levels_lost");
   json.Integer(lifecycle ? lifecycle->levelsLost : 0);
+  WriteOutcome(json, lifecycle);
+  WriteHint(json, lifecycle);
   WriteDrill(json, scene);
   WriteWater(json, lifecycle);
   WriteView(json, scene);
@@ -225,6 +269,8 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
     json.Integer(value);
   }
   json.EndObject();
+  json.Key("volume");
+  json.Integer(StoredVolume(scene.settings()));
   json.EndObject();
   return json.text() + "\n";
 }

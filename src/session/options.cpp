@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "session/build_info.h"
 #include "session/parse_number.h"
+#include "session/share_link.h"
 
 namespace rf {
 namespace {
@@ -119,6 +120,22 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
           error = Bad(name, "not a whole number from 0 to 18446744073709551615: " + Quote(value));
         options.seed = seed;
       }
+    } else if (name == "--daily") {
+      options.daily = true;
+      if (inlineValue) {
+        options.dailyDate = ParseDate(*inlineValue);
+        if (!options.dailyDate)
+          error = Bad(name, "not a date written YYYY-MM-DD: " + Quote(*inlineValue));
+      }
+    } else if (name == "--maze") {
+      if (!(error = takeValue())) {
+        options.maze = ParseMazeCode(value);
+        if (!options.maze)
+          error = Bad(name, "not a maze code (80 hex digits from a share link): " + Quote(value));
+      }
+    } else if (name == "--stats") {
+      error = flag();
+      options.stats = true;
     } else if (name == "--frames") {
       if (!(error = takeValue())) {
         error = ParseCount(name, value, 0, std::numeric_limits<int>::max(), options.frames);
@@ -170,6 +187,12 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
     if (error)
       return *error;
   }
+  if (options.daily && options.seed)
+    return Bad("--daily/--seed", "give one of them: the daily maze has its own seed");
+  if (options.maze && (options.seed || options.daily)) {
+    return Bad(options.seed ? "--maze/--seed" : "--maze/--daily",
+               "give one of them: the maze code holds its own seed");
+  }
   if (static_cast<long>(options.rows) * options.cols > kMaxMazeCells) {
     return Bad("--rows/--cols", std::to_string(options.rows) + " x " +
                                     std::to_string(options.cols) + " is too large (at most " +
@@ -186,6 +209,10 @@ drill lay the track and the water run along it.
 With no options the game opens a window. Options:
   --headless           run without a window, deterministically (frames of exactly 1/60 s)
   --seed N             seed the random source (default: from the clock; the seed is logged)
+  --daily[=YYYY-MM-DD] play the maze of the day: its seed comes from the date (UTC, default
+                       today), the same on every platform; not with --seed
+  --maze CODE          start from the maze a share link names (its maze=CODE); not with --seed
+                       or --daily
   --frames N           run N frames, then exit (headless default 600; window: run until closed)
   --rows R --cols C    maze size (default 7 x 7; at least 4 rows and 5 columns)
   --data-dir DIR       folder of the settings store (default: the user's data folder for the
@@ -197,6 +224,8 @@ With no options the game opens a window. Options:
                        draws a path that loses: back across itself, else into a dead end,
                        and where no path can lose, the shortest path, which wins
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
+  --stats              print the statistics of the levels played (in --data-dir DIR, else the
+                       user's data folder) as one JSON object, and exit
   --screen WxH[@D]     the screen played on, in CSS pixels at D screen pixels per CSS pixel
                        (default 720x1280@1; a phone: 390x844@3); the window opens at W x H
                        and takes its display's own density

@@ -8,6 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/random.h"
+#include "session/daily.h"
+
 namespace rf {
 
 enum class AutoplayMode { Off, Shortest, Cross };
@@ -32,6 +35,12 @@ struct RunOptions {
   bool help = false;
   bool version = false;
   std::optional<uint64_t> seed;  // none: from the clock
+  // --daily[=YYYY-MM-DD]: the maze of that day; without a date, of today (UTC) when the run starts
+  bool daily = false;
+  std::optional<CalendarDate> dailyDate;
+  // --maze CODE: start from the level whose start a share link's maze code names
+  std::optional<Random::State> maze;
+  bool stats = false;  // --stats: print the level record's statistics as JSON and exit
   int frames = 600;
   bool framesGiven = false;
   int rows = 7;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/game_manager.h"
+#include "game/ui_manager.h"
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "session/cell_pointer.h"
@@ -56,12 +57,25 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
     case ScriptAction::Pointer:
       touches.Hover(e.point);
       break;
+    case ScriptAction::Retry:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->Retry();
+      break;
+    case ScriptAction::Hint:
+      if (GameManager* lifecycle = GameManager::Instance(scene))
+        lifecycle->ShowHint();
+      break;
   }
 }
 
 uint64_t ChooseSeed(const RunOptions& options) {
   if (options.seed)
     return *options.seed;
+  if (options.maze)
+    return options.maze->seed;
+  if (options.daily)
+    return DailySeed(options.dailyDate ? *options.dailyDate
+                                       : UtcDate(std::chrono::system_clock::now()));
   return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
                                std::chrono::microseconds(1));
 }
@@ -142,6 +156,7 @@ void RunSession::Start(Vec2 screenSize) {
   touches_ = std::make_unique<TouchDriver>(scene().input());
   if (options_.autoplay != AutoplayMode::Off)
     player_ = std::make_unique<Autoplayer>(options_.autoplay);
+  mazeSwitch_.Watch(scene());
 }
 
 void RunSession::Step(double elapsedSeconds) {
@@ -158,6 +173,10 @@ void RunSession::Step(double elapsedSeconds) {
   if (player_ && frame_ > lastScriptFrame_)
     player_->BeforeFrame(scene(), *touches_);
   game_->Step(FrameStep(elapsedSeconds, recorded_));
+  if (frame_ == 1)
+    AfterFirstFrame();
+  if (mazeSwitch_.pending())
+    SwitchMazeIfReady();
 }
 
 void RunSession::HoldScriptedCell(const ScriptEvent& event) {
@@ -174,6 +193,84 @@ bool RunSession::FramesDone() const {
 void RunSession::Restart() {
   if (GameManager* lifecycle = GameManager::Instance(scene()))
     lifecycle->Restart();
+}
+
+void RunSession::PlayDaily() {
+  PlayDaily(UtcDate(std::chrono::system_clock::now()));
+}
+
+void RunSession::PlayDaily(CalendarDate date) {
+  if (!started())
+    return;
+  mazeSwitch_.Request(DailySeed(date));
+  SwitchMazeIfReady();
+}
+
+void RunSession::SwitchMazeIfReady() {
+  if (!mazeSwitch_.SwitchIfReady(scene()))
+    return;
+  seed_ = scene().random().seed();
+  NoteFirstLevel();
+}
+
+// The first frame built the first maze of the seed; --maze puts the level it names in its place.
+void RunSession::AfterFirstFrame() {
+  if (options_.maze) {
+    StartMazeFrom(scene(), *options_.maze);
+  } else {
+    NoteFirstLevel();
+  }
+}
+
+void RunSession::NoteFirstLevel() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  if (lifecycle != nullptr && lifecycle->levelStart())
+    firstLevelStart_ = lifecycle->levelStart()->random;
+}
+
+std::optional<std::string> RunSession::ShareLink(std::string_view pageAddress) {
+  const GameManager* lifecycle = started() ? GameManager::Instance(scene()) : nullptr;
+  if (lifecycle == nullptr || !lifecycle->levelStart() ||
+      lifecycle->levelStart()->form != MazeBuild::Fresh) {
+    return std::nullopt;
+  }
+  const Random::State& start = lifecycle->levelStart()->random;
+  const auto [rows, cols] = MazeSize();
+  SharedMaze maze{rows, cols, start};
+  if (firstLevelStart_ == start)
+    maze.start = start.seed;
+  return rf::ShareLink(pageAddress, maze);
+}
+
+void RunSession::ResetProgress() {
+  if (!started())
+    return;
+  if (UIManager* counter = UIManager::Instance(scene()))
+    counter->ResetCoins();
+  else
+    scene().settings().SetInt(kCoinsKey, 0);
+  if (AnalyticsClient* analytics = scene().services().analytics.get())
+    analytics->ForgetLevelEvents();
+}
+
+void RunSession::Retry() {
+  if (GameManager* lifecycle = GameManager::Instance(scene()))
+    lifecycle->Retry();
+}
+
+bool RunSession::Hint() {
+  GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->ShowHint();
+}
+
+bool RunSession::HintAffordable() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr && lifecycle->HintAffordable();
+}
+
+std::vector<Cell> RunSession::HintCells() {
+  const GameManager* lifecycle = GameManager::Instance(scene());
+  return lifecycle != nullptr ? lifecycle->ShownHint() : std::vector<Cell>{};
 }
 
 void RunSession::ToggleMazeDebug() {

@@ -9,18 +9,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "content/game_session.h"
+#include "game/cell.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 #include "session/autoplayer.h"
+#include "session/maze_switch.h"
 #include "session/options.h"
 #include "session/run_outputs.h"
 #include "session/script.h"
+#include "session/share_link.h"
 
 namespace rf {
 
@@ -30,7 +34,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
 // Feeds one scripted event to the frame's touches.
 void ApplyScriptEvent(const ScriptEvent& event, Scene& scene, TouchDriver& touches);
 
-// The seed to use: the given one, else one from the clock.
+// The seed to use: the given one, else the daily maze's, else one from the clock.
 uint64_t ChooseSeed(const RunOptions& options);
 
 // Where a run's log and state go.
@@ -52,6 +56,8 @@ struct RunDriver {
   // Makes the address opener, given a sink for its lines in the game's log; none: addresses
   // are only recorded.
   std::function<std::shared_ptr<UrlOpener>(LogSink)> makeUrlOpener;
+  // The web page's address that share links open: the page's own on the page.
+  std::string pageAddress{BuiltPageAddress()};
 };
 
 class RunSession {
@@ -80,6 +86,27 @@ class RunSession {
 
   // Starts the level again, as the Restart control does.
   void Restart();
+  // Plays the maze of `date` (default: today, UTC), the first maze --daily=DATE starts with, at
+  // the game's size: at once, or right after the next maze is built when a level has just ended
+  // (the menu's daily maze). seed() is the day's seed from then on.
+  void PlayDaily();
+  void PlayDaily(CalendarDate date);
+  // Clears the player's progress: the stored coins (the coin text shows 0 at once) and the level
+  // record of the data folder. Other settings (the volume) stay. The level being played goes on.
+  void ResetProgress();
+  // The link that opens the level being played on the web page (the driver's pageAddress, or
+  // the one given): the seed for the first maze of a seed, else the level's maze code. None
+  // before the first maze, and for a level the Restart control rebuilt: its blocks come from
+  // the maze before it, which no link can name.
+  std::optional<std::string> ShareLink() { return ShareLink(driver_.pageAddress); }
+  std::optional<std::string> ShareLink(std::string_view pageAddress);
+  // Plays the current maze again exactly as it began, without the coins already taken in it.
+  void Retry();
+  // Spends coins on a hint when there are enough; whether one is shown.
+  bool Hint();
+  bool HintAffordable();
+  // The cells the hint shows now, in order; empty when none is shown.
+  std::vector<Cell> HintCells();
   // Shows or hides the maze's grid as text on the overlay.
   void ToggleMazeDebug();
   // Rows and columns of the maze being played (the options' before the first one is built).
@@ -101,6 +128,9 @@ class RunSession {
   void WriteLogLine(const std::string& line);
   // A scripted finger stays on the cell it was put on while the board moves under it.
   void HoldScriptedCell(const ScriptEvent& event);
+  void SwitchMazeIfReady();
+  void AfterFirstFrame();
+  void NoteFirstLevel();
 
   RunOptions options_;
   RunDriver driver_;
@@ -115,6 +145,9 @@ class RunSession {
   std::unique_ptr<GameSession> game_;
   std::unique_ptr<TouchDriver> touches_;
   std::unique_ptr<Autoplayer> player_;
+  MazeSwitch mazeSwitch_;
+  // Where the first level of seed_ began: a level that begins there is shared by its seed.
+  std::optional<Random::State> firstLevelStart_;
 };
 
 }  // namespace rf

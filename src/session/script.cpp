@@ -123,6 +123,12 @@ struct Reader {
       e.action = w[3] == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
       return std::nullopt;
     }
+    if (word == "retry" || word == "hint") {
+      if (w.size() != 2)
+        return Error("'" + std::string(word) + "' takes nothing more");
+      e.action = word == "retry" ? ScriptAction::Retry : ScriptAction::Hint;
+      return std::nullopt;
+    }
     if (word == "pointer") {
       if (w.size() != 4)
         return Error("expected 'pointer <x> <y>'");

@@ -10,7 +10,19 @@
 
 namespace rf {
 
-enum class ScriptAction { Down, Move, Up, Cancel, SecondDown, SecondUp, KeyDown, KeyUp, Pointer };
+enum class ScriptAction {
+  Down,
+  Move,
+  Up,
+  Cancel,
+  SecondDown,
+  SecondUp,
+  KeyDown,
+  KeyUp,
+  Pointer,
+  Retry,
+  Hint,
+};
 
 struct ScriptEvent {
   long frame = 1;  // the frame in which the event is seen; the first frame is 1

@@ -184,6 +184,7 @@ void WaterController::CheckForPlacedBlock() {
     if (entry.ClickX == x && entry.ClickZ == z && entry.isBlock) {
       scene().log().Write("We Lost bec of water");
       stop = true;
+      lifecycle->NoteLossCause(LevelResult::Crossed, {static_cast<int>(x), static_cast<int>(z)});
       lifecycle->OnLoose.Invoke();
     }
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/game_session.h"
 #include "frontend/core/hud_layout.h"
@@ -90,6 +91,58 @@ TEST(HudLayout, NoStripCoversTheBoardOrTheVehiclesWay) {
       EXPECT_LE(bottom, screen.window.y - strips.bottom + 0.5f) << Describe(screen, size);
       EXPECT_GE(left, 0.0f) << Describe(screen, size);
       EXPECT_LE(right, screen.window.x) << Describe(screen, size);
+    }
+  }
+}
+
+// The banner row sits in the top strip under the row of texts and buttons: a banner of any
+// length is a fingertip tall, stays inside the window and the strip and covers no item of the row.
+TEST(HudLayout, BannersLieInTheTopStripUnderItsRow) {
+  for (const Screen& screen : kScreens) {
+    const float ui = UiScale(screen.window, screen.density);
+    const HudStrips strips = HudStripsFor(screen.window, screen.density);
+    const float rowItem = std::max(ButtonHeight(ui), kLabelSize * kLargestLabelScale * 1.2f * ui);
+    const Vec2 anchors[] = {{0.0f, 0.0f}, {0.5f, 0.04f}, {0.9f, 0.04f}};
+    for (float textWidth : {10.0f, 300.0f, 5000.0f}) {
+      const HudRect banner = BannerRect(screen.window, strips, ui, textWidth);
+      EXPECT_GE(banner.height(), kMinButtonHeight) << Describe(screen);
+      EXPECT_GE(banner.min.x, 0.0f) << Describe(screen);
+      EXPECT_LE(banner.max.x, screen.window.x) << Describe(screen);
+      EXPECT_GT(banner.min.y, 0.0f) << Describe(screen);
+      EXPECT_LE(banner.max.y, strips.top) << Describe(screen);
+      EXPECT_NEAR((banner.min.x + banner.max.x) * 0.5f, screen.window.x * 0.5f, 0.5f);
+      for (Vec2 anchor : anchors) {
+        const Vec2 at = HudItemOrigin(anchor, screen.window, {120.0f, rowItem}, strips, 4.0f);
+        const HudRect item{at, {at.x + 120.0f, at.y + rowItem}};
+        EXPECT_FALSE(banner.Overlaps(item)) << Describe(screen);
+      }
+    }
+  }
+}
+
+// The menu's title, close button and rows: each a fingertip tall, inside the panel, the panel
+// inside the window, none over another, however many rows a page of the menu has.
+TEST(HudLayout, MenuRowsAreAFingertipTallAndFitTheWindow) {
+  for (const Screen& screen : kScreens) {
+    for (int count : {1, 7, 12}) {
+      const MenuLayout menu = LayOutMenu(screen.window, screen.density, count);
+      const HudRect whole{{0.0f, 0.0f}, screen.window};
+      ASSERT_EQ(menu.rows.size(), static_cast<size_t>(count));
+      std::vector<HudRect> items = menu.rows;
+      items.push_back(menu.title);
+      items.push_back(menu.close);
+      for (size_t i = 0; i < items.size(); ++i) {
+        const HudRect& item = items[i];
+        EXPECT_GE(item.height(), kMinButtonHeight - 0.01f) << Describe(screen, count);
+        EXPECT_GE(item.width(), kMinButtonHeight) << Describe(screen, count);
+        EXPECT_TRUE(menu.panel.Contains(item.min) && menu.panel.Contains(item.max))
+            << Describe(screen, count) << " item " << i;
+        for (size_t j = 0; j < i; ++j)
+          EXPECT_FALSE(item.Overlaps(items[j]))
+              << Describe(screen, count) << " items " << i << " and " << j;
+      }
+      EXPECT_TRUE(whole.Contains(menu.panel.min) && whole.Contains(menu.panel.max))
+          << Describe(screen, count);
     }
   }
 }

@@ -63,5 +63,20 @@ TEST(MiniMap, ItShowsTheMazeTheChainAndTheViewInsideTheBottomStrip) {
   }
 }
 
+TEST(MiniMap, ItKeepsClearOfTheButtonsInItsStrip) {
+  const Vec2 window{390, 844};
+  auto game = Game(31, window);
+  const HudStrips strips = HudStripsFor(window, 1.0f);
+  const float line = window.y - strips.bottom;
+  const HudRect hint{{340, line + 4}, {386, window.y - 4}};
+  const HudRect more{{140, line + 4}, {248, window.y - 4}};
+  const MiniMap map = DescribeMiniMap(game->scene(), window, strips, 8.0f, {hint, more});
+  ASSERT_TRUE(map.shown);
+  EXPECT_LE(map.frame.max.x, hint.min.x - 8.0f);
+  EXPECT_GE(map.frame.min.x, more.max.x + 8.0f);
+  const HudRect all{{0, line}, {window.x, window.y}};
+  EXPECT_FALSE(DescribeMiniMap(game->scene(), window, strips, 8.0f, {all}).shown);
+}
+
 }  // namespace
 }  // namespace rf

@@ -85,6 +85,40 @@ TEST(SoundWatcher, CoinsSavedBeforeTheFirstFrameDoNotChimeButNewOnesDo) {
   EXPECT_FALSE(watcher.Watch(s.scene()).coin);
 }
 
+// Two refused moves with the finger down, each heard once however long the finger stays.
+TEST(SoundWatcher, ARefusedMoveIsHeardOnce) {
+  Scenario s(7);
+  s.UseMaze({"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}, 2);
+  SoundWatcher watcher;
+  int refused = 0;
+  const auto hold = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      s.Step();
+      refused += watcher.Watch(s.scene()).refused;
+    }
+  };
+  s.Down({0, 3});
+  hold(3);
+  s.Move({1, 3});
+  hold(3);
+  EXPECT_EQ(refused, 0);
+  s.Move({2, 4});  // diagonal
+  hold(20);
+  EXPECT_EQ(refused, 1);
+  s.Move({3, 3});  // two rows on
+  hold(20);
+  EXPECT_EQ(refused, 2);
+}
+
+TEST(PlayCues, ARefusalPlaysItsSound) {
+  const SoundBank bank;
+  Mixer mixer(bank);
+  SoundCues cues;
+  cues.refused = true;
+  PlayCues(cues, mixer);
+  EXPECT_EQ(mixer.activeVoices(), 1);
+}
+
 TEST(PlayCues, StartsTheShotsAndSetsTheLoops) {
   const SoundBank bank;
   Mixer mixer(bank);

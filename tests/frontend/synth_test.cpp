@@ -13,8 +13,8 @@
 namespace rf {
 namespace {
 
-constexpr Sound kAll[] = {Sound::Coin,   Sound::Win,       Sound::Loss,     Sound::Rail,
-                          Sound::Button, Sound::DrillLoop, Sound::WaterLoop};
+constexpr Sound kAll[] = {Sound::Coin,   Sound::Win,       Sound::Loss,      Sound::Rail,
+                          Sound::Button, Sound::DrillLoop, Sound::WaterLoop, Sound::Refused};
 
 double Rms(const std::vector<float>& samples) {
   double sum = 0.0;
@@ -210,6 +210,25 @@ TEST(VolumeSetting, MuteGoesToNoneAndBackAndIsStored) {
     }
     EXPECT_EQ(settings.GetInt("Volume", -1), second);
     EXPECT_EQ(volume.percent(), second);
+  }
+}
+
+// The menu's slider: the volume is held to 0..100 and stored; slid to 0 it is muted, and
+// unmuting (M, the mute button) goes back to the volume it had before.
+TEST(VolumeSetting, TheSliderStoresItsVolumeAndMuteKnowsWhereToGoBack) {
+  struct Case {
+    int slid;
+    int expected;
+    int afterToggle;
+  };
+  for (const Case& c : {Case{55, 55, 0}, Case{140, 100, 0}, Case{-20, 0, 35}, Case{0, 0, 35}}) {
+    MemorySettingsStore settings;
+    settings.SetInt("Volume", 35);
+    VolumeSetting volume(settings);
+    EXPECT_EQ(volume.Set(c.slid), c.expected) << c.slid;
+    EXPECT_EQ(settings.GetInt("Volume", -1), c.expected) << c.slid;
+    EXPECT_EQ(volume.ToggleMute(), c.afterToggle) << c.slid;
+    EXPECT_EQ(settings.GetInt("Volume", -1), c.afterToggle) << c.slid;
   }
 }
 

@@ -74,6 +74,12 @@ inline std::string ScriptText(const std::vector<ScriptEvent>& events) {
       case ScriptAction::Pointer:
         text += "pointer " + FloatText(e.point.x) + " " + FloatText(e.point.y);
         break;
+      case ScriptAction::Retry:
+        text += "retry";
+        break;
+      case ScriptAction::Hint:
+        text += "hint";
+        break;
     }
     text += "\n";
   }
@@ -151,6 +157,8 @@ inline Fault Script(const uint8_t* data, size_t size) {
         break;
       case ScriptAction::KeyDown:
       case ScriptAction::KeyUp:
+      case ScriptAction::Retry:
+      case ScriptAction::Hint:
         break;
       case ScriptAction::Pointer:
         if (!std::isfinite(e.point.x) || !std::isfinite(e.point.y) || e.point.x < 0 ||

@@ -69,6 +69,15 @@ TEST_F(LevelRecord, EveryLevelStartedWonAndLostIsOneRowInOrder) {
         EXPECT_EQ(e.event, won > 0 ? "won" : "lost") << c.autoplay << " " << i;
         EXPECT_GT(e.chainLength, 0) << c.autoplay << " " << i;
       }
+      // A lost level says why, as the state's outcome does; the other rows have no reason.
+      if (e.event == "lost") {
+        ASSERT_TRUE(e.reason) << c.autoplay << " " << i;
+        EXPECT_TRUE(*e.reason == "crossed" || *e.reason == "dead_end") << *e.reason;
+        EXPECT_NE(state.find("\"outcome\":{\"result\":\"" + *e.reason + "\""), std::string::npos)
+            << "every loss of the crossing player has the same cause: " << *e.reason;
+      } else {
+        EXPECT_FALSE(e.reason) << c.autoplay << " " << i;
+      }
       EXPECT_EQ(e.seed, 11u);
       EXPECT_EQ(e.rows, 6);
       EXPECT_EQ(e.cols, 8);

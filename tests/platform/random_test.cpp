@@ -99,5 +99,23 @@ TEST(RandomSource, MatchesXoshiro256StarStarSeededBySplitMix) {
   EXPECT_NEAR(mapped.Value(), 0.5741057f, 1e-6f);
 }
 
+TEST(RandomSource, RestoredStateReplaysTheDrawsThatFollowedIt) {
+  Random source(99);
+  source.Range(0, 100);
+  const Random::State saved = source.state();
+  std::vector<uint64_t> after;
+  for (int i = 0; i < 8; ++i)
+    after.push_back(source.NextBits());
+  // Another seed and more draws in between: restoring undoes all of it, the seed included.
+  source.Seed(5);
+  source.Value();
+  source.Restore(saved);
+  EXPECT_EQ(source.seed(), 99u);
+  EXPECT_EQ(source.state(), saved);
+  for (uint64_t expected : after)
+    EXPECT_EQ(source.NextBits(), expected);
+  EXPECT_NE(source.state(), saved);
+}
+
 }  // namespace
 }  // namespace rf

@@ -839,10 +839,10 @@ TEST(DatabaseSettingsStoreTest, AFolderOrFileThatCannotBeUsedWarnsThePlayerOnce)
 TEST(DatabaseSettingsStoreTest, KeepsTheLevelRecordInOrderAcrossStarts) {
   TempFolder dir;
   const std::vector<LevelEventRecord> events = {
-      {"started", 18446744073709551615ull, 7, 7, 0, 0.0, 1766534400},
-      {"won", 18446744073709551615ull, 7, 7, 12, 9.5, 1766534410},
-      {"started", 3, 9, 6, 0, 13.5, 1766534414},
-      {"lost", 3, 9, 6, 4, 20.25, 1766534421},
+      {"started", 18446744073709551615ull, 7, 7, 0, 0.0, 1766534400, std::nullopt},
+      {"won", 18446744073709551615ull, 7, 7, 12, 9.5, 1766534410, std::nullopt},
+      {"started", 3, 9, 6, 0, 13.5, 1766534414, std::nullopt},
+      {"lost", 3, 9, 6, 4, 20.25, 1766534421, "dead_end"},
   };
   {
     SqliteSettingsStore store(dir.path(), {});
@@ -865,6 +865,41 @@ TEST(DatabaseSettingsStoreTest, KeepsTheLevelRecordInOrderAcrossStarts) {
   EXPECT_EQ(ReadLevelEvents(dir.path()), events);
   EXPECT_TRUE(ReadLevelEvents(dir.path() / "nowhere").empty());
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+}
+
+// A database as the first version of the level record made it: no reason for a lost level.
+void MakeDatabaseWithoutReasons(const fs::path& folder) {
+  ExecOn(folder,
+         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+         "WITHOUT ROWID;"
+         "CREATE TABLE level_events(id INTEGER PRIMARY KEY, event TEXT NOT NULL, "
+         "seed INTEGER NOT NULL, rows INTEGER NOT NULL, cols INTEGER NOT NULL, "
+         "chain_length INTEGER NOT NULL, game_time REAL NOT NULL, wall_time INTEGER NOT NULL);"
+         "INSERT INTO settings VALUES('Coins', 5);"
+         "INSERT INTO level_events(event, seed, rows, cols, chain_length, game_time, wall_time) "
+         "VALUES('lost', 4, 7, 7, 6, 12.5, 1766534400);"
+         "PRAGMA user_version = 1;");
+}
+
+TEST(DatabaseSettingsStoreTest, AnOlderLevelRecordIsReadAndGainsTheLossReason) {
+  TempFolder dir;
+  MakeDatabaseWithoutReasons(dir.path());
+  const LevelEventRecord old{"lost", 4, 7, 7, 6, 12.5, 1766534400, std::nullopt};
+  EXPECT_EQ(ReadLevelEvents(dir.path()), std::vector<LevelEventRecord>{old})
+      << "read as it is, before any game opened it";
+  const LevelEventRecord now{"lost", 4, 7, 7, 9, 30.0, 1766534460, "crossed"};
+  {
+    SqliteSettingsStore store(dir.path(), {});
+    EXPECT_EQ(store.GetInt("Coins"), 5);
+    store.Record(now);
+  }
+  EXPECT_EQ(ReadLevelEvents(dir.path()), (std::vector<LevelEventRecord>{old, now}));
+  {
+    // Opening it again finds the column there and adds nothing.
+    SqliteSettingsStore store(dir.path(), {});
+    store.Record(now);
+  }
+  EXPECT_EQ(ReadLevelEvents(dir.path()), (std::vector<LevelEventRecord>{old, now, now}));
 }
 
 TEST(DatabaseSettingsStoreTest, TheStoreFilesAreKnownByName) {

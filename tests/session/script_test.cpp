@@ -19,15 +19,17 @@ TEST(Script, ReadsEveryKindOfEvent) {
       "9 pointer 10.5 20\n"
       "9 key P up\n"
       "10 down 1 3\n"
-      "11 cancel";
+      "11 cancel\n"
+      "12 retry\n"
+      "12 hint";
   auto parsed = ParseScript(text, "s.txt", {});
   ASSERT_TRUE(std::holds_alternative<std::vector<ScriptEvent>>(parsed))
       << std::get<ScriptError>(parsed).message;
   const auto& events = std::get<std::vector<ScriptEvent>>(parsed);
   const std::vector<ScriptAction> actions = {
-      ScriptAction::Down,     ScriptAction::Move,  ScriptAction::KeyDown, ScriptAction::SecondDown,
-      ScriptAction::SecondUp, ScriptAction::Up,    ScriptAction::Pointer, ScriptAction::KeyUp,
-      ScriptAction::Down,     ScriptAction::Cancel};
+      ScriptAction::Down,     ScriptAction::Move,   ScriptAction::KeyDown, ScriptAction::SecondDown,
+      ScriptAction::SecondUp, ScriptAction::Up,     ScriptAction::Pointer, ScriptAction::KeyUp,
+      ScriptAction::Down,     ScriptAction::Cancel, ScriptAction::Retry,   ScriptAction::Hint};
   ASSERT_EQ(events.size(), actions.size());
   for (size_t i = 0; i < actions.size(); ++i)
     EXPECT_EQ(events[i].action, actions[i]) << i;
@@ -62,6 +64,8 @@ TEST(Script, FaultsNameTheFileLineAndReason) {
       {"1 pointer 1 nan", "s.txt:1: not a screen position"},
       {"1 pointer 9999 1", "s.txt:1: point is outside the screen"},
       {"1 up extra", "s.txt:1: 'up' takes nothing more"},
+      {"1 retry now", "s.txt:1: 'retry' takes nothing more"},
+      {"1 hint 3", "s.txt:1: 'hint' takes nothing more"},
       {"99999999999999999999 up", "s.txt:1: not a frame number"},
   };
   for (const Case& c : cases) {

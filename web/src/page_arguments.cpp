@@ -2,6 +2,8 @@
 // command line's own parser, so the page refuses exactly what the game would, for the reason the
 // game gives. The page hands the arguments over one at a time, each percent-encoded
 // (encodeURIComponent), so that any character, a zero byte too, reaches the parser as it came.
+#include "page_arguments.h"
+
 #include <emscripten.h>
 
 #include <optional>
@@ -47,6 +49,12 @@ std::string PercentDecoded(std::string_view text) {
 }
 
 }  // namespace
+
+std::string PageOwnAddress() {
+  const char* address = emscripten_run_script_string("location.origin + location.pathname");
+  return address != nullptr ? address : "";
+}
+
 }  // namespace rf
 
 extern "C" {

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "frontend/core/vibration.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
+#include "page_arguments.h"
 #include "session/cell_pointer.h"
 #include "session/json_writer.h"
 #include "session/run_session.h"
@@ -33,6 +35,7 @@ RunDriver PageDriver() {
   driver.outputs = RunOutputPlace::StandardOutput;
   driver.defaultDataDir = std::filesystem::path(kWebDataFolder);
   driver.makeUrlOpener = [](LogSink log) { return std::make_shared<WebUrlOpener>(std::move(log)); };
+  driver.pageAddress = PageOwnAddress();
   return driver;
 }
 
@@ -50,6 +53,7 @@ class WebApp {
   // Hands an address to the game's opener, as the link button does.
   bool OpenAddress(const std::string& url) { return run_.scene().services().urlOpener->Open(url); }
   std::string CellPointsJson();
+  std::string ControlsJson() { return front_.hud().ControlsJson(); }
 
  private:
   bool OpenWindow();
@@ -117,19 +121,30 @@ void WebApp::UpdateSizes() {
 }
 
 void WebApp::HandleEvent(const SDL_Event& e) {
-  if (front_.input().Handle(e, front_.sizes().window) || e.type != SDL_WINDOWEVENT)
+  if (front_.input().Handle(e, front_.sizes().window))
+    return;
+  if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+    if (e.key.keysym.scancode == SDL_SCANCODE_M)
+      front_.audio().ToggleMute();
+    else if (e.key.keysym.scancode == SDL_SCANCODE_R)
+      run_.Restart();  // the lifecycle's own restart: same blocks, a new finish column
+  }
+  if (e.type != SDL_WINDOWEVENT)
     return;
   switch (e.window.event) {
     case SDL_WINDOWEVENT_HIDDEN:
     case SDL_WINDOWEVENT_MINIMIZED:
-      // The page went to the background: the browser takes the touches back.
+      // The page went to the background: the browser takes the touches back, and the sound
+      // holds (the page also suspends its audio while hidden).
       if (!hidden_)
         front_.input().CancelAll();
       hidden_ = true;
+      front_.audio().SetPaused(true);
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
       hidden_ = false;
+      front_.audio().SetPaused(false);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -149,6 +164,7 @@ bool WebApp::Start() {
     exitStatus_ = 1;
     return false;
   }
+  front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
   return true;
 }
@@ -167,6 +183,7 @@ void WebApp::Frame() {
   }
   UpdateSizes();
   front_.PlayFrame(run_, start - last_);
+  Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;
   front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;
   SyncSettingsToBrowser();
@@ -256,6 +273,14 @@ EMSCRIPTEN_KEEPALIVE const char* railflow_state_json() {
 // handed to the browser, 0 when refused.
 EMSCRIPTEN_KEEPALIVE int railflow_open_address(const char* url) {
   return rf::g_app && url != nullptr && rf::g_app->OpenAddress(url) ? 1 : 0;
+}
+
+// The on-screen controls as laid out in the last frame (see Hud::ControlsJson), in page pixels.
+EMSCRIPTEN_KEEPALIVE const char* railflow_controls() {
+  if (!rf::g_app)
+    return nullptr;
+  rf::g_text = rf::g_app->ControlsJson();
+  return rf::g_text.c_str();
 }
 
 // {"rows", "cols", "window", "drawable", "points": [row][col] = [x, y] in page pixels}.

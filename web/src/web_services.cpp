@@ -16,6 +16,45 @@ EM_JS(int, railflow_open_tab, (const char* url), {
   }
 });
 
+// clang-format off: the bodies are JavaScript
+EM_JS(void, railflow_vibrate, (const int* pattern, int count), {
+  if (!navigator.vibrate)
+    return;
+  var steps = [];
+  for (var i = 0; i < count; i++)
+    steps.push(HEAP32[(pattern >> 2) + i]);
+  try {
+    navigator.vibrate(steps);
+  } catch (error) {
+    // a browser may refuse before the first touch
+  }
+});
+
+// The share sheet needs the tap that asked for it: the link is handed over in the frame the
+// button was lifted, within the tap's grace period.
+EM_JS(int, railflow_share, (const char* text), {
+  var link = UTF8ToString(text);
+  var copy = function() {
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(
+          function() { console.log('railflow: link copied'); },
+          function(error) { console.warn('railflow: cannot copy the link: ' + error); });
+    } else {
+      console.warn('railflow: no share sheet and no clipboard for the link');
+    }
+  };
+  if (navigator.share) {
+    navigator.share({title : 'Railflow', url : link}).catch(function(error) {
+      if (!error || error.name != 'AbortError')
+        copy();
+    });
+    return 1;
+  }
+  copy();
+  return 0;
+});
+// clang-format on
+
 EM_JS(void, railflow_sync_files, (), {
   if (Module.railflowSyncFiles)
     Module.railflowSyncFiles();
@@ -37,6 +76,15 @@ bool WebUrlOpener::Open(const std::string& url) {
     return false;
   }
   return true;
+}
+
+void Vibrate(const std::vector<int>& pattern) {
+  if (!pattern.empty())
+    railflow_vibrate(pattern.data(), static_cast<int>(pattern.size()));
+}
+
+std::string ShareLink(const std::string& link) {
+  return railflow_share(link.c_str()) == 1 ? "Link shared" : "Link copied";
 }
 
 void SyncSettingsToBrowser() {

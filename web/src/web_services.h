@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 
@@ -17,6 +18,14 @@ class WebUrlOpener final : public UrlOpener {
  private:
   LogSink log_;
 };
+
+// A short vibration of the phone (navigator.vibrate where the browser has it): milliseconds on,
+// off, on, ...
+void Vibrate(const std::vector<int>& pattern);
+
+// Hands the maze's link to the system's share sheet (navigator.share) where there is one, else
+// copies it to the clipboard; "Link shared" or "Link copied".
+std::string ShareLink(const std::string& link);
 
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
 // the folder); cheap when nothing changed, so it runs every frame.

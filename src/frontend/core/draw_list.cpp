@@ -13,6 +13,8 @@ void DrawList::Clear() {
     list.clear();
   for (auto& list : translucent)
     list.clear();
+  for (auto& list : overlay)
+    list.clear();
   meshes.clear();
   min = glm::vec3(1e30f);
   max = glm::vec3(-1e30f);
@@ -23,6 +25,8 @@ size_t DrawList::instanceCount() const {
   for (const auto& list : opaque)
     n += list.size();
   for (const auto& list : translucent)
+    n += list.size();
+  for (const auto& list : overlay)
     n += list.size();
   return n;
 }

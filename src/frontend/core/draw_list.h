@@ -34,6 +34,9 @@ struct DrawList {
   std::array<std::vector<DrawInstance>, kShapeCount> opaque;
   std::array<std::vector<DrawInstance>, kShapeCount> translucent;  // water and see-through looks
   std::vector<MeshDraw> meshes;
+  // Flat marks drawn last, over everything and in order, see-through: the board's answers to
+  // the player (the scene itself never puts anything here).
+  std::array<std::vector<DrawInstance>, kShapeCount> overlay;
   // Box around the origins of everything drawn (empty when min > max).
   glm::vec3 min{1e30f}, max{-1e30f};
 

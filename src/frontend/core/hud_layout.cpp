@@ -2,6 +2,7 @@
 #include "frontend/core/hud_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/camera.h"
 #include "scenery/board_camera.h"
@@ -43,13 +44,66 @@ HudStrips HudStripsFor(Vec2 windowSize, float pixelDensity) {
   const float ui = UiScale(windowSize, pixelDensity);
   const float labelHeight = kLabelSize * kLargestLabelScale * kLineHeight * ui;
   const float row = std::max(ButtonHeight(ui), labelHeight);
-  return {row + 2.0f * HudMargin(ui), ButtonHeight(ui) + 2.0f * HudMargin(ui)};
+  const float margin = HudMargin(ui);
+  const float banner = std::max(kMinButtonHeight, (kBannerSize * kLineHeight + 14.0f) * ui);
+  HudStrips strips;
+  strips.top = row + banner + 3.0f * margin;
+  strips.bottom = ButtonHeight(ui) + 2.0f * margin;
+  strips.banner = banner;
+  strips.margin = margin;
+  return strips;
 }
 
 Vec2 HudItemOrigin(Vec2 anchor, Vec2 windowSize, Vec2 size, HudStrips strips, float margin) {
   const float across = AnchoredTextOrigin(anchor, windowSize, size, margin).x;
-  const float middle = anchor.y < 0.5f ? strips.top * 0.5f : windowSize.y - strips.bottom * 0.5f;
+  const float topRow = strips.top - strips.banner - strips.margin;
+  const float middle = anchor.y < 0.5f ? topRow * 0.5f : windowSize.y - strips.bottom * 0.5f;
   return {across, middle - size.y * 0.5f};
+}
+
+HudRect BannerRect(Vec2 windowSize, HudStrips strips, float ui, float textWidth) {
+  const float padding = 24.0f * ui;
+  const float width = std::min(windowSize.x - 2.0f * strips.margin, textWidth + 2.0f * padding);
+  const float left = (windowSize.x - width) * 0.5f;
+  const float bottom = strips.top - strips.margin;
+  return {{left, bottom - strips.banner}, {left + width, bottom}};
+}
+
+MenuLayout LayOutMenu(Vec2 windowSize, float pixelDensity, int rowCount) {
+  const float ui = UiScale(windowSize, pixelDensity);
+  const float margin = HudMargin(ui);
+  const float padding = 14.0f * ui;
+  const float gap = std::max(6.0f, 8.0f * ui);
+  const float rowHeight = ButtonHeight(ui);
+  const float roomAcross = windowSize.x - 2.0f * (margin + padding);
+  const float roomDown = windowSize.y - 2.0f * (margin + padding) - rowHeight - gap;
+  const int count = std::max(rowCount, 1);
+  const int perColumnFits =
+      std::max(1, static_cast<int>(std::floor((roomDown + gap) / (rowHeight + gap))));
+  const int columns = (count + perColumnFits - 1) / perColumnFits;
+  const int perColumn = (count + columns - 1) / columns;
+  const float widest = (roomAcross - static_cast<float>(columns - 1) * gap) / columns;
+  const float column = std::min(widest, std::max(320.0f, 460.0f * ui));
+
+  const float width = 2.0f * padding + columns * column + static_cast<float>(columns - 1) * gap;
+  const float height = 2.0f * padding + rowHeight + perColumn * (rowHeight + gap);
+  MenuLayout layout;
+  const Vec2 corner{(windowSize.x - width) * 0.5f,
+                    std::max(margin, (windowSize.y - height) * 0.5f)};
+  layout.panel = {corner, {corner.x + width, corner.y + height}};
+  const Vec2 inner{corner.x + padding, corner.y + padding};
+  const float closeWidth = std::min(std::max(rowHeight * 1.8f, 130.0f * ui), width * 0.4f);
+  const float right = layout.panel.max.x - padding;
+  layout.close = {{right - closeWidth, inner.y}, {right, inner.y + rowHeight}};
+  layout.title = {inner, {layout.close.min.x - gap, inner.y + rowHeight}};
+  for (int i = 0; i < rowCount; ++i) {
+    const int across = i / perColumn;
+    const int down = i % perColumn;
+    const float x = inner.x + static_cast<float>(across) * (column + gap);
+    const float y = inner.y + rowHeight + gap + static_cast<float>(down) * (rowHeight + gap);
+    layout.rows.push_back({{x, y}, {x + column, y + rowHeight}});
+  }
+  return layout;
 }
 
 void KeepBoardClearOfHud(Scene& scene, Vec2 windowSize, float pixelDensity) {

@@ -2,6 +2,7 @@
 #include "frontend/core/mini_map.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "game/game_manager.h"
 #include "maze/map_generator.h"
@@ -49,9 +50,25 @@ void AddWalls(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
   }
 }
 
+// The right edge of the rightmost place of `width` x `height` on the strip's line that none of
+// `taken` overlaps, or nothing.
+std::optional<float> FreeRightEdge(float right, float width, float top, float bottom, float margin,
+                                   const std::vector<HudRect>& taken) {
+  for (size_t tries = 0; tries <= taken.size(); ++tries) {
+    const HudRect place{{right - width - margin, top}, {right + margin, bottom}};
+    auto hit = std::find_if(taken.begin(), taken.end(),
+                            [&](const HudRect& r) { return r.Overlaps(place); });
+    if (hit == taken.end())
+      return right - width >= margin ? std::optional<float>(right) : std::nullopt;
+    right = hit->min.x - margin;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-MiniMap DescribeMiniMap(const Scene& scene, Vec2 windowSize, HudStrips strips, float margin) {
+MiniMap DescribeMiniMap(const Scene& scene, Vec2 windowSize, HudStrips strips, float margin,
+                        const std::vector<HudRect>& taken) {
   MiniMap map;
   const Camera* camera = scene.mainCamera();
   const BoardCamera* framing =
@@ -66,9 +83,15 @@ MiniMap DescribeMiniMap(const Scene& scene, Vec2 windowSize, HudStrips strips, f
     return map;
   MapScale scale;
   scale.cell = tall / static_cast<float>(std::max(grid.rows, grid.cols));
-  scale.frame.max = {windowSize.x - margin, windowSize.y - margin};
-  scale.frame.min = {scale.frame.max.x - scale.cell * static_cast<float>(grid.cols),
-                     scale.frame.max.y - scale.cell * static_cast<float>(grid.rows)};
+  const float width = scale.cell * static_cast<float>(grid.cols);
+  const float bottom = windowSize.y - margin;
+  const float top = bottom - scale.cell * static_cast<float>(grid.rows);
+  const std::optional<float> right =
+      FreeRightEdge(windowSize.x - margin, width, top, bottom, margin, taken);
+  if (!right)
+    return map;
+  scale.frame.max = {*right, bottom};
+  scale.frame.min = {*right - width, top};
   map.shown = true;
   map.frame = scale.frame;
   AddWalls(map, grid, scale);

@@ -1,6 +1,6 @@
 // The mini-map of a board the camera follows: the whole maze, the chain and the part in view,
-// in the bottom-right corner of the HUD's bottom strip, clear of the board and the buttons. Worked
-// out without the window, then drawn by the HUD.
+// in the HUD's bottom strip as far right as the buttons there leave room, clear of the board.
+// Worked out without the window, then drawn by the HUD.
 #pragma once
 
 #include <vector>
@@ -22,7 +22,9 @@ struct MiniMap {
   Vec2 view[4];                 // the corners of the part in view, clipped to the frame
 };
 
-// `margin` is kept free around the map inside the strip.
-MiniMap DescribeMiniMap(const Scene& scene, Vec2 windowSize, HudStrips strips, float margin);
+// `margin` is kept free around the map inside the strip and beside the `taken` rectangles (the
+// on-screen controls); without room the map is not shown.
+MiniMap DescribeMiniMap(const Scene& scene, Vec2 windowSize, HudStrips strips, float margin,
+                        const std::vector<HudRect>& taken = {});
 
 }  // namespace rf

@@ -63,6 +63,7 @@ SoundCues SoundWatcher::Watch(Scene& scene) {
     cues.rail = now.chain > last_->chain;
   }
   last_ = now;
+  cues.refused = refusals_.Watch(scene).has_value();
   cues.drillMoving = drill_.Moved(DrillPosition(scene));
   cues.waterMoving = water_.Moved(WaterPosition(scene));
   return cues;
@@ -72,7 +73,8 @@ void PlayCues(const SoundCues& cues, Mixer& mixer) {
   const std::pair<bool, Sound> shots[] = {{cues.coin, Sound::Coin},
                                           {cues.win, Sound::Win},
                                           {cues.loss, Sound::Loss},
-                                          {cues.rail, Sound::Rail}};
+                                          {cues.rail, Sound::Rail},
+                                          {cues.refused, Sound::Refused}};
   for (const auto& [happened, sound] : shots)
     if (happened)
       mixer.Play(sound);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "frontend/core/board_feedback.h"
 #include "frontend/core/synth.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -18,6 +19,7 @@ struct SoundCues {
   bool rail = false;         // the chain grew by a cell
   bool drillMoving = false;  // the drill drove (or did within the last few frames)
   bool waterMoving = false;  // the water ran (or did within the last few frames)
+  bool refused = false;      // the finger moved onto a cell the chain cannot take
 };
 
 // Compares the scene after each frame with the one before. The first frame watched only takes
@@ -47,6 +49,7 @@ class SoundWatcher {
   static Counts CountsOf(Scene& scene);
 
   std::optional<Counts> last_;
+  RefusalWatch refusals_;
   Mover drill_;
   Mover water_;
 };

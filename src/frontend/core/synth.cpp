@@ -108,6 +108,20 @@ std::vector<float> Button() {
   return out;
 }
 
+// A dull double buzz, low and short: a square a minor second apart, twice.
+std::vector<float> Refused() {
+  const double blip = 0.07;
+  std::vector<float> out(Frames(2.0 * blip));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const double inBlip = std::fmod(t, blip);
+    const double hertz = t < blip ? 185.0 : 175.0;
+    out[i] = static_cast<float>((0.6 * Square(hertz * t) + 0.4 * Sine(hertz * 0.5 * t)) *
+                                Pluck(inBlip, blip, 25.0));
+  }
+  return out;
+}
+
 // Low-passed noise: each sample moves `smoothing` of the way towards a fresh random value.
 std::vector<float> Rumble(std::size_t frames, uint64_t seed, double smoothing) {
   std::vector<float> out(frames);
@@ -194,6 +208,8 @@ std::size_t SoundFrames(Sound sound) {
       return Frames(1.0);
     case Sound::WaterLoop:
       return Frames(2.0);
+    case Sound::Refused:
+      return Frames(0.14);
   }
   return 0;
 }
@@ -221,6 +237,9 @@ std::vector<float> SynthesiseSound(Sound sound) {
       break;
     case Sound::WaterLoop:
       samples = WaterLoop();
+      break;
+    case Sound::Refused:
+      samples = Refused();
       break;
   }
   Normalise(samples, IsLoop(sound) ? kLoopPeak : kPeak);
@@ -303,13 +322,22 @@ void Mixer::Fill(int16_t* out, std::size_t frames, int channels) {
 
 VolumeSetting::VolumeSetting(SettingsStore& settings)
     : settings_(&settings),
-      percent_(std::clamp(settings.GetInt(kVolumeKey, kDefaultVolume), 0, 100)),
+      percent_(StoredVolume(settings)),
       unmuted_(percent_ > 0 ? percent_ : kDefaultVolume) {}
 
 int VolumeSetting::ToggleMute() {
   if (percent_ > 0)
     unmuted_ = percent_;
   percent_ = percent_ > 0 ? 0 : unmuted_;
+  settings_->SetInt(kVolumeKey, percent_);
+  return percent_;
+}
+
+int VolumeSetting::Set(int percent) {
+  const int held = std::clamp(percent, 0, 100);
+  if (held == 0 && percent_ > 0)
+    unmuted_ = percent_;
+  percent_ = held;
   settings_->SetInt(kVolumeKey, percent_);
   return percent_;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/volume.h"
+
 namespace rf {
 
 class SettingsStore;
@@ -20,8 +22,9 @@ enum class Sound {
   Button,     // an on-screen button pressed
   DrillLoop,  // played round and round while the drill drives
   WaterLoop,  // played round and round while the water runs
+  Refused,    // the finger moved onto a cell the chain cannot take
 };
-inline constexpr int kSoundCount = 7;
+inline constexpr int kSoundCount = 8;
 
 // Whether a sound is played round and round rather than once.
 bool IsLoop(Sound sound);
@@ -86,9 +89,6 @@ class Mixer {
   int volume_ = 80;
 };
 
-inline constexpr const char* kVolumeKey = "Volume";
-inline constexpr int kDefaultVolume = 80;
-
 // The player's volume, 0 to 100, kept in the settings store. Mute sets it to 0 and back to what
 // it was before (the default when it was already 0 at start-up).
 class VolumeSetting {
@@ -97,6 +97,9 @@ class VolumeSetting {
   int percent() const { return percent_; }
   // Mutes or unmutes, stores the new volume and returns it.
   int ToggleMute();
+  // The player's choice (held to 0..100), stored and returned. Set to 0 it is muted: unmuting
+  // then goes back to the volume before.
+  int Set(int percent);
 
  private:
   SettingsStore* settings_;

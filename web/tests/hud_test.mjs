@@ -1,0 +1,352 @@
+// The game page's HUD in headless Chromium on a phone-sized touch screen:
+//  - the sound starts at a touch, as browsers require (a held AudioContext runs after it), is
+//    suspended while the page is hidden and runs again when it is shown;
+//  - the menu opens and closes by touch;
+//  - a lost level shows its banner in the strip above the board during the 4-second wait;
+//  - Retry, tapped during the wait, rebuilds the very same maze (blocks and finish);
+//  - the phone vibrates for a loss, and not once the sound is muted (M);
+//  - "Share this maze" hands the maze's link to the system's share sheet;
+//  - the stats panel opens from the menu and leads back to it.
+// Screenshots go to the output folder (default build/web/test-results).
+//
+//   node web/tests/hud_test.mjs DIST_FOLDER [--out FOLDER]
+//
+// Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
+// Closes with "hud: N passed, N failed".
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+import { startServer } from '../serve.mjs';
+
+const args = process.argv.slice(2);
+const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
+const outAt = args.indexOf('--out');
+if (!dist || !existsSync(join(dist, 'railflow.html'))) {
+  console.error('usage: node web/tests/hud_test.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
+  process.exit(2);
+}
+const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
+mkdirSync(out, { recursive: true });
+
+function findChromium() {
+  if (process.env.RAILFLOW_CHROMIUM) return process.env.RAILFLOW_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (set RAILFLOW_CHROMIUM)');
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(probe, arg);
+    if (value) return value;
+    if (Date.now() > until) return null;
+    await sleep(stepMs);
+  }
+}
+
+// An 8-bit RGB or RGBA PNG, as Chromium writes its screenshots: {width, height, pixel(x, y)}.
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('ascii', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('not an 8-bit, non-interlaced PNG');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`PNG colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    } else if (type === 'IEND') {
+      break;
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = y * stride;
+    for (let x = 0; x < stride; x++) {
+      const left = x >= channels ? pixels[row + x - channels] : 0;
+      const up = y > 0 ? pixels[row - stride + x] : 0;
+      const corner = x >= channels && y > 0 ? pixels[row - stride + x - channels] : 0;
+      let value = line[x];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - corner);
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      pixels[row + x] = value & 0xff;
+    }
+  }
+  return {
+    width,
+    height,
+    pixel: (x, y) => {
+      const i = y * stride + x * channels;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
+// The loss banner's red (the HUD's fill over whatever is behind it).
+const bannerRed = ([r, g, b]) => r > 140 && g < 90 && b < 90 && r - g > 90;
+
+// The share of banner-red pixels in a rectangle of CSS pixels of a screenshot at `density`.
+function redShare(png, [left, top, right, bottom], density) {
+  let red = 0;
+  let all = 0;
+  for (let y = Math.round(top * density); y < Math.round(bottom * density); y += 2) {
+    for (let x = Math.round(left * density); x < Math.round(right * density); x += 2) {
+      all++;
+      if (bannerRed(png.pixel(x, y))) red++;
+    }
+  }
+  return all > 0 ? red / all : 0;
+}
+
+function fingerOn(cdp) {
+  return (type, p) =>
+    cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: p ? [{ x: p.x, y: p.y, id: 7, radiusX: 4, radiusY: 4, force: 1 }] : [],
+    });
+}
+
+const state = (page) => page.evaluate(() => window.railflow.state());
+const controls = (page) => page.evaluate(() => window.railflow.controls() || []);
+const audioState = (page) =>
+  page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+
+async function controlNamed(page, label, timeoutMs = 5000) {
+  return waitFor(page, (wanted) => (window.railflow.controls() || []).find((c) => c.label === wanted) || null,
+                 label, timeoutMs, 50);
+}
+
+// A finger's tap on the middle of a control: down, a few frames, up.
+async function tap(page, touch, label) {
+  const control = await controlNamed(page, label);
+  if (!control) return false;
+  const [left, top, right, bottom] = control.rect;
+  const at = { x: (left + right) / 2, y: (top + bottom) / 2 };
+  await touch('touchStart', at);
+  await sleep(80);
+  await touch('touchEnd', null);
+  await sleep(120);
+  return true;
+}
+
+// Records the page's vibrations and shares instead of handing them to a phone.
+function recordPhoneServices() {
+  window.vibrations = [];
+  window.shared = [];
+  Object.defineProperty(navigator, 'vibrate', {
+    configurable: true,
+    value: (pattern) => {
+      window.vibrations.push(Array.isArray(pattern) ? pattern : [pattern]);
+      return true;
+    },
+  });
+  Object.defineProperty(navigator, 'share', {
+    configurable: true,
+    value: (data) => {
+      window.shared.push(data);
+      return Promise.resolve();
+    },
+  });
+}
+
+// Makes the page believe it was hidden or shown, as when the phone switches apps.
+function pretendVisibility(page, visibility) {
+  return page.evaluate((v) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => v === 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visibility);
+}
+
+const density = 2;
+const chromiumPath = findChromium();
+const server = await startServer(dist);
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: [
+    '--disable-gpu',
+    '--enable-unsafe-swiftshader',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+  ],
+});
+let exitCode = 1;
+try {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: density,
+    hasTouch: true,
+    isMobile: true,
+  });
+  await context.addInitScript(recordPhoneServices);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  const touch = fingerOn(await context.newCDPSession(page));
+
+  // The built-in player draws a path that crosses itself.
+  await page.goto(`${server.url}railflow.html?seed=1&autoplay=cross`);
+  const started = await waitFor(page, () => {
+    const s = window.railflow && window.railflow.state();
+    return s && s.maze && s.frame > 10 ? s : null;
+  }, null, 60000, 250);
+  if (!check('the page starts the game', started !== null, problems.join('; '))) {
+    throw new Error('the game did not start');
+  }
+  check('the first level shows its level text', started.level_text === 'Level 1', started.level_text);
+  // Headless Chromium counts every page as already activated by the user (its
+  // navigator.userActivation.hasBeenActive is true from the start, whatever --autoplay-policy
+  // says), so the game's AudioContext may run at once. The page's part is tested as a phone
+  // would see it: the context is held as a browser holds it before a gesture, and a touch must
+  // start it, again on a later touch (emscripten's own resume listens to one touchstart only).
+  const hold = () => page.evaluate(() => Module.SDL2.audioContext.suspend().then(() => Module.SDL2.audioContext.state));
+  const held = await hold();
+  check('the sound can be held as before the first gesture', held === 'suspended', held);
+
+  const menuButton = await controlNamed(page, 'Menu');
+  check('the menu button is a fingertip tall', menuButton !== null && menuButton.rect[3] - menuButton.rect[1] >= 44,
+        JSON.stringify(menuButton));
+  await tap(page, touch, 'Menu');
+  const opened = await controlNamed(page, 'Close', 3000);
+  check('a tap on Menu opens the menu', opened !== null, JSON.stringify(await controls(page)));
+  const running = await waitFor(page, () => Module.SDL2.audioContext.state === 'running', null, 3000);
+  check('a touch starts the sound', running !== null, await audioState(page));
+  await sleep(200);
+  await page.screenshot({ path: join(out, 'hud-menu.png') });
+  const heldAgain = await hold();
+  await tap(page, touch, 'Close');
+  const closed = await waitFor(page, () => !(window.railflow.controls() || []).some((c) => c.label === 'Close'),
+                               null, 3000);
+  check('a tap on Close closes it', closed !== null);
+  const runningAgain = await waitFor(page, () => Module.SDL2.audioContext.state === 'running', null, 3000);
+  check('a later touch starts held sound too', heldAgain === 'suspended' && runningAgain !== null,
+        await audioState(page));
+
+  await pretendVisibility(page, 'hidden');
+  const suspended = await waitFor(page, () => Module.SDL2.audioContext.state === 'suspended', null, 3000);
+  await pretendVisibility(page, 'visible');
+  const resumed = await waitFor(page, () => Module.SDL2.audioContext.state === 'running', null, 3000);
+  check('the sound is suspended while the page is hidden and runs again when shown',
+        suspended !== null && resumed !== null, await audioState(page));
+
+  // The banner's place: the row under the Menu button, above the board.
+  const menu = await controlNamed(page, 'Menu');
+  const row = [0, menu.rect[3], 390, menu.rect[3] + (menu.rect[3] - menu.rect[1]) + 16];
+  const quiet = decodePng(await page.screenshot());
+  const redBefore = redShare(quiet, row, density);
+
+  const lost = await waitFor(page, () => {
+    const s = window.railflow.state();
+    return s.levels_lost >= 1 ? s : null;
+  }, null, 60000, 50);
+  if (!check('the crossing path loses the level', lost !== null)) throw new Error('no loss');
+  await sleep(250);
+  const shot = await page.screenshot({ path: join(out, 'hud-loss.png') });
+  const redAfter = redShare(decodePng(shot), row, density);
+  check('during the wait a red banner fills the strip above the board', redBefore < 0.02 && redAfter > 0.12,
+        `red share of the banner row: ${redBefore.toFixed(3)} before, ${redAfter.toFixed(3)} after the loss`);
+  const felt = await page.evaluate(() => window.vibrations);
+  check('the phone vibrates for the loss', felt.some((p) => p.length === 1 && p[0] >= 100), JSON.stringify(felt));
+
+  const retry = await controlNamed(page, 'Retry', 1000);
+  if (check('there is a Retry button a fingertip tall', retry !== null && retry.rect[3] - retry.rect[1] >= 44)) {
+    const maze = (s) => JSON.stringify({ grid: s.maze.grid, finish: s.maze.finish });
+    const lostMaze = maze(lost);
+    await tap(page, touch, 'Retry');
+    const rebuilt = await waitFor(page, (frame) => {
+      const s = window.railflow.state();
+      return s.frame > frame && s.chain.length <= 2 ? s : null;
+    }, lost.frame, 3000, 50);
+    check('Retry by touch rebuilds the very same maze', rebuilt !== null && maze(rebuilt) === lostMaze &&
+          rebuilt.levels_lost === lost.levels_lost,
+          rebuilt ? `${maze(rebuilt)} after, ${lostMaze} before` : 'no rebuild');
+  }
+
+  await page.keyboard.press('m');
+  const muted = await waitFor(page, () => window.railflow.state().settings.Volume === 0, null, 3000);
+  check('M mutes the sound', muted !== null, JSON.stringify((await state(page)).settings));
+  const feltBefore = (await page.evaluate(() => window.vibrations)).length;
+  const lostAgain = await waitFor(page, (n) => window.railflow.state().levels_lost > n ? true : null,
+                                  (await state(page)).levels_lost, 60000, 100);
+  const feltAfter = (await page.evaluate(() => window.vibrations)).length;
+  check('muted, a loss no longer vibrates', lostAgain !== null && feltAfter === feltBefore,
+        `${feltAfter - feltBefore} vibrations while muted`);
+
+  await tap(page, touch, 'Menu');
+  if (check('the menu has "Share this maze"', (await controlNamed(page, 'Share this maze', 2000)) !== null)) {
+    await tap(page, touch, 'Share this maze');
+    const shared = await waitFor(page, () => (window.shared.length ? window.shared : null), null, 3000);
+    const seed = (await state(page)).seed;
+    check('Share this maze hands the maze\'s link to the share sheet',
+          shared !== null && typeof shared[0].url === 'string' && shared[0].url.includes(`seed=${seed}`),
+          JSON.stringify(shared));
+  }
+
+  // The menu's stats panel: the page keeps no level record and says so; Back leads to the menu.
+  await tap(page, touch, 'Stats');
+  const back = await controlNamed(page, 'Back', 3000);
+  if (check('Stats opens the stats panel', back !== null && back.rect[3] - back.rect[1] >= 44)) {
+    await sleep(200);
+    await page.screenshot({ path: join(out, 'hud-stats.png') });
+    await tap(page, touch, 'Back');
+    check('Back returns to the menu', (await controlNamed(page, 'Daily maze', 3000)) !== null);
+  }
+  await tap(page, touch, 'Close');
+
+  check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
+  exitCode = failed === 0 ? 0 : 1;
+} catch (error) {
+  check('the HUD test ran to the end', false, error.stack || String(error));
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`screenshots: ${out}`);
+console.log(`hud: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? exitCode : 1);
