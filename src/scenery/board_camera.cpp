@@ -17,6 +17,9 @@ constexpr float kDegToRad = 0.017453292519943295f;
 constexpr float kReachSpare = 1.01f;
 // The closest a hand zoom goes, in cells of the closer view.
 constexpr float kClosestZoom = 3.0f;
+// How much more steeply a small board on a narrow screen may be looked at to be shown whole.
+constexpr float kSteeperStep = 5.0f;
+constexpr float kSteepestPitch = 75.0f;
 
 bool FingerOnBoard(const InputState& input) {
   for (const Touch& touch : input.touches) {
@@ -82,10 +85,26 @@ void BoardCamera::RefreshFraming(Camera& camera, Vec2 screen) {
 
 void BoardCamera::FrameWholeBoard(Camera& camera, Vec2 screen) {
   const float length = static_cast<float>(std::max(rows, 1));
-  const float width = static_cast<float>(std::max(cols, 1));
   // Tilt more on long boards so that every cell stays within reach of the pointer's ray.
   const float needed = std::acos(std::min(1.0f, rayBudget / (length + 2.0f))) * 57.29578f;
   const float pitch = std::max(minPitch, needed);
+  FrameWholeBoardAt(camera, screen, pitch);
+  // A board held back by the cells' foreshortened height alone (a small board on a narrow
+  // screen) is looked at more steeply, so that it can still be shown whole.
+  auto fits = [&] { return last_.cellPx >= minCellPx * pixelDensity; };
+  if (fits())
+    return;
+  for (float steeper = pitch + kSteeperStep; steeper <= kSteepestPitch; steeper += kSteeperStep) {
+    FrameWholeBoardAt(camera, screen, steeper);
+    if (fits())
+      return;
+  }
+  FrameWholeBoardAt(camera, screen, pitch);  // none fits: the view follows at the first tilt
+}
+
+void BoardCamera::FrameWholeBoardAt(Camera& camera, Vec2 screen, float pitch) {
+  const float length = static_cast<float>(std::max(rows, 1));
+  const float width = static_cast<float>(std::max(cols, 1));
   const Quat rotation = AngleAxis(90.0f, Vec3::Up()) * AngleAxis(pitch, Vec3::Right());
   // What is framed: the board from the ground up to the wall tops and, beside the HUD's strips,
   // the vehicles' whole way from the train behind the start to the water's run past the finish.

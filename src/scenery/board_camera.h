@@ -62,6 +62,7 @@ class BoardCamera : public Behaviour {
   // Works the whole board's placement out again when what it depends on changed.
   void RefreshFraming(Camera& camera, Vec2 screen);
   void FrameWholeBoard(Camera& camera, Vec2 screen);
+  void FrameWholeBoardAt(Camera& camera, Vec2 screen, float pitch);
   void ApplyWholeBoard(Camera& camera) const;
   FollowLimits Limits(Vec2 screen) const;
   void ApplyFollow(Camera& camera, Vec2 screen) const;

@@ -16,8 +16,8 @@ Vec2 CellScreenPoint(const Scene& scene, int row, int col);
 bool BoardFollowed(const Scene& scene);
 
 // Whether a finger can draw on the cell now: always on a board shown whole; on a followed board
-// once the view's cells are fingertip-sized, the view has caught up with what it follows, and
-// the cell lies inside the view, clear of its edges and of the HUD's strips.
+// when the cell lies in the middle of the view, or inside it clear of its edges and the HUD's
+// strips while the view keeps up with what it follows.
 bool CellReady(const Scene& scene, int row, int col);
 
 // A finger held on a cell of a followed board stays on that cell while the board moves under it,
