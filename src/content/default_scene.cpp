@@ -22,6 +22,7 @@ void AddCamera(Scene& scene, const DefaultSceneOptions& options) {
   BoardCamera& framing = object.AddBehaviour<BoardCamera>();
   framing.rows = options.rows;
   framing.cols = options.cols;
+  framing.pixelDensity = options.pixelDensity;
   scene.SetMainCamera(&camera);
 }
 

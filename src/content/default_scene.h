@@ -6,8 +6,9 @@
 namespace rf {
 
 struct DefaultSceneOptions {
-  int rows = 7;  // the lifecycle's `length`
-  int cols = 7;  // the lifecycle's `height`
+  int rows = 7;               // the lifecycle's `length`
+  int cols = 7;               // the lifecycle's `height`
+  float pixelDensity = 1.0f;  // of the screen, for the camera's fingertip-sized cells
 };
 
 void AssembleDefaultScene(Scene& scene, const DefaultSceneOptions& options = {});

@@ -85,7 +85,7 @@ GameSession::GameSession(const SessionOptions& options) : options_(options) {
   earlyLog_.clear();
   for (const auto& [key, value] : options.presets)
     scene_->settings().SetInt(key, value);
-  AssembleDefaultScene(*scene_, {options.rows, options.cols});
+  AssembleDefaultScene(*scene_, {options.rows, options.cols, options.pixelDensity});
   RecordLevelEvents(*scene_);
 }
 

@@ -24,6 +24,7 @@ struct SessionOptions {
   std::vector<std::pair<std::string, int>> presets;
   std::shared_ptr<UrlOpener> urlOpener;  // null: addresses are only recorded
   Vec2 screenSize{720.0f, 1280.0f};
+  float pixelDensity = 1.0f;  // screen pixels per CSS pixel
   // Called with every debug-log line as it is written.
   std::function<void(const std::string&)> logSink;
   // Told, once per run, of a problem the player should hear of even without a log: a data

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
 #include "frontend/core/hud_layout.h"
+#include "frontend/core/mini_map.h"
 #include "frontend/gl.h"
 #include "game/ui_manager.h"
 #include "platform/ui.h"
@@ -358,6 +360,30 @@ void Hud::DrawControls(RunSession& run, float ui) {
   }
 }
 
+void Hud::DrawMiniMap(Scene& scene, Vec2 windowSize, float ui) {
+  std::vector<HudRect> taken;
+  for (const Control& control : controls_)
+    taken.push_back({control.min, control.max});
+  const MiniMap map = DescribeMiniMap(scene, windowSize, strips_, HudMargin(ui), taken);
+  if (!map.shown)
+    return;
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  auto point = [](Vec2 p) { return ImVec2{p.x, p.y}; };
+  list->AddRectFilled(point(map.frame.min), point(map.frame.max), IM_COL32(225, 205, 160, 230));
+  for (const MiniRect& wall : map.walls)
+    list->AddRectFilled(point(wall.min), point(wall.max), IM_COL32(110, 95, 80, 255));
+  std::vector<ImVec2> chain;
+  for (Vec2 p : map.chain)
+    chain.push_back(point(p));
+  const float line = std::max(1.5f, 2.0f * ui);
+  if (chain.size() >= 2)
+    list->AddPolyline(chain.data(), static_cast<int>(chain.size()), IM_COL32(30, 110, 220, 255),
+                      ImDrawFlags_None, line);
+  list->AddQuad(point(map.view[0]), point(map.view[1]), point(map.view[2]), point(map.view[3]),
+                IM_COL32(255, 255, 255, 255), line);
+  list->AddRect(point(map.frame.min), point(map.frame.max), IM_COL32(40, 55, 70, 200));
+}
+
 void Hud::DrawBanner(float ui) {
   const std::optional<Banner>& banner = banner_.banner();
   if (!banner)
@@ -401,10 +427,12 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
 
   DrawLabels(scene, ui);
   DrawBanner(ui);
-  if (menuOpen())
+  if (menuOpen()) {
     DrawMenu(run, frame, ui);
-  else
+  } else {
     DrawControls(run, ui);
+    DrawMiniMap(scene, frame.windowSize, ui);
+  }
   DrawOverlay(scene, ui);
 
   if (frame.showStats) {

@@ -88,6 +88,7 @@ class Hud final : public OnScreenControls {
   void DrawLabels(Scene& scene, float ui);
   void DrawBanner(float ui);
   void DrawOverlay(Scene& scene, float ui);
+  void DrawMiniMap(Scene& scene, Vec2 windowSize, float ui);
   void DrawControls(RunSession& run, float ui);
   void DrawFastForward(RunSession& run, float ui);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,

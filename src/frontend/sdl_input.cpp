@@ -42,6 +42,8 @@ std::optional<Key> BoardKey(const SDL_Keysym& keysym) {
 
 bool SdlInput::Handle(const SDL_Event& e, Vec2 windowSize) {
   controls_->ProcessEvent(e);
+  if (HandleView(e))
+    return true;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -103,21 +105,48 @@ bool SdlInput::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   }
 }
 
+bool SdlInput::HandleView(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      const float clicks = static_cast<float>(e.wheel.y) *
+                           (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+      gestures_.Wheel(clicks, PointOf(x, y));
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_RIGHT || e.button.which == SDL_TOUCH_MOUSEID)
+        return false;
+      gestures_.PanButton(e.type == SDL_MOUSEBUTTONDOWN, PointOf(e.button.x, e.button.y));
+      return true;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        gestures_.PanMove(PointOf(e.motion.x, e.motion.y));
+      return false;  // the left button's drag goes on below
+    default:
+      return false;
+  }
+}
+
 void SdlInput::HandleFinger(const SDL_TouchFingerEvent& finger, Uint32 type, Vec2 windowSize) {
   // Finger positions come in fractions of the window.
   const Vec2 at{finger.x * windowSize.x, finger.y * windowSize.y};
   const int64_t id = static_cast<int64_t>(finger.fingerId);
   if (type == SDL_FINGERDOWN) {
     const bool controls = controls_->OwnsPress(at);
-    if (controls)
+    if (controls) {
       controls_->FingerDown(id, at);
-    router_.Press(id, at, controls);
+      router_.Press(id, at, true);
+    } else {
+      gestures_.Press(id, at);
+    }
   } else if (type == SDL_FINGERMOTION) {
-    router_.Move(id, at);
+    gestures_.Move(id, at);
   } else {
     controls_->FingerUp(id, at);
-    router_.Move(id, at);
-    router_.Release(id);
+    gestures_.Release(id, at);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "frontend/core/board_gestures.h"
 #include "frontend/core/input_router.h"
 #include "session/run_session.h"
 
@@ -30,7 +31,7 @@ class SdlInput {
  public:
   // The run must be started: its touches are where the board's contacts go.
   SdlInput(OnScreenControls& controls, RunSession& run)
-      : controls_(&controls), run_(&run), router_(run.touches()) {}
+      : controls_(&controls), run_(&run), router_(run.touches()), gestures_(router_, run.scene()) {}
 
   // Shows the event to the controls, then hands the game its share. True when the event was the
   // game's input (the mouse, a finger, P, the board's keys, F2, F3); the driver handles the rest
@@ -40,18 +41,25 @@ class SdlInput {
   // The window's size and the game's screen in drawable pixels, for the board's contacts.
   void SetViewport(Vec2 windowSize, Vec2 screenSize) {
     router_.SetViewport(windowSize, screenSize);
+    gestures_.SetViewport(windowSize, screenSize);
   }
   // The system takes every contact back (the window lost focus, the page went to the background).
-  void CancelAll() { router_.CancelAll(); }
+  void CancelAll() {
+    router_.CancelAll();
+    gestures_.CancelAll();
+  }
   bool statsShown() const { return statsShown_; }
 
  private:
   bool HandleKey(const SDL_KeyboardEvent& key, bool down);
   void HandleFinger(const SDL_TouchFingerEvent& finger, Uint32 type, Vec2 windowSize);
+  // The wheel and the right button move the view of a board the camera follows.
+  bool HandleView(const SDL_Event& event);
 
   OnScreenControls* controls_;
   RunSession* run_;
   InputRouter router_;
+  BoardGestures gestures_;
   bool statsShown_ = false;
 };
 

@@ -29,8 +29,6 @@
 namespace rf {
 namespace {
 
-constexpr int kDefaultWidth = 720;
-constexpr int kDefaultHeight = 1280;
 constexpr const char* kNoDisplay = "railflow: no display: use --headless, or set DISPLAY\n";
 
 bool IsSet(const char* variable) {
@@ -132,14 +130,16 @@ bool RendersInSoftware() {
   return software;
 }
 
-// A phone-shaped portrait window, made smaller when the display has no room for it.
-Vec2 InitialWindowSize() {
-  SDL_Rect usable{0, 0, kDefaultWidth, kDefaultHeight};
+// A phone-shaped portrait window (or the --screen size), made smaller when the display has no
+// room for it.
+Vec2 InitialWindowSize(const ScreenOption& screen) {
+  const float width = static_cast<float>(screen.width), height = static_cast<float>(screen.height);
+  SDL_Rect usable{0, 0, screen.width, screen.height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
-    return {kDefaultWidth, kDefaultHeight};
-  const float fit = std::min({1.0f, static_cast<float>(usable.w) / kDefaultWidth,
-                              static_cast<float>(usable.h) / kDefaultHeight});
-  return {std::floor(kDefaultWidth * fit), std::floor(kDefaultHeight * fit)};
+    return {width, height};
+  const float fit =
+      std::min({1.0f, static_cast<float>(usable.w) / width, static_cast<float>(usable.h) / height});
+  return {std::floor(width * fit), std::floor(height * fit)};
 }
 
 struct FrameTimes {
@@ -236,7 +236,7 @@ bool WindowApp::OpenWindow() {
   // Smooth edges where the driver offers them; plain pixels otherwise.
   const char* msaa = std::getenv("RAILFLOW_MSAA");  // samples per pixel, 0 for none
   const int wanted = msaa != nullptr ? std::atoi(msaa) : (RendersInSoftware() ? 0 : 4);
-  const Vec2 size = InitialWindowSize();
+  const Vec2 size = InitialWindowSize(run_.options().screen);
   const SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
                        static_cast<int>(size.y)};
   if (!front_.window().Create("Railflow", place, flags, wanted)) {

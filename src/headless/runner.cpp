@@ -11,7 +11,7 @@ int RunHeadless(const RunOptions& options) {
   RunSession run(options, {});
   if (std::optional<int> refused = run.Prepare())
     return *refused;
-  run.Start();
+  run.Start({options.screen.pixelWidth(), options.screen.pixelHeight()});
   // No clock: every frame steps the fixed step, whatever time passed.
   while (!run.FramesDone()) {
     run.BeginFrame();

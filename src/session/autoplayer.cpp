@@ -220,27 +220,42 @@ void Autoplayer::BeforeFrame(Scene& scene, TouchDriver& touches) {
         phase_ = Phase::WaitingForOutcome;
         return;
       }
-      touches.Down(TouchDriver::kPrimary, CellScreenPoint(scene, path_[0].row, path_[0].col));
-      next_ = 1;
-      wait_ = framesPerCell_;
+      next_ = 0;
+      wait_ = 1;
       phase_ = Phase::Drawing;
       ++levelsDrawn_;
+      DrawOn(scene, touches);
       return;
     }
-    case Phase::Drawing: {
-      if (--wait_ > 0)
-        return;
-      if (next_ < path_.size()) {
-        const Cell c = path_[next_++];
-        touches.Move(TouchDriver::kPrimary, CellScreenPoint(scene, c.row, c.col));
-        wait_ = framesPerCell_;
-        return;
-      }
-      touches.Up(TouchDriver::kPrimary);
-      phase_ = Phase::WaitingForOutcome;
+    case Phase::Drawing:
+      DrawOn(scene, touches);
       return;
-    }
   }
+}
+
+void Autoplayer::DrawOn(Scene& scene, TouchDriver& touches) {
+  const bool down = next_ > 0;
+  if (down)
+    KeepFingerOnCell(scene, touches, TouchDriver::kPrimary, path_[next_ - 1].row,
+                     path_[next_ - 1].col);
+  if (--wait_ > 0)
+    return;
+  if (next_ < path_.size()) {
+    const Cell c = path_[next_];
+    // On a board the camera follows, the finger waits for the view to bring the cell in.
+    if (!CellReady(scene, c.row, c.col))
+      return;
+    const Vec2 at = CellScreenPoint(scene, c.row, c.col);
+    if (down)
+      touches.Move(TouchDriver::kPrimary, at);
+    else
+      touches.Down(TouchDriver::kPrimary, at);
+    ++next_;
+    wait_ = framesPerCell_;
+    return;
+  }
+  touches.Up(TouchDriver::kPrimary);
+  phase_ = Phase::WaitingForOutcome;
 }
 
 }  // namespace rf

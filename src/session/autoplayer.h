@@ -41,6 +41,8 @@ class Autoplayer {
   // The path to draw on from the chain's last cell to the cell in front of the finish; empty
   // when the chain already reaches it or no path does.
   std::vector<Cell> PlanFromChainEnd(const MapGenerator& builder, const RailsPlacer& placer) const;
+  // The next cell of the path, once the frames per cell have passed.
+  void DrawOn(Scene& scene, TouchDriver& touches);
   AutoplayMode mode_;
   int framesPerCell_;
   Phase phase_ = Phase::WaitingForMaze;

@@ -8,6 +8,7 @@
 #include "maze/map_generator.h"
 #include "platform/settings_store.h"
 #include "rails/rails_placer.h"
+#include "scenery/board_camera.h"
 #include "session/json_writer.h"
 #include "water/water_controller.h"
 
@@ -123,6 +124,34 @@ void WriteWater(JsonWriter& json, const GameManager* lifecycle) {
   json.EndObject();
 }
 
+// What the screen shows of the board: the on-screen size of its cells and the rows and columns
+// at least partly in view.
+void WriteView(JsonWriter& json, const Scene& scene) {
+  json.Key("view");
+  const Camera* camera = scene.mainCamera();
+  const BoardCamera* framing = camera ? camera->gameObject().GetBehaviour<BoardCamera>() : nullptr;
+  if (framing == nullptr) {
+    json.Null();
+    return;
+  }
+  const BoardView view =
+      MeasureView(*camera, scene.screenSize(), framing->pixelDensity, framing->rows, framing->cols);
+  json.BeginObject();
+  json.Key("cell_px");
+  json.Number(view.cellPx);
+  json.Key("rows");
+  json.BeginArray();
+  json.Integer(view.firstRow);
+  json.Integer(view.lastRow);
+  json.EndArray();
+  json.Key("cols");
+  json.BeginArray();
+  json.Integer(view.firstCol);
+  json.Integer(view.lastCol);
+  json.EndArray();
+  json.EndObject();
+}
+
 void WriteCell(JsonWriter& json, Cell cell) {
   json.BeginArray();
   json.Integer(cell.row);
@@ -228,6 +257,7 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
   WriteHint(json, lifecycle);
   WriteDrill(json, scene);
   WriteWater(json, lifecycle);
+  WriteView(json, scene);
   json.Key("live_objects");
   json.Integer(static_cast<long long>(scene.liveObjectCount()));
   json.Key("routines");

@@ -37,6 +37,33 @@ std::optional<OptionError> ParseCount(std::string_view option, std::string_view 
   return std::nullopt;
 }
 
+// WxH[@DENSITY]: whole CSS pixels and a density such as 3 or 2.625.
+std::optional<OptionError> ParseScreen(std::string_view option, std::string_view text,
+                                       ScreenOption& out) {
+  const size_t by = text.find('x');
+  const size_t at = text.find('@');
+  const std::string_view size = text.substr(0, at);
+  if (by == std::string_view::npos || by > size.size())
+    return Bad(option, "expected WIDTHxHEIGHT[@DENSITY]: " + Quote(text));
+  ScreenOption screen;
+  for (auto [word, side] : {std::pair{size.substr(0, by), &screen.width},
+                            std::pair{size.substr(by + 1), &screen.height}}) {
+    if (auto error = ParseCount(option, word, kMinScreenSide, kMaxScreenSide, *side))
+      return error;
+  }
+  if (at != std::string_view::npos) {
+    auto density = ParseNumber<float>(text.substr(at + 1));
+    if (!density || !(*density >= kMinDensity && *density <= kMaxDensity)) {
+      return Bad(option, "density is not a number from 0.5 to 8: " + Quote(text.substr(at + 1)));
+    }
+    screen.density = *density;
+  }
+  if (screen.pixelWidth() > kMaxScreenPixels || screen.pixelHeight() > kMaxScreenPixels)
+    return Bad(option, Quote(text) + " is more than 16384 screen pixels along a side");
+  out = screen;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string>& args) {
@@ -130,6 +157,9 @@ std::variant<RunOptions, OptionError> ParseOptions(const std::vector<std::string
       error = text(options.statePath);
     } else if (name == "--script") {
       error = text(options.scriptPath);
+    } else if (name == "--screen") {
+      if (!(error = takeValue()))
+        error = ParseScreen(name, value, options.screen);
     } else if (name == "--screenshot") {
       error = text(options.screenshotPath);
     } else if (name == "--autoplay") {
@@ -198,6 +228,9 @@ With no options the game opens a window. Options:
   --set KEY=VALUE      store an integer setting before the scene loads (for example Coins=5)
   --stats              print the statistics of the levels played (in --data-dir DIR, else the
                        user's data folder) as one JSON object, and exit
+  --screen WxH[@D]     the screen played on, in CSS pixels at D screen pixels per CSS pixel
+                       (default 720x1280@1; a phone: 390x844@3); the window opens at W x H
+                       and takes its display's own density
   --screenshot FILE    window: save a PNG of the last frame (or at exit without --frames)
   --help, --version    print this help, or the version and the commit it was built from
 

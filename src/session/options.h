@@ -15,6 +15,21 @@ namespace rf {
 
 enum class AutoplayMode { Off, Shortest, Cross };
 
+// The screen a headless game plays on: its size in CSS pixels and its density, in screen pixels
+// per CSS pixel (a phone is about 390 x 844 at 3).
+struct ScreenOption {
+  int width = 720;
+  int height = 1280;
+  float density = 1.0f;
+  float pixelWidth() const { return static_cast<float>(width) * density; }
+  float pixelHeight() const { return static_cast<float>(height) * density; }
+};
+inline constexpr int kMinScreenSide = 100;
+inline constexpr int kMaxScreenSide = 8192;
+inline constexpr float kMinDensity = 0.5f;
+inline constexpr float kMaxDensity = 8.0f;
+inline constexpr float kMaxScreenPixels = 16384.0f;  // along either side
+
 struct RunOptions {
   bool headless = false;
   bool help = false;
@@ -37,6 +52,7 @@ struct RunOptions {
   AutoplayMode autoplay = AutoplayMode::Off;
   std::vector<std::pair<std::string, int>> settings;  // --set KEY=VALUE, in order
   std::optional<std::string> screenshotPath;          // window only
+  ScreenOption screen;                                // --screen WxH[@DENSITY], headless
 };
 
 struct OptionError {

@@ -100,7 +100,8 @@ std::variant<std::vector<ScriptEvent>, ScriptError> LoadScript(const RunOptions&
   std::fclose(in);
   if (failed)
     return ScriptError{"railflow: --script: cannot read " + QuotedText(path)};
-  return ParseScript(text, path, {options.rows, options.cols, {720.0f, 1280.0f}});
+  const Vec2 screen{options.screen.pixelWidth(), options.screen.pixelHeight()};
+  return ParseScript(text, path, {options.rows, options.cols, screen});
 }
 
 RunSession::RunSession(const RunOptions& options, RunDriver driver)
@@ -132,6 +133,7 @@ SessionOptions RunSession::GameOptions(Vec2 screenSize) {
       options_.dataDir ? std::filesystem::path(*options_.dataDir) : driver_.defaultDataDir;
   session.presets = options_.settings;
   session.screenSize = screenSize;
+  session.pixelDensity = options_.screen.density;
   if (driver_.makeUrlOpener) {
     session.urlOpener = driver_.makeUrlOpener([this](const std::string& line) {
       if (game_ != nullptr)
@@ -161,8 +163,14 @@ void RunSession::Start(Vec2 screenSize) {
 
 void RunSession::Step(double elapsedSeconds) {
   ++frame_;
-  while (nextEvent_ < script_.size() && script_[nextEvent_].frame == frame_)
-    ApplyScriptEvent(script_[nextEvent_++], scene(), *touches_);
+  while (nextEvent_ < script_.size() && script_[nextEvent_].frame == frame_) {
+    const ScriptEvent& event = script_[nextEvent_++];
+    ApplyScriptEvent(event, scene(), *touches_);
+    HoldScriptedCell(event);
+  }
+  if (heldCell_)
+    KeepFingerOnCell(scene(), *touches_, TouchDriver::kPrimary, heldCell_->first,
+                     heldCell_->second);
   keys_.BeforeFrame(scene(), *touches_, touches_->TakePresses());
   // The script wins: the built-in player takes over only once the script is done.
   if (player_ && frame_ > lastScriptFrame_)
@@ -183,6 +191,13 @@ void RunSession::Step(double elapsedSeconds) {
 bool RunSession::fastForwarding() {
   const bool held = fastForwardButton_ || scene().input().GetKey(Key::Space);
   return held && VehiclesDriving(scene());
+}
+
+void RunSession::HoldScriptedCell(const ScriptEvent& event) {
+  if (event.action == ScriptAction::Down || event.action == ScriptAction::Move)
+    heldCell_ = {event.row, event.col};
+  else if (event.action == ScriptAction::Up || event.action == ScriptAction::Cancel)
+    heldCell_.reset();
 }
 
 bool RunSession::FramesDone() const {

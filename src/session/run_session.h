@@ -137,6 +137,8 @@ class RunSession {
  private:
   SessionOptions GameOptions(Vec2 screenSize);
   void WriteLogLine(const std::string& line);
+  // A scripted finger stays on the cell it was put on while the board moves under it.
+  void HoldScriptedCell(const ScriptEvent& event);
   void SwitchMazeIfReady();
   void AfterFirstFrame();
   void NoteFirstLevel();
@@ -146,6 +148,7 @@ class RunSession {
   RunOutputs outputs_;  // outlives the game, whose log writes to it
   std::vector<ScriptEvent> script_;
   size_t nextEvent_ = 0;
+  std::optional<std::pair<int, int>> heldCell_;  // the scripted finger's row and column
   long lastScriptFrame_ = 0;
   long frame_ = 0;
   uint64_t seed_ = 0;

@@ -10,9 +10,10 @@ game=${1:?usage: window_board_marks_test.sh RAILFLOW}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # shoot MODE NAME: the frame 650 of seed 7 (seed 7 loses at frame 602 when it crosses)
+shoot() {  # shoot MODE NAME: the frame 760 of seed 7 (on this small window the camera follows the
+  # 7 x 7 board, and the built-in player waits for it: seed 7 loses between frames 700 and 740)
   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 390x844x24" "$game" --seed 7 \
-    --autoplay="$1" --frames 650 --data-dir "$work/data-$2" --screenshot "$work/$2.png" \
+    --autoplay="$1" --frames 760 --data-dir "$work/data-$2" --screenshot "$work/$2.png" \
     --state "$work/$2.json" 2>"$work/$2.txt" || {
     cat "$work/$2.txt" >&2
     exit 1
@@ -67,7 +68,7 @@ failures = []
 lost_state = json.load(open(f"{work}/lost.json"))
 outcome = lost_state.get("outcome") or {}
 if outcome.get("result") != "crossed" or outcome.get("cell") is None:
-    failures.append("the losing player did not lose by a crossing by frame 650: %s" % outcome)
+    failures.append("the losing player did not lose by a crossing by frame 760: %s" % outcome)
 
 lost = pixels(f"{work}/lost.png")
 marked = frame_pixels(lost)
@@ -76,7 +77,10 @@ if len(marked) < 200:
 else:
     xs, ys = [p[0] for p in marked], [p[1] for p in marked]
     w, h = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
-    board_cell = len(lost[0]) / 9.0  # 7 x 7 cells and the walls fill about the window's width
+    # The cells' size on the screen as the state tells it (the camera may zoom in), else 7 x 7
+    # cells and the walls filling about the window's width.
+    view = lost_state.get("view") or {}
+    board_cell = view.get("cell_px") or len(lost[0]) / 9.0
     if not (0.5 * board_cell <= w <= 1.5 * board_cell and 0.3 * board_cell <= h <= 1.5 * board_cell):
         failures.append("the vermilion marks span %d x %d pixels, not one cell (%.0f)" % (w, h, board_cell))
     inside = [lost[y][x] for y in range(min(ys), max(ys) + 1) for x in range(min(xs), max(xs) + 1)]

@@ -72,6 +72,8 @@ TEST_F(BadInput, EveryOptionFault) {
       {{"--cols", "-2147483649"}, "railflow: --cols: -2147483649 is out of range"},
       {{"--cols", "99999999999999999999999"}, "railflow: --cols: not a whole number"},
       {{"--rows", "1001", "--cols", "1001"}, "railflow: --rows/--cols: 1001 x 1001 is too large"},
+      {{"--screen", "390x844@-3"}, "railflow: --screen: density is not a number from 0.5 to 8"},
+      {{"--screen=390*844"}, "railflow: --screen: expected WIDTHxHEIGHT[@DENSITY]"},
       {{"--data-dir"}, "railflow: --data-dir: missing value"},
       {{"--data-dir="}, "railflow: --data-dir: empty value"},
       {{"--log="}, "railflow: --log: empty value"},

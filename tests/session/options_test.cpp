@@ -28,6 +28,30 @@ TEST(Options, GoodValuesParse) {
   EXPECT_EQ(std::get<RunOptions>(Parse({})).frames, 600);
 }
 
+TEST(Options, TheScreenIsCssPixelsAndADensity) {
+  struct Case {
+    const char* value;
+    int width, height;
+    float density;
+  };
+  const Case cases[] = {{"390x844@3", 390, 844, 3.0f},
+                        {"1920x1080", 1920, 1080, 1.0f},
+                        {"412x915@2.625", 412, 915, 2.625f},
+                        {"100x8192@2", 100, 8192, 2.0f}};
+  for (const Case& c : cases) {
+    auto parsed = Parse({"--screen", c.value});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed)) << c.value;
+    const ScreenOption& screen = std::get<RunOptions>(parsed).screen;
+    EXPECT_EQ(screen.width, c.width) << c.value;
+    EXPECT_EQ(screen.height, c.height) << c.value;
+    EXPECT_EQ(screen.density, c.density) << c.value;
+    EXPECT_EQ(screen.pixelWidth(), static_cast<float>(c.width) * c.density) << c.value;
+  }
+  const ScreenOption fallback = std::get<RunOptions>(Parse({})).screen;
+  EXPECT_EQ(fallback.pixelWidth(), 720.0f);
+  EXPECT_EQ(fallback.pixelHeight(), 1280.0f);
+}
+
 TEST(Options, BadValuesNameTheOptionAndTheReason) {
   struct Case {
     std::vector<const char*> args;
@@ -54,6 +78,19 @@ TEST(Options, BadValuesNameTheOptionAndTheReason) {
       {{"--set", "Coins=x"}, "--set: not a 32-bit whole number"},
       {{"--set", "Coins=4294967296"}, "--set: not a 32-bit whole number"},
       {{"--set", "=5"}, "--set: not a valid settings key"},
+      {{"--screen"}, "--screen: missing value"},
+      {{"--screen", "390"}, "--screen: expected WIDTHxHEIGHT[@DENSITY]"},
+      {{"--screen", "390@3x844"}, "--screen: expected WIDTHxHEIGHT[@DENSITY]"},
+      {{"--screen", "x844"}, "--screen: not a whole number"},
+      {{"--screen", "390x"}, "--screen: not a whole number"},
+      {{"--screen", "390.5x844"}, "--screen: not a whole number"},
+      {{"--screen", "99x844"}, "--screen: 99 is out of range"},
+      {{"--screen", "390x9000"}, "--screen: 9000 is out of range"},
+      {{"--screen", "390x844@"}, "--screen: density is not a number"},
+      {{"--screen", "390x844@0.1"}, "--screen: density is not a number"},
+      {{"--screen", "390x844@nan"}, "--screen: density is not a number"},
+      {{"--screen", "390x844@3@3"}, "--screen: density is not a number"},
+      {{"--screen", "8000x8000@4"}, "more than 16384 screen pixels"},
   };
   for (const Case& c : cases) {
     auto parsed = ParseOptions(std::vector<std::string>(c.args.begin(), c.args.end()));

@@ -115,6 +115,7 @@ void KeepBoardClearOfHud(Scene& scene, Vec2 windowSize, float pixelDensity) {
   const HudStrips strips = HudStripsFor(windowSize, pixelDensity);
   framing->topReserve = strips.top * pixelDensity;
   framing->bottomReserve = strips.bottom * pixelDensity;
+  framing->pixelDensity = pixelDensity;
 }
 
 }  // namespace rf

@@ -74,7 +74,8 @@ struct MenuLayout {
 MenuLayout LayOutMenu(Vec2 windowSize, float pixelDensity, int rowCount);
 
 // Tells the main camera's board framing to keep the board clear of the strips of a window of
-// `windowSize` whose screen has `pixelDensity` pixels per window unit.
+// `windowSize` whose screen has `pixelDensity` pixels per window unit, and to size the cells a
+// finger draws on in window units.
 void KeepBoardClearOfHud(Scene& scene, Vec2 windowSize, float pixelDensity);
 
 }  // namespace rf

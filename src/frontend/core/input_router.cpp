@@ -71,6 +71,15 @@ void InputRouter::CancelAll() {
   contacts_.clear();
 }
 
+void InputRouter::Cancel(int64_t key) {
+  auto it = contacts_.find(key);
+  if (it == contacts_.end())
+    return;
+  if (it->second.finger >= 0)
+    touches_->Cancel(it->second.finger);
+  contacts_.erase(it);
+}
+
 std::optional<int> InputRouter::FingerOf(int64_t key) const {
   auto it = contacts_.find(key);
   if (it == contacts_.end() || it->second.finger < 0)

@@ -36,6 +36,8 @@ class InputRouter {
   void Hover(Vec2 windowPoint);
   // Every contact is cancelled (the window lost focus in the middle of a drag).
   void CancelAll();
+  // One contact is cancelled: the game sees its touch taken back, not lifted.
+  void Cancel(int64_t contact);
 
   // The game finger of a contact on the board, if it has one.
   std::optional<int> FingerOf(int64_t contact) const;

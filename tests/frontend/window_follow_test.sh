@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Large boards in the window on a phone-sized screen, played by the built-in player's finger
+# through the camera that follows the play: a 31 x 31 level is won, and on a 101 x 101 board
+# the path is drawn far into the maze while the view shows a part of it at fingertip-sized
+# cells. (The drill's drive through a 101 x 101 maze takes minutes of play; the headless tests
+# play that level to its win.)
+#
+#   window_follow_test.sh RAILFLOW
+set -euo pipefail
+
+game=${1:?usage: window_follow_test.sh RAILFLOW}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+play() {  # SIDE FRAMES
+  xvfb-run -a -s "-screen 0 1280x1400x24" "$game" --seed 11 --rows "$1" --cols "$1" --autoplay \
+    --screen 390x844 --frames "$2" --data-dir "$work/data$1" --state "$work/state$1.json" \
+    2>"$work/stderr$1.txt" || {
+    cat "$work/stderr$1.txt" >&2
+    exit 1
+  }
+}
+play 31 3000
+play 101 900
+
+python3 - "$work/state31.json" "$work/state101.json" <<'CHECK'
+import json, sys
+
+failures = []
+for path, side, won in ((sys.argv[1], 31, True), (sys.argv[2], 101, False)):
+    state = json.load(open(path))
+    view = state["view"]
+    if won and state["levels_won"] < 1:
+        failures.append("%d x %d: no level won" % (side, side))
+    if won and state["levels_lost"] != 0:
+        failures.append("%d x %d: a level was lost" % (side, side))
+    if not won and len(state["chain"]) < 30:
+        failures.append("%d x %d: only %d chain entries drawn" % (side, side, len(state["chain"])))
+    if view["cell_px"] < 44:
+        failures.append("%d x %d: cells of %.1f CSS px" % (side, side, view["cell_px"]))
+    if view["rows"][1] - view["rows"][0] + 1 >= side:
+        failures.append("%d x %d: the view shows every row" % (side, side))
+for failure in failures:
+    print(failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
+CHECK
