@@ -52,6 +52,7 @@ enum MainRow {
   kSeedRow,
   kMainRows
 };
+static_assert(kMainRows == kMainMenuRows);
 
 int Hud::MenuRowCount() const {
   switch (menu_) {

@@ -72,6 +72,9 @@ struct MenuLayout {
   std::vector<HudRect> rows;
 };
 MenuLayout LayOutMenu(Vec2 windowSize, float pixelDensity, int rowCount);
+// The rows of the menu's main page: the volume, mute, the maze of the day, the stats, share,
+// reset progress and the maze's seed.
+inline constexpr int kMainMenuRows = 7;
 
 // Tells the main camera's board framing to keep the board clear of the strips of a window of
 // `windowSize` whose screen has `pixelDensity` pixels per window unit.
