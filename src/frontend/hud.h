@@ -93,7 +93,7 @@ class Hud final : public OnScreenControls {
   // An item of the menu's panel: registered for touches, clicked by the mouse through Dear ImGui.
   void PanelButton(const char* label, const HudRect& rect, std::function<void()> action,
                    bool enabled = true);
-  void PanelText(const std::string& text, const HudRect& rect, bool centred = false);
+  void PanelText(const std::string& text, const HudRect& rect);
 
   // The menu (hud_menu.cpp).
   void DrawMenu(RunSession& run, const HudFrame& frame, float ui);
