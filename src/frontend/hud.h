@@ -88,8 +88,11 @@ class Hud final : public OnScreenControls {
   void DrawBanner(float ui);
   void DrawOverlay(Scene& scene, float ui);
   void DrawControls(RunSession& run, float ui);
+  float ButtonWidth(const std::string& text) const;
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action, bool enabled = true);
+  bool DrawButtonIn(const char* id, const std::string& text, const HudRect& rect,
+                    std::function<void()> action, bool enabled = true);
   // An item of the menu's panel: registered for touches, clicked by the mouse through Dear ImGui.
   void PanelButton(const char* label, const HudRect& rect, std::function<void()> action,
                    bool enabled = true);
