@@ -67,6 +67,9 @@ class GameManager : public Behaviour {
   // of a level counts: the drill goes on after a dead end, and the water may report a crossing
   // more than once.
   const std::optional<LevelOutcome>& outcome() const { return outcome_; }
+  // Whether the current maze's level has been won or lost (its outcome is `outcome()`): true
+  // through the wait before the next maze.
+  bool levelEnded() const { return levelFinished_; }
   const std::optional<LevelStart>& levelStart() const { return levelStart_; }
   // Told by the drill and the water just before they raise OnLoose, so that the loss's
   // listeners know why. The cause of the latest loss of the current level, if any.

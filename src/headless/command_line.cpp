@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "headless/runner.h"
-#include "platform/sqlite_store.h"
+#include "platform/services.h"
 #include "session/run_outputs.h"
 #include "session/stats.h"
 

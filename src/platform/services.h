@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/settings_store.h"
@@ -133,6 +134,16 @@ struct DataFolderStore {
 };
 // Counter keys ("Coins") add up what every game sharing the folder saved.
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log, LogSink warn);
+
+// What a data folder holds for the statistics, read without changing anything.
+struct StoredRecord {
+  std::vector<LevelEventRecord> events;  // oldest first; the web build keeps none
+  int coins = 0;                         // the stored coin count ("Coins")
+};
+// Reads the data folder; a folder with nothing saved yet is an empty record. The desktop build
+// gives the reason, one line, for a railflow.db that is not a regular file, not a database or
+// fails SQLite's quick check (nothing is moved aside or repaired).
+std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder);
 
 // Fills in every service left empty with its local, in-memory form.
 Services WithLocalDefaults(Services services);

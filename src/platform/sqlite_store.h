@@ -28,7 +28,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/services.h"
@@ -119,15 +118,5 @@ class SqliteSettingsStore final : public SettingsStore, public LevelEventSink {
 
 // The level record of the database in `folder`, oldest first; empty when there is none.
 std::vector<LevelEventRecord> ReadLevelEvents(const std::filesystem::path& folder);
-
-// What a data folder's database holds for the statistics, read without changing anything.
-struct StoredRecord {
-  std::vector<LevelEventRecord> events;  // oldest first
-  int coins = 0;                         // the stored coin count ("Coins")
-};
-// Reads the database in `folder`; a missing database, or one without the tables yet, is an
-// empty record. A railflow.db that is not a regular file, not a database or fails SQLite's quick
-// check gives the reason, one line, instead (nothing is moved aside or repaired).
-std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder);
 
 }  // namespace rf

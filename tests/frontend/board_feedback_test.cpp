@@ -353,6 +353,37 @@ TEST(BoardFeedback, ABoughtHintIsDottedAlongItsWayWhileItIsShown) {
 
 // ---- the game itself ----
 
+// Refused moves, a drive and an invitation, watched and not: the same state and log.
+TEST(BoardFeedback, WatchingRefusalsLeavesTheGameAsItWas) {
+  const std::vector<Cell> moves = {{1, 3}, {2, 4}, {1, 4}, {3, 4}, {2, 3}, {2, 4}, {1, 4}, {2, 4}};
+  const auto play = [&](Scenario& s, BoardFeedback* feedback) {
+    s.UseMaze(kOneBlock, 2);
+    const auto step = [&](int frames) {
+      for (int i = 0; i < frames; ++i) {
+        s.Step();
+        if (feedback != nullptr)
+          feedback->Watch(s.scene());
+      }
+    };
+    s.Down({0, 3});
+    step(3);
+    for (const Cell& c : moves) {
+      s.Move(c);
+      step(4);
+    }
+    s.Up();
+    step(300);
+  };
+  Scenario watched(5);
+  Scenario alone(5);
+  BoardFeedback feedback;
+  play(watched, &feedback);
+  play(alone, nullptr);
+  EXPECT_GT(watched.placer().refusals().count, 2u);
+  EXPECT_EQ(GameStateJson(watched.scene(), 5), GameStateJson(alone.scene(), 5));
+  EXPECT_EQ(watched.LogLines(), alone.LogLines());
+}
+
 // A game watched by the board's feedback ends in the same state and log as one without.
 TEST(BoardFeedback, WatchingLeavesTheGameAsItWas) {
   for (AutoplayMode mode : {AutoplayMode::Shortest, AutoplayMode::Cross}) {

@@ -73,16 +73,19 @@ TEST(LevelOutcome, NamesTheResultTheCellAndTheLevel) {
     Scenario s(3);
     s.UseMaze(c.maze, 3);
     EXPECT_FALSE(s.game().outcome());
+    EXPECT_FALSE(s.game().levelEnded());
     EXPECT_NE(StateOf(s).find(R"("outcome":null)"), std::string::npos);
     s.Draw(c.chain);
     ASSERT_GT(StepUntil(
                   s, [&] { return s.game().outcome().has_value(); }, kLevelFrames),
               0);
     EXPECT_EQ(*s.game().outcome(), (LevelOutcome{c.result, c.cell, 1}));
+    EXPECT_TRUE(s.game().levelEnded());
     EXPECT_NE(StateOf(s).find(c.json), std::string::npos) << StateOf(s);
     // It stays through the next level, until another one ends.
     s.Step(300);
     EXPECT_EQ(s.game().OnStart.raisedCount(), 3u);
+    EXPECT_FALSE(s.game().levelEnded());
     EXPECT_EQ(*s.game().outcome(), (LevelOutcome{c.result, c.cell, 1}));
   }
 }

@@ -9,27 +9,15 @@
 #include "game/game_manager.h"
 #include "session/daily.h"
 #include "session/run_session.h"
+#include "support/started_run.h"
 
 namespace rf {
 namespace {
 
+using testing::PlayFrames;
+using testing::StartedRun;
+
 constexpr CalendarDate kDay{2026, 12, 24};
-
-std::unique_ptr<RunSession> Started(std::vector<std::string> args) {
-  auto parsed = ParseOptions(args);
-  EXPECT_TRUE(std::holds_alternative<RunOptions>(parsed));
-  auto run = std::make_unique<RunSession>(std::get<RunOptions>(parsed), RunDriver{});
-  EXPECT_EQ(run->Prepare(), std::nullopt);
-  run->Start();
-  return run;
-}
-
-void Play(RunSession& run, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    run.BeginFrame();
-    run.Step(0.0);
-  }
-}
 
 // The level as the state shows it: the maze, the chain, the blocks and the objects by tag.
 std::string Level(RunSession& run) {
@@ -47,11 +35,11 @@ int Outcomes(RunSession& run) {
 }
 
 TEST(DailySwitch, TheSwitchedMazeIsTheFirstMazeOfTheDailyRun) {
-  auto daily = Started({"--daily=2026-12-24", "--rows", "9", "--cols", "7"});
-  Play(*daily, 1);
+  auto daily = StartedRun({"--daily=2026-12-24", "--rows", "9", "--cols", "7"});
+  PlayFrames(*daily, 1);
   for (const char* seed : {"3", "9001"}) {
-    auto run = Started({"--seed", seed, "--rows", "9", "--cols", "7"});
-    Play(*run, 40);
+    auto run = StartedRun({"--seed", seed, "--rows", "9", "--cols", "7"});
+    PlayFrames(*run, 40);
     ASSERT_NE(Level(*run), Level(*daily)) << seed;
     run->PlayDaily(kDay);
     EXPECT_EQ(run->seed(), DailySeed(kDay));
@@ -60,23 +48,23 @@ TEST(DailySwitch, TheSwitchedMazeIsTheFirstMazeOfTheDailyRun) {
 }
 
 TEST(DailySwitch, ALevelsPendingEndIsPlayedOutBeforeTheSwitch) {
-  auto daily = Started({"--daily=2026-12-24"});
-  Play(*daily, 1);
-  auto run = Started({"--seed", "5", "--autoplay"});
+  auto daily = StartedRun({"--daily=2026-12-24"});
+  PlayFrames(*daily, 1);
+  auto run = StartedRun({"--seed", "5", "--autoplay"});
   int frames = 0;
   while (Outcomes(*run) == 0 && frames++ < 3000)
-    Play(*run, 1);
+    PlayFrames(*run, 1);
   ASSERT_EQ(Outcomes(*run), 1);
   run->PlayDaily(kDay);
   EXPECT_EQ(run->seed(), 5u) << "not while the level's end is pending";
   frames = 0;
   while (run->seed() == 5u && frames++ < 600)
-    Play(*run, 1);
+    PlayFrames(*run, 1);
   EXPECT_EQ(run->seed(), DailySeed(kDay));
   EXPECT_EQ(Level(*run), Level(*daily));
   // The wait that was pending is over: nothing replaces the day's maze.
   const std::string maze = Level(*run).substr(0, Level(*run).find("\"chain\":"));
-  Play(*run, 270);  // longer than the 4-second wait of a level's end
+  PlayFrames(*run, 270);  // longer than the 4-second wait of a level's end
   const std::string later = Level(*run);
   EXPECT_EQ(later.substr(0, later.find("\"chain\":")), maze);
 }

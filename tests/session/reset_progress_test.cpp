@@ -10,31 +10,19 @@
 #include "game/ui_manager.h"
 #include "platform/sqlite_store.h"
 #include "session/run_session.h"
+#include "support/started_run.h"
 #include "support/temp_folder.h"
 
 namespace rf {
 namespace {
 
+using testing::PlayFrames;
+using testing::StartedRun;
+
 // Seed 7, 7 x 7: the first maze won, collecting coins on the way.
 constexpr const char* kWinningScript =
     "1 down 1 3\n5 move 1 2\n9 move 1 1\n13 move 2 1\n17 move 3 1\n21 move 4 1\n25 move 5 1\n"
     "29 up\n";
-
-std::unique_ptr<RunSession> Started(std::vector<std::string> args) {
-  auto parsed = ParseOptions(args);
-  EXPECT_TRUE(std::holds_alternative<RunOptions>(parsed));
-  auto run = std::make_unique<RunSession>(std::get<RunOptions>(parsed), RunDriver{});
-  EXPECT_EQ(run->Prepare(), std::nullopt);
-  run->Start();
-  return run;
-}
-
-void Play(RunSession& run, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    run.BeginFrame();
-    run.Step(0.0);
-  }
-}
 
 std::string CoinText(RunSession& run) {
   const UIManager* counter = UIManager::Instance(run.scene());
@@ -46,9 +34,9 @@ TEST(ResetProgress, CoinsAndTheLevelRecordAreGoneAndStayGoneAfterARestart) {
   const std::string data = (folder.path() / "data").string();
   std::ofstream(folder.path() / "win.txt") << kWinningScript;
   {
-    auto run = Started({"--seed", "7", "--data-dir", data, "--set", "Volume=40", "--script",
-                        (folder.path() / "win.txt").string()});
-    Play(*run, 600);
+    auto run = StartedRun({"--seed", "7", "--data-dir", data, "--set", "Volume=40", "--script",
+                           (folder.path() / "win.txt").string()});
+    PlayFrames(*run, 600);
     ASSERT_GT(run->scene().settings().GetInt(kCoinsKey), 0);
     ASSERT_NE(CoinText(*run), "0");
     ASSERT_EQ(ReadLevelEvents(data).size(), 2u) << "started and won";
@@ -60,8 +48,8 @@ TEST(ResetProgress, CoinsAndTheLevelRecordAreGoneAndStayGoneAfterARestart) {
     EXPECT_TRUE(ReadLevelEvents(data).empty());
     EXPECT_EQ(run->Finish(), 0);
   }
-  auto restarted = Started({"--seed", "9", "--data-dir", data});
-  Play(*restarted, 1);
+  auto restarted = StartedRun({"--seed", "9", "--data-dir", data});
+  PlayFrames(*restarted, 1);
   EXPECT_EQ(restarted->scene().settings().GetInt(kCoinsKey, -1), 0);
   EXPECT_EQ(CoinText(*restarted), "0");
   EXPECT_EQ(restarted->scene().settings().GetInt("Volume"), 40) << "other settings stay";

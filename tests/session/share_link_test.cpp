@@ -9,28 +9,13 @@
 #include "game/game_manager.h"
 #include "session/run_session.h"
 #include "session/share_link.h"
+#include "support/started_run.h"
 
 namespace rf {
 namespace {
 
-std::unique_ptr<RunSession> Started(std::vector<std::string> args) {
-  auto parsed = ParseOptions(args);
-  if (auto* error = std::get_if<OptionError>(&parsed)) {
-    ADD_FAILURE() << error->message;
-    return nullptr;
-  }
-  auto run = std::make_unique<RunSession>(std::get<RunOptions>(parsed), RunDriver{});
-  EXPECT_EQ(run->Prepare(), std::nullopt);
-  run->Start();
-  return run;
-}
-
-void Play(RunSession& run, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    run.BeginFrame();
-    run.Step(0.0);
-  }
-}
+using testing::PlayFrames;
+using testing::StartedRun;
 
 // The page's reading of its address: every key=value of the query as --key value.
 std::vector<std::string> LinkOptions(const std::string& link, const std::string& page) {
@@ -106,28 +91,28 @@ TEST(ShareLink, TheLinkKeepsOnlyThePagesAddress) {
 }
 
 TEST(ShareLink, TheFirstMazeOfASeedIsSharedBySeedAndOpensTheSameMaze) {
-  auto run = Started({"--seed", "7", "--rows", "9", "--cols", "7"});
+  auto run = StartedRun({"--seed", "7", "--rows", "9", "--cols", "7"});
   EXPECT_EQ(run->ShareLink(kPage), std::nullopt) << "before the first maze";
-  Play(*run, 30);
+  PlayFrames(*run, 30);
   const std::optional<std::string> link = run->ShareLink(kPage);
   ASSERT_TRUE(link.has_value());
   EXPECT_EQ(*link, std::string(kPage) + "?rows=9&cols=7&seed=7");
   EXPECT_EQ(run->ShareLink(), std::string(BuiltPageAddress()) + "?rows=9&cols=7&seed=7")
       << "the driver's page address, by default the one the game was built for";
-  auto opened = Started(LinkOptions(*link, kPage));
-  Play(*opened, 1);
+  auto opened = StartedRun(LinkOptions(*link, kPage));
+  PlayFrames(*opened, 1);
   EXPECT_EQ(Layout(*opened), Layout(*run));
 }
 
 TEST(ShareLink, ALaterLevelIsSharedByItsMazeCodeAndOpensTheSameMaze) {
   for (const char* seed : {"7", "42"}) {
-    auto run = Started({"--seed", seed, "--rows", "9", "--cols", "11", "--autoplay"});
-    Play(*run, 1);
+    auto run = StartedRun({"--seed", seed, "--rows", "9", "--cols", "11", "--autoplay"});
+    PlayFrames(*run, 1);
     const std::string first = Layout(*run);
     // The third level, just built.
     int frames = 0;
     while (OnStarts(*run) < 4 && frames++ < 6000)
-      Play(*run, 1);
+      PlayFrames(*run, 1);
     ASSERT_EQ(OnStarts(*run), 4u) << seed;
     const std::string level = Layout(*run);
     ASSERT_NE(level, first) << seed;
@@ -136,8 +121,8 @@ TEST(ShareLink, ALaterLevelIsSharedByItsMazeCodeAndOpensTheSameMaze) {
     EXPECT_NE(link->find("&maze="), std::string::npos) << *link;
     EXPECT_EQ(link->find("&seed="), std::string::npos) << *link;
 
-    auto opened = Started(LinkOptions(*link, kPage));
-    Play(*opened, 1);
+    auto opened = StartedRun(LinkOptions(*link, kPage));
+    PlayFrames(*opened, 1);
     EXPECT_EQ(Layout(*opened), level) << seed;
     EXPECT_EQ(opened->seed(), run->seed());
     // Shared again, the opened level gives the same link.
@@ -146,10 +131,10 @@ TEST(ShareLink, ALaterLevelIsSharedByItsMazeCodeAndOpensTheSameMaze) {
 }
 
 TEST(ShareLink, ALevelTheRestartControlRebuiltHasNoLink) {
-  auto run = Started({"--seed", "7"});
-  Play(*run, 10);
+  auto run = StartedRun({"--seed", "7"});
+  PlayFrames(*run, 10);
   run->Restart();
-  Play(*run, 2);
+  PlayFrames(*run, 2);
   EXPECT_EQ(run->ShareLink(kPage), std::nullopt);
 }
 

@@ -180,11 +180,21 @@ const BAD_LINKS = [
   { query: `?log=${'a'.repeat(5000)}`, names: 'log', reason: '5000 characters long (at most 1000)' },
   { query: '?rows=1001&cols=1001', names: 'rows and cols', reason: '1001 x 1001 is too large' },
   { query: '?ref=mail&rows=abc&seed=3', names: 'rows', reason: "'abc'", after: '?ref=mail' },
+  { query: '?daily=2026-02-30', names: 'daily', reason: "not a date written YYYY-MM-DD: '2026-02-30'" },
+  { query: '?daily&seed=3', names: 'daily and seed', reason: 'the daily maze has its own seed' },
+  { query: '?maze=abc', names: 'maze', reason: "not a maze code (80 hex digits from a share link): 'abc'" },
 ];
 // Links with keys the game does not know, which it ignores: `state` must hold for the game.
 const IGNORED_KEYS = [
   { query: '?seed=11&constructor=1&toString=x&__proto__=y', state: (s) => s.seed === 11 },
   { query: '?set=Coins=5&set=level_count=3', state: (s) => s.settings.Coins === 5 },
+];
+// Links that open a chosen maze: the day's, or a level from a share link.
+const MAZE_LINKS = [
+  // The seed of 2026-12-24 (a JSON number: compared as the page's numbers are).
+  { query: '?daily=2026-12-24', state: (s) => s.seed === 1756867075810662394 },
+  { query: `?rows=9&cols=11&maze=000000000000002a${'0123456789abcdef'.repeat(4)}`,
+    state: (s) => s.seed === 42 && s.maze.rows === 9 && s.maze.cols === 11 },
 ];
 
 const problemShown = (page) =>
@@ -680,6 +690,12 @@ try {
     check(`${link.query}: the game starts with the keys it knows`, running !== null && link.state(running) &&
           (await linkPage.evaluate(() => document.getElementById('address-problem').hidden)),
           running ? `seed ${running.seed}, settings ${JSON.stringify(running.settings)}` : 'no game');
+  }
+  for (const link of MAZE_LINKS) {
+    await linkPage.goto(`${server.url}railflow.html${link.query}`);
+    const running = await gameRunning(linkPage, 5);
+    check(`${link.query}: the page opens the maze the link names`, running !== null && link.state(running),
+          running ? `seed ${running.seed}, maze ${running.maze.rows} x ${running.maze.cols}` : 'no game');
   }
   await links.close();
 

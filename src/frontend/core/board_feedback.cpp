@@ -177,11 +177,8 @@ void BoardFeedback::WatchOutcomes(Scene& scene, double now) {
     view_.lossCell.reset();
 }
 
-}  // namespace rf
-
 // ---- marks ----
 
-namespace rf {
 namespace {
 
 constexpr float kMarkHeight = 0.51f;  // just over the ground's top face, where the finger points
@@ -286,7 +283,7 @@ struct Marks {
   }
   // A drop or a spark: a round blob with a dark edge, over the board and the marks on it.
   void Ball(glm::vec3 at, float size, glm::vec4 colour) {
-    glm::mat4 model(size + 2.0f * kOutlineWidth * 0.5f);
+    glm::mat4 model(size + kOutlineWidth);
     model[3] = glm::vec4(at, 1.0f);
     AddUnder(Shape::Sphere, {model, Faded(kOutline, colour.a)});
     model = glm::mat4(size);
@@ -308,7 +305,7 @@ void AddTrack(Marks& marks, const BoardFeedbackView& view) {
 void AddHead(Marks& marks, const BoardFeedbackView& view) {
   if (!view.head)
     return;
-  const float swell = 1.0f + 0.12f * view.headPulse;
+  const float swell = 1.0f + 0.2f * view.headPulse;
   marks.Frame(*view.head, kFrameSide * swell, kFrameBar * swell, kHead);
   // A drill waiting on the head faces its way itself; the invitation's arrows show the next.
   if (!view.inviting) {
