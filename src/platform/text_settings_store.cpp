@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "platform/services.h"
-#include "platform/sqlite_store.h"
 
 namespace rf {
 
