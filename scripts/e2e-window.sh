@@ -3,6 +3,9 @@
 #
 #   scripts/e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN
 #
+# With RAILFLOW_E2E_INPUT=keys the path is drawn with the arrow keys instead, one press per
+# cell toward the next cell as the screen shows it, and Enter lets go.
+#
 # It plans a winning path for a fixed seed (railflow_e2e_plan plays the level headless first),
 # starts the window, drags the mouse with xdotool through the path's cells, lets go, waits until
 # the level is won, quits with Escape and checks what the game wrote at exit: the state says the
@@ -34,17 +37,31 @@ echo "e2e-window: seed $seed, ${#points[@]} cells, won ${win_after}s after the r
 cat >"$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -euo pipefail
-work=$1 game=$2 seed=$3 quit_after=$4
-shift 4
+work=$1 game=$2 seed=$3 quit_after=$4 input=$5
+shift 5
 "$game" --seed "$seed" --data-dir "$work/data" --state "$work/state.json" \
   --screenshot "$work/shot.png" --log "$work/log.txt" 2>"$work/stderr.txt" &
 pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Railflow$' | head -n 1)
 echo "window $window" >"$work/window.txt"
 sleep 2  # the first maze is built on the first frame; software rendering warms up slowly
+# The arrow from one cell's point on the screen to the next one's.
+arrow() {
+  local dx=$(($3 - $1)) dy=$(($4 - $2))
+  if [ $((dy * dy)) -gt $((dx * dx)) ]; then
+    if [ "$dy" -lt 0 ]; then echo Up; else echo Down; fi
+  elif [ "$dx" -lt 0 ]; then echo Left; else echo Right; fi
+}
 first=1
+previous=""
 for point in "$@"; do
   read -r x y <<<"$point"
+  if [ "$input" = keys ]; then
+    [ -z "$previous" ] || xdotool key --window "$window" "$(arrow $previous "$x" "$y")"
+    previous="$x $y"
+    sleep 0.25
+    continue
+  fi
   xdotool mousemove "$x" "$y"
   # Each cell is held for several frames even on a slow machine, so a physics step samples it.
   sleep 0.25
@@ -55,7 +72,11 @@ for point in "$@"; do
   fi
 done
 sleep 0.3
-xdotool mouseup 1
+if [ "$input" = keys ]; then
+  xdotool key --window "$window" Return
+else
+  xdotool mouseup 1
+fi
 sleep "$quit_after"
 xdotool key --window "$window" Escape
 wait "$pid"
@@ -66,7 +87,8 @@ chmod +x "$work/session.sh"
 quit_after=$(python3 -c "print(round(($win_after + $rebuild_after) / 2, 2))")
 status=0
 xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
-  "$work/session.sh" "$work" "$game" "$seed" "$quit_after" "${points[@]}" || status=$?
+  "$work/session.sh" "$work" "$game" "$seed" "$quit_after" "${RAILFLOW_E2E_INPUT:-mouse}" \
+  "${points[@]}" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "e2e-window: the session failed with status $status" >&2
   cat "$work/stderr.txt" >&2 || true
@@ -88,7 +110,7 @@ if state["level_text"] != "Level 2":
     failures.append(f"level_text is {state['level_text']!r}, expected 'Level 2'")
 if state["levels_lost"] != 0:
     failures.append(f"levels_lost is {state['levels_lost']}")
-# The drill laid a rail piece on every cell of the chain the mouse drew.
+# The drill laid a rail piece on every cell of the chain the mouse (or the keys) drew.
 chain = state["chain"]
 if len(chain) != len(points) + 1:
     failures.append(f"the chain has {len(chain)} entries, expected {len(points) + 1}")

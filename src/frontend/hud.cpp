@@ -303,6 +303,25 @@ bool Hud::DrawButtonIn(const char* id, const std::string& text, const HudRect& r
   return clicked;
 }
 
+// Held, not clicked: the vehicles drive three times as fast for as long as it is down, by a finger
+// or by the mouse.
+void Hud::DrawFastForward(RunSession& run, const HudRect& rect) {
+  const size_t index = controls_.size();
+  // Lit while it speeds the game up.
+  const bool lit = run.fastForwarding();
+  if (lit)
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
+  DrawButtonIn("##fastforward", ">>", rect, nullptr);
+  if (lit)
+    ImGui::PopStyleColor();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const bool mouseHeld = ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+                         ControlAt({mouse.x, mouse.y}) == std::optional<size_t>(index);
+  const bool fingerHeld = std::any_of(fingersOnControls_.begin(), fingersOnControls_.end(),
+                                      [index](const auto& held) { return held.second == index; });
+  run.HoldFastForward(mouseHeld || fingerHeld);
+}
+
 void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
@@ -312,7 +331,8 @@ void Hud::DrawControls(RunSession& run, float ui) {
     std::function<void()> action;
     bool enabled = true;
   };
-  // The bottom strip, left to right: Retry, the scene's buttons, Hint.
+  // The bottom strip, left to right: Retry, the scene's buttons, fast-forward (short enough for
+  // a phone), Hint.
   std::vector<Item> bottom{{"##retry", "Retry", [&run] { run.Retry(); }}};
   int index = 0;
   for (Button* button : run.scene().FindBehaviours<Button>()) {
@@ -329,13 +349,20 @@ void Hud::DrawControls(RunSession& run, float ui) {
     else
       bottom.push_back({id, button->label, click});
   }
+  const size_t fastForward = bottom.size();
+  bottom.push_back({"##fastforward", ">>", nullptr});
   bottom.push_back({"##hint", "Hint", [&run] { run.Hint(); }, run.HintAffordable()});
   std::vector<float> widths;
   for (const Item& item : bottom)
     widths.push_back(ButtonWidth(item.text));
   const std::vector<HudRect> row = LayOutBottomRow(windowSize_, strips_, ui, widths);
-  for (size_t i = 0; i < bottom.size(); ++i)
-    DrawButtonIn(bottom[i].id.c_str(), bottom[i].text, row[i], bottom[i].action, bottom[i].enabled);
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    if (i == fastForward)
+      DrawFastForward(run, row[i]);
+    else
+      DrawButtonIn(bottom[i].id.c_str(), bottom[i].text, row[i], bottom[i].action,
+                   bottom[i].enabled);
+  }
 }
 
 void Hud::DrawBanner(float ui) {

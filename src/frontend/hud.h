@@ -89,6 +89,7 @@ class Hud final : public OnScreenControls {
   void DrawOverlay(Scene& scene, float ui);
   void DrawControls(RunSession& run, float ui);
   float ButtonWidth(const std::string& text) const;
+  void DrawFastForward(RunSession& run, const HudRect& rect);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action, bool enabled = true);
   bool DrawButtonIn(const char* id, const std::string& text, const HudRect& rect,

@@ -1,11 +1,41 @@
 // SDL's input to the game's touches and keys.
 #include "frontend/sdl_input.h"
 
+#include <optional>
+
 namespace rf {
 namespace {
 
 Vec2 PointOf(Sint32 x, Sint32 y) {
   return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+// The keys that play the board: the arrows or WASD, Enter to lift, Space to fast-forward.
+// Alt+Enter is the window's (full screen).
+std::optional<Key> BoardKey(const SDL_Keysym& keysym) {
+  switch (keysym.scancode) {
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_A:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_D:
+      return Key::Right;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_W:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_S:
+      return Key::Down;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      if ((keysym.mod & KMOD_ALT) != 0)
+        return std::nullopt;
+      return Key::Enter;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -46,6 +76,16 @@ bool SdlInput::Handle(const SDL_Event& e, Vec2 windowSize) {
 bool SdlInput::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   const SDL_Scancode code = key.keysym.scancode;
   const bool pressed = down && key.repeat == 0;
+  if (const std::optional<Key> board = BoardKey(key.keysym)) {
+    // A held arrow draws on, a cell per repeat; Enter and Space do not repeat.
+    const bool arrow = *board != Key::Enter && *board != Key::Space;
+    if (down && key.repeat != 0 && arrow) {
+      run_->touches().RepeatKey(*board);
+    } else {
+      run_->touches().SetKey(*board, down);
+    }
+    return true;
+  }
   switch (code) {
     case SDL_SCANCODE_P:
       run_->touches().SetKey(Key::P, down);

@@ -1,6 +1,7 @@
 // SDL's input as the game takes it, alike in the window and the page: the mouse's left button is
-// a finger, real touches are fingers, P is the game's key, F2 shows the frame statistics and F3
-// the maze's debug view. A press that begins on an on-screen control never reaches the board.
+// a finger, real touches are fingers, P is the game's key, the arrows (or WASD) and Enter play the
+// board, Space fast-forwards, F2 shows the frame statistics and F3 the maze's debug view. A press
+// that begins on an on-screen control never reaches the board.
 #pragma once
 
 #include <SDL.h>
@@ -32,8 +33,9 @@ class SdlInput {
       : controls_(&controls), run_(&run), router_(run.touches()) {}
 
   // Shows the event to the controls, then hands the game its share. True when the event was the
-  // game's input (the mouse, a finger, P, F2, F3); the driver handles the rest (its window, its
-  // own keys). Window points are in units of `windowSize`, which finger fractions are of.
+  // game's input (the mouse, a finger, P, the board's keys, F2, F3); the driver handles the rest
+  // (its window, its own keys). Window points are in units of `windowSize`, which finger fractions
+  // are of.
   bool Handle(const SDL_Event& event, Vec2 windowSize);
   // The window's size and the game's screen in drawable pixels, for the board's contacts.
   void SetViewport(Vec2 windowSize, Vec2 screenSize) {

@@ -16,7 +16,9 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { P, Count };
+// P lets the drill drive with a finger down; the arrows and Enter play the board without a
+// finger; Space fast-forwards the vehicles.
+enum class Key { P, Left, Right, Up, Down, Enter, Space, Count };
 
 // What the player is doing in the current frame; the front end or a script fills it in.
 struct InputState {

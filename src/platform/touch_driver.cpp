@@ -93,6 +93,24 @@ void TouchDriver::Cancel(int finger) {
     t->phase = TouchPhase::Cancelled;
 }
 
+namespace {
+
+// Presses nobody takes are dropped past a bound, so a driver that never asks keeps no backlog.
+constexpr size_t kMaxKeptPresses = 64;
+
+}  // namespace
+
+void TouchDriver::SetKey(Key key, bool held) {
+  if (held && !input_->GetKey(key) && presses_.size() < kMaxKeptPresses)
+    presses_.push_back(key);
+  input_->SetKey(key, held);
+}
+
+void TouchDriver::RepeatKey(Key key) {
+  if (input_->GetKey(key) && presses_.size() < kMaxKeptPresses)
+    presses_.push_back(key);
+}
+
 void TouchDriver::Hover(Vec2 position) {
   input_->pointer = position;
 }

@@ -2,6 +2,7 @@
 // begins, moves or stays, and ends or is cancelled; ended touches are gone the next frame.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -22,7 +23,13 @@ class TouchDriver {
   void Move(int finger, Vec2 position);
   void Up(int finger);
   void Cancel(int finger);
-  void SetKey(Key key, bool held) { input_->SetKey(key, held); }
+  // A key goes down or up; each press (up to down) is also kept, in order, until taken.
+  void SetKey(Key key, bool held);
+  // A held key repeats (the system's auto-repeat): one more press, the key still down.
+  void RepeatKey(Key key);
+  // The keys pressed since the last call, in the order they went down: a press and release
+  // within one frame still counts.
+  std::vector<Key> TakePresses() { return std::exchange(presses_, {}); }
   // Moves the pointer with no touch (a mouse hovering).
   void Hover(Vec2 position);
 
@@ -35,6 +42,7 @@ class TouchDriver {
   // A finger that touched again in the frame it lifted: its new touch begins next frame, so the
   // lift is still seen as one.
   std::vector<Touch> deferred_;
+  std::vector<Key> presses_;
 };
 
 }  // namespace rf

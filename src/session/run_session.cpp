@@ -11,6 +11,7 @@
 #include "maze/map_generator.h"
 #include "platform/quoted_text.h"
 #include "session/cell_pointer.h"
+#include "session/fast_forward.h"
 #include "session/frame_step.h"
 #include "session/game_state.h"
 
@@ -49,10 +50,10 @@ void ApplyScriptEvent(const ScriptEvent& e, Scene& scene, TouchDriver& touches) 
       touches.Up(TouchDriver::kSecond);
       break;
     case ScriptAction::KeyDown:
-      touches.SetKey(Key::P, true);
+      touches.SetKey(e.key, true);
       break;
     case ScriptAction::KeyUp:
-      touches.SetKey(Key::P, false);
+      touches.SetKey(e.key, false);
       break;
     case ScriptAction::Pointer:
       touches.Hover(e.point);
@@ -161,14 +162,26 @@ void RunSession::Step(double elapsedSeconds) {
   ++frame_;
   while (nextEvent_ < script_.size() && script_[nextEvent_].frame == frame_)
     ApplyScriptEvent(script_[nextEvent_++], scene(), *touches_);
+  keys_.BeforeFrame(scene(), *touches_, touches_->TakePresses());
   // The script wins: the built-in player takes over only once the script is done.
   if (player_ && frame_ > lastScriptFrame_)
     player_->BeforeFrame(scene(), *touches_);
-  game_->Step(FrameStep(elapsedSeconds, recorded_));
+  const float step = FrameStep(elapsedSeconds, recorded_);
+  game_->Step(step);
   if (frame_ == 1)
     AfterFirstFrame();
+  // The extra frames see no new input: ended touches leave, the others rest.
+  for (int extra = 1; extra < kFastForwardFrames && fastForwarding(); ++extra) {
+    touches_->BeginFrame();
+    game_->Step(step);
+  }
   if (mazeSwitch_.pending())
     SwitchMazeIfReady();
+}
+
+bool RunSession::fastForwarding() {
+  const bool held = fastForwardButton_ || scene().input().GetKey(Key::Space);
+  return held && VehiclesDriving(scene());
 }
 
 bool RunSession::FramesDone() const {

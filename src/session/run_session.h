@@ -20,6 +20,7 @@
 #include "platform/settings_store.h"
 #include "platform/touch_driver.h"
 #include "session/autoplayer.h"
+#include "session/key_player.h"
 #include "session/maze_switch.h"
 #include "session/options.h"
 #include "session/run_outputs.h"
@@ -75,9 +76,14 @@ class RunSession {
 
   // A new frame's touches: before the driver hands the frame's input to touches().
   void BeginFrame() { touches_->BeginFrame(); }
-  // Plays one frame: the script's events for it, then the built-in player once the script is
-  // done, then one step of the game (`elapsedSeconds` of real time, or the fixed step).
+  // Plays one frame: the script's events for it, the keys' moves on the board, then the
+  // built-in player once the script is done, then one step of the game (`elapsedSeconds` of
+  // real time, or the fixed step); while fast-forwarding, kFastForwardFrames such steps.
   void Step(double elapsedSeconds);
+  // The on-screen fast-forward control is held (the space bar works through touches()).
+  void HoldFastForward(bool held) { fastForwardButton_ = held; }
+  // Whether fast-forward is held and the vehicles drive, so frames play faster now.
+  bool fastForwarding();
   // Whether the frames asked for are played: --frames, which only a driver without a clock
   // plays when it is not given.
   bool FramesDone() const;
@@ -142,6 +148,8 @@ class RunSession {
   std::unique_ptr<GameSession> game_;
   std::unique_ptr<TouchDriver> touches_;
   std::unique_ptr<Autoplayer> player_;
+  KeyboardPlayer keys_;
+  bool fastForwardButton_ = false;
   MazeSwitch mazeSwitch_;
   // Where the first level of seed_ began: a level that begins there is shared by its seed.
   std::optional<Random::State> firstLevelStart_;

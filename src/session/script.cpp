@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/quoted_text.h"
 #include "session/parse_number.h"
@@ -115,11 +116,14 @@ struct Reader {
       return std::nullopt;
     }
     if (word == "key") {
-      if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) {
-        return Error("expected 'key P down' or 'key P up'");
+      if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
+        return Error("expected 'key <name> down' or 'key <name> up'");
+      auto key = KeyNamed(w[2]);
+      if (!key) {
+        return Error("unknown key " + QuotedText(w[2]) +
+                     " (P, LEFT, RIGHT, UP, DOWN, ENTER or SPACE)");
       }
-      if (w[2] != "P")
-        return Error("unknown key " + QuotedText(w[2]) + " (only P)");
+      e.key = *key;
       e.action = w[3] == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
       return std::nullopt;
     }
@@ -147,7 +151,28 @@ struct Reader {
   }
 };
 
+constexpr std::pair<std::string_view, Key> kKeyNames[] = {
+    {"P", Key::P},       {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"UP", Key::Up},
+    {"DOWN", Key::Down}, {"ENTER", Key::Enter}, {"SPACE", Key::Space},
+};
+
 }  // namespace
+
+std::optional<Key> KeyNamed(std::string_view name) {
+  for (const auto& [text, key] : kKeyNames) {
+    if (name == text)
+      return key;
+  }
+  return std::nullopt;
+}
+
+std::string_view KeyName(Key key) {
+  for (const auto& [text, named] : kKeyNames) {
+    if (named == key)
+      return text;
+  }
+  return {};
+}
 
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseScript(std::string_view text,
                                                                 std::string_view fileName,

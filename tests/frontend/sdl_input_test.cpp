@@ -9,6 +9,7 @@
 
 #include "game/game_manager.h"
 #include "maze/map_generator.h"
+#include "rails/rails_placer.h"
 
 namespace rf {
 namespace {
@@ -50,10 +51,11 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
   return e;
 }
 
-SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = type;
   e.key.keysym.scancode = code;
+  e.key.keysym.mod = mod;
   e.key.repeat = repeat;
   return e;
 }
@@ -171,6 +173,52 @@ TEST_F(SdlInputTest, TheGamesKeysAreTakenAndTheDriversAreLeftToIt) {
   window.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   EXPECT_FALSE(Handle(window));
   EXPECT_EQ(controls.eventsSeen, 9);
+}
+
+TEST_F(SdlInputTest, TheArrowsWasdEnterAndSpacePlayTheBoard) {
+  struct Case {
+    SDL_Scancode code;
+    Key key;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_LEFT, Key::Left},    {SDL_SCANCODE_A, Key::Left},
+      {SDL_SCANCODE_RIGHT, Key::Right},  {SDL_SCANCODE_D, Key::Right},
+      {SDL_SCANCODE_UP, Key::Up},        {SDL_SCANCODE_W, Key::Up},
+      {SDL_SCANCODE_DOWN, Key::Down},    {SDL_SCANCODE_S, Key::Down},
+      {SDL_SCANCODE_RETURN, Key::Enter}, {SDL_SCANCODE_KP_ENTER, Key::Enter},
+      {SDL_SCANCODE_SPACE, Key::Space},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Handle(KeyEvent(SDL_KEYDOWN, c.code))) << c.code;
+    EXPECT_TRUE(run.scene().input().GetKey(c.key)) << c.code;
+    EXPECT_TRUE(Handle(KeyEvent(SDL_KEYUP, c.code))) << c.code;
+    EXPECT_FALSE(run.scene().input().GetKey(c.key)) << c.code;
+    EXPECT_EQ(run.touches().TakePresses(), std::vector<Key>{c.key}) << c.code;
+  }
+  // A held arrow repeats a press each time the system repeats it; Enter and Space do not.
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP, 1));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP, 1));
+  Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_UP));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 1));
+  Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN));
+  EXPECT_EQ(run.touches().TakePresses(), (std::vector<Key>{Key::Up, Key::Up, Key::Up, Key::Enter}));
+  // Alt+Enter is the window's: full screen.
+  EXPECT_FALSE(Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0, KMOD_LALT)));
+  EXPECT_FALSE(run.scene().input().GetKey(Key::Enter));
+}
+
+TEST_F(SdlInputTest, AnArrowDrawsOneCellOnFromTheStart) {
+  NextFrame();  // the maze is built
+  Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP));
+  Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_UP));
+  for (int i = 0; i < 4; ++i)
+    NextFrame();
+  const auto& chain = GameManager::Instance(run.scene())->railsPlacer->placedRails;
+  ASSERT_EQ(chain.size(), 3u);
+  EXPECT_EQ(chain.back()->ClickX, 1.0f);
+  EXPECT_EQ(chain.back()->ClickZ, 3.0f);
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ inline std::string ScriptText(const std::vector<ScriptEvent>& events) {
         text += "second up";
         break;
       case ScriptAction::KeyDown:
-        text += "key P down";
+        text += "key " + std::string(KeyName(e.key)) + " down";
         break;
       case ScriptAction::KeyUp:
-        text += "key P up";
+        text += "key " + std::string(KeyName(e.key)) + " up";
         break;
       case ScriptAction::Pointer:
         text += "pointer " + FloatText(e.point.x) + " " + FloatText(e.point.y);
@@ -88,7 +88,7 @@ inline std::string ScriptText(const std::vector<ScriptEvent>& events) {
 
 inline bool SameEvent(const ScriptEvent& a, const ScriptEvent& b) {
   return a.frame == b.frame && a.action == b.action && a.row == b.row && a.col == b.col &&
-         a.point == b.point;
+         a.point == b.point && a.key == b.key;
 }
 
 }  // namespace detail

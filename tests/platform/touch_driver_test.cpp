@@ -121,5 +121,28 @@ TEST(TouchPhases, APressInTheFrameOfALiftBeginsInTheNextFrame) {
   EXPECT_EQ(input.pointer, (Vec2{55, 65}));
 }
 
+TEST(KeyPresses, EveryPressIsKeptInOrderUntilTaken) {
+  Scene scene;
+  TouchDriver driver{scene.input()};
+  driver.SetKey(Key::Up, true);
+  driver.SetKey(Key::Up, true);  // held on: no new press
+  driver.SetKey(Key::Up, false);
+  driver.SetKey(Key::Left, true);
+  driver.SetKey(Key::Left, false);
+  driver.SetKey(Key::Up, true);  // down again within the same frame
+  EXPECT_TRUE(scene.input().GetKey(Key::Up));
+  EXPECT_FALSE(scene.input().GetKey(Key::Left));
+  EXPECT_EQ(driver.TakePresses(), (std::vector<Key>{Key::Up, Key::Left, Key::Up}));
+  EXPECT_TRUE(driver.TakePresses().empty());
+  driver.SetKey(Key::Up, false);
+  EXPECT_TRUE(driver.TakePresses().empty());
+  // The system's auto-repeat of a held key: a press each time, never for a key that is up.
+  driver.RepeatKey(Key::Down);
+  driver.SetKey(Key::Down, true);
+  driver.RepeatKey(Key::Down);
+  driver.RepeatKey(Key::Down);
+  EXPECT_EQ(driver.TakePresses(), (std::vector<Key>{Key::Down, Key::Down, Key::Down}));
+}
+
 }  // namespace
 }  // namespace rf

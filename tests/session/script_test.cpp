@@ -40,6 +40,32 @@ TEST(Script, ReadsEveryKindOfEvent) {
   EXPECT_EQ(events[6].point, (Vec2{10.5f, 20.0f}));
 }
 
+TEST(Script, ReadsEveryKey) {
+  struct Case {
+    const char* line;
+    Key key;
+    ScriptAction action;
+  };
+  const Case cases[] = {
+      {"3 key P down", Key::P, ScriptAction::KeyDown},
+      {"3 key LEFT down", Key::Left, ScriptAction::KeyDown},
+      {"3 key RIGHT up", Key::Right, ScriptAction::KeyUp},
+      {"3 key UP down", Key::Up, ScriptAction::KeyDown},
+      {"3 key DOWN up", Key::Down, ScriptAction::KeyUp},
+      {"3 key ENTER down", Key::Enter, ScriptAction::KeyDown},
+      {"3  key\tSPACE   up ", Key::Space, ScriptAction::KeyUp},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseScript(c.line, "s.txt", {});
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptEvent>>(parsed)) << c.line;
+    const auto& events = std::get<std::vector<ScriptEvent>>(parsed);
+    ASSERT_EQ(events.size(), 1u) << c.line;
+    EXPECT_EQ(events[0].frame, 3) << c.line;
+    EXPECT_EQ(events[0].key, c.key) << c.line;
+    EXPECT_EQ(events[0].action, c.action) << c.line;
+  }
+}
+
 TEST(Script, FaultsNameTheFileLineAndReason) {
   struct Case {
     const char* text;
@@ -61,6 +87,11 @@ TEST(Script, FaultsNameTheFileLineAndReason) {
       {"1 down 0 3\n2 down 1 3", "s.txt:2: down while the finger is already down"},
       {"1 second up", "s.txt:1: second up with no second finger down"},
       {"1 key Q down", "s.txt:1: unknown key 'Q'"},
+      {"1 key left down", "s.txt:1: unknown key 'left'"},
+      {"1 key RETURN down", "s.txt:1: unknown key 'RETURN'"},
+      {"1 key LEFT", "s.txt:1: expected 'key <name> down' or 'key <name> up'"},
+      {"1 key SPACE held", "s.txt:1: expected 'key <name> down' or 'key <name> up'"},
+      {"1 key ENTER down now", "s.txt:1: expected 'key <name> down' or 'key <name> up'"},
       {"1 pointer 1 nan", "s.txt:1: not a screen position"},
       {"1 pointer 9999 1", "s.txt:1: point is outside the screen"},
       {"1 up extra", "s.txt:1: 'up' takes nothing more"},

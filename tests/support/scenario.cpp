@@ -115,6 +115,16 @@ void Scenario::Play(Autoplayer& player, int frames) {
   }
 }
 
+void Scenario::PlayKeys(KeyboardPlayer& keys, const std::vector<Key>& presses, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    if (!framePending_)
+      touches_.BeginFrame();
+    framePending_ = false;
+    keys.BeforeFrame(scene(), touches_, i == 0 ? presses : std::vector<Key>{});
+    session_.Step(kFrame);
+  }
+}
+
 std::vector<Cell> Scenario::ChainCells() {
   std::vector<Cell> cells;
   for (const PlacedRailPtr& e : placer().placedRails) {

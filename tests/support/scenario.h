@@ -11,6 +11,7 @@
 #include "platform/touch_driver.h"
 #include "rails/rails_placer.h"
 #include "session/autoplayer.h"
+#include "session/key_player.h"
 #include "support/log_capture.h"
 
 namespace rf::testing {
@@ -37,6 +38,8 @@ class Scenario {
   void Draw(const std::vector<Cell>& cells, int framesPerCell = 3);
   // Runs frames with the built-in player's finger, as the headless runner does.
   void Play(Autoplayer& player, int frames);
+  // Runs frames with the keys' player, as a run does: `presses` in the first of them.
+  void PlayKeys(KeyboardPlayer& keys, const std::vector<Key>& presses, int frames = 3);
   // Replaces the level with one built from `rows` ('#' block, anything else open; the border
   // is always wall) whose finish is in `finishColumn`, with a fresh drill, train and chain.
   void UseMaze(const std::vector<std::string>& rows, int finishColumn);

@@ -318,6 +318,69 @@ function checkManifest(found) {
 }
 
 // The board as a phone user expects it, and the wake lock asked for again when the page shows.
+// The arrow key that moves from one cell to its neighbour as the screen shows them.
+function arrowBetween(from, to) {
+  const dx = to.x - from.x;
+  const dy = to.y - from.y;
+  if (Math.abs(dy) > Math.abs(dx)) return dy < 0 ? 'ArrowUp' : 'ArrowDown';
+  return dx < 0 ? 'ArrowLeft' : 'ArrowRight';
+}
+
+// The game's frames per page frame over `ms` milliseconds.
+async function gameFramesPerPageFrame(page, ms) {
+  return page.evaluate((ms) => new Promise((resolve) => {
+    const first = window.railflow.state().frame;
+    let pageFrames = 0;
+    const end = performance.now() + ms;
+    const tick = () => {
+      pageFrames++;
+      if (performance.now() < end) {
+        requestAnimationFrame(tick);
+      } else {
+        resolve((window.railflow.state().frame - first) / Math.max(pageFrames, 1));
+      }
+    };
+    requestAnimationFrame(tick);
+  }), ms);
+}
+
+// A level played by keys on a desktop page with no touch screen: the arrows draw the path cell by
+// cell, Space held fast-forwards the drill once Enter lets it go, and the level is won.
+async function checkKeyboardPlay(browser, problems) {
+  const context = await browser.newContext({ viewport: { width: 720, height: 900 } });
+  const page = await context.newPage();
+  watchForProblems(page, problems, 'keys: ');
+  await page.goto(`${server.url}railflow.html?seed=9`);
+  const s = await gameRunning(page, 10);
+  if (!check('keys: the game starts', s !== null)) return context.close();
+  const path = winningPath(s);
+  let followed = 0;
+  for (let i = 1; i < path.length; i++) {
+    await page.keyboard.press(arrowBetween(await cellPoint(page, path[i - 1]), await cellPoint(page, path[i])));
+    const reached = await waitFor(page, (cell) => {
+      const chain = window.railflow.state().chain || [];
+      const last = chain.length ? chain[chain.length - 1].cell : null;
+      return last && last[0] === cell[0] && last[1] === cell[1];
+    }, path[i], 3000, 30);
+    if (reached) followed++;
+  }
+  check('keys: the arrows draw the path cell by cell', followed === path.length - 1,
+        `${followed} of ${path.length - 1} cells`);
+  const drawing = await gameFramesPerPageFrame(page, 400);
+  await page.keyboard.down('Space');
+  const stillDrawing = await gameFramesPerPageFrame(page, 400);
+  await page.keyboard.press('Enter');
+  await sleep(100);
+  const driving = await gameFramesPerPageFrame(page, 400);
+  check('keys: Space fast-forwards the drill, not the drawing', stillDrawing < drawing * 1.5 &&
+        driving > drawing * 2, `game frames per page frame: drawing ${drawing.toFixed(2)}, with ` +
+        `Space ${stillDrawing.toFixed(2)}, driving with Space ${driving.toFixed(2)}`);
+  const won = await levelWon(page, 60000);
+  await page.keyboard.up('Space');
+  check('keys: Enter lets the drill go and the level is won', won !== null);
+  await context.close();
+}
+
 async function checkTouchHabits(page) {
   const board = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
@@ -642,6 +705,8 @@ try {
         `this tab had ${coinsBefore}, the other tab has ${secondWon ? secondWon.coins : 'no win'}, ` +
         `this tab now ${JSON.stringify((await state(page)).settings)}`);
   await second.close();
+
+  await checkKeyboardPlay(browser, problems);
 
   // Bad links, in a context of their own (its own local storage): the message, at phone size,
   // and the button that plays the default maze. The first default maze is played by touch.
