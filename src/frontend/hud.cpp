@@ -290,15 +290,25 @@ void Hud::DrawOverlay(Scene& scene, float ui) {
   }
 }
 
+float Hud::ButtonWidth(const std::string& text) const {
+  ImGui::PushFont(body_);
+  const float width = ImGui::CalcTextSize(text.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  ImGui::PopFont();
+  return width;
+}
+
 bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                      std::function<void()> action, bool enabled) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImGui::PushFont(body_);
-  const ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
-  const ImVec2 padding = ImGui::GetStyle().FramePadding;
-  const Vec2 size{textSize.x + 2.0f * padding.x, ButtonHeight(ui)};
+  const Vec2 size{ButtonWidth(text), ButtonHeight(ui)};
   const Vec2 at = HudItemOrigin(anchor, {display.x, display.y}, size, strips_, HudMargin(ui));
-  ImGui::SetNextWindowPos(ToIm(at), ImGuiCond_Always);
+  return DrawButtonIn(id, text, {at, {at.x + size.x, at.y + size.y}}, std::move(action), enabled);
+}
+
+bool Hud::DrawButtonIn(const char* id, const std::string& text, const HudRect& rect,
+                       std::function<void()> action, bool enabled) {
+  ImGui::PushFont(body_);
+  ImGui::SetNextWindowPos(ToIm(rect.min), ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                                  ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings |
@@ -307,7 +317,7 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
   bool clicked = false;
   if (ImGui::Begin(id, nullptr, flags)) {
     ImGui::BeginDisabled(!enabled);
-    clicked = ImGui::Button(text.c_str(), {size.x, size.y});
+    clicked = ImGui::Button(text.c_str(), {rect.width(), rect.height()});
     ImGui::EndDisabled();
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     controls_.push_back({{min.x, min.y}, {max.x, max.y}, pressed, nullptr, text});
@@ -321,14 +331,13 @@ bool Hud::DrawButton(const char* id, const std::string& text, Vec2 anchor, float
 
 // Held, not clicked: the vehicles drive three times as fast for as long as it is down, by a finger
 // or by the mouse.
-void Hud::DrawFastForward(RunSession& run, float ui) {
+void Hud::DrawFastForward(RunSession& run, const HudRect& rect) {
   const size_t index = controls_.size();
   // Lit while it speeds the game up.
   const bool lit = run.fastForwarding();
   if (lit)
     ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
-  // Between the centre and the right-hand buttons of the bottom strip, short enough for a phone.
-  DrawButton("##fastforward", ">>", {0.75f, 0.95f}, ui, nullptr);
+  DrawButtonIn("##fastforward", ">>", rect, nullptr);
   if (lit)
     ImGui::PopStyleColor();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -343,20 +352,42 @@ void Hud::DrawControls(RunSession& run, float ui) {
   ImGui::GetStyle().FramePadding = {16.0f * ui, 9.0f * ui};
   ImGui::GetStyle().FrameRounding = 16.0f * ui;
   DrawButton("##menu", "Menu", {0.0f, 0.0f}, ui, [this] { menu_ = MenuPage::Main; });
-  DrawButton("##retry", "Retry", {0.0f, 1.0f}, ui, [&run] { run.Retry(); });
-  DrawButton(
-      "##hint", "Hint", {1.0f, 1.0f}, ui, [&run] { run.Hint(); }, run.HintAffordable());
-  DrawFastForward(run, ui);
+  struct Item {
+    std::string id, text;
+    std::function<void()> action;
+    bool enabled = true;
+  };
+  // The bottom strip, left to right: Retry, the scene's buttons, fast-forward (short enough for
+  // a phone), Hint.
+  std::vector<Item> bottom{{"##retry", "Retry", [&run] { run.Retry(); }}};
   int index = 0;
   for (Button* button : run.scene().FindBehaviours<Button>()) {
     if (!button->gameObject().activeInHierarchy())
       continue;
     const std::string id = "##button" + std::to_string(index++);
     Ref<Button> ref(button);
-    DrawButton(id.c_str(), button->label, button->anchor, ui, [ref] {
+    auto click = [ref] {
       if (Button* live = ref.Get())
         live->Click();
-    });
+    };
+    if (button->anchor.y < 0.5f)
+      DrawButton(id.c_str(), button->label, button->anchor, ui, click);
+    else
+      bottom.push_back({id, button->label, click});
+  }
+  const size_t fastForward = bottom.size();
+  bottom.push_back({"##fastforward", ">>", nullptr});
+  bottom.push_back({"##hint", "Hint", [&run] { run.Hint(); }, run.HintAffordable()});
+  std::vector<float> widths;
+  for (const Item& item : bottom)
+    widths.push_back(ButtonWidth(item.text));
+  const std::vector<HudRect> row = LayOutBottomRow(windowSize_, strips_, ui, widths);
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    if (i == fastForward)
+      DrawFastForward(run, row[i]);
+    else
+      DrawButtonIn(bottom[i].id.c_str(), bottom[i].text, row[i], bottom[i].action,
+                   bottom[i].enabled);
   }
 }
 

@@ -90,13 +90,16 @@ class Hud final : public OnScreenControls {
   void DrawOverlay(Scene& scene, float ui);
   void DrawMiniMap(Scene& scene, Vec2 windowSize, float ui);
   void DrawControls(RunSession& run, float ui);
-  void DrawFastForward(RunSession& run, float ui);
+  float ButtonWidth(const std::string& text) const;
+  void DrawFastForward(RunSession& run, const HudRect& rect);
   bool DrawButton(const char* id, const std::string& text, Vec2 anchor, float ui,
                   std::function<void()> action, bool enabled = true);
+  bool DrawButtonIn(const char* id, const std::string& text, const HudRect& rect,
+                    std::function<void()> action, bool enabled = true);
   // An item of the menu's panel: registered for touches, clicked by the mouse through Dear ImGui.
   void PanelButton(const char* label, const HudRect& rect, std::function<void()> action,
                    bool enabled = true);
-  void PanelText(const std::string& text, const HudRect& rect, bool centred = false);
+  void PanelText(const std::string& text, const HudRect& rect);
 
   // The menu (hud_menu.cpp).
   void DrawMenu(RunSession& run, const HudFrame& frame, float ui);

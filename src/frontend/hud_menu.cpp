@@ -1,4 +1,5 @@
-// The menu's panel: the volume and mute, the maze's seed, and the pages behind its rows.
+// The menu's panel: its main page (the volume and mute, the maze of the day, the stats, share,
+// reset progress and the maze's seed) and the pages behind its rows.
 #include <imgui.h>
 
 #include <algorithm>
@@ -15,6 +16,19 @@ namespace {
 ImVec2 ToIm(Vec2 v) {
   return {v.x, v.y};
 }
+
+// The rows of the main page, in order.
+enum MainRow {
+  kVolumeRow,
+  kMuteRow,
+  kDailyRow,
+  kStatsRow,
+  kShareRow,
+  kResetRow,
+  kSeedRow,
+  kMainRows
+};
+static_assert(kMainRows == kMainMenuRows);
 
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
@@ -34,24 +48,11 @@ void Hud::PanelButton(const char* label, const HudRect& rect, std::function<void
     pressed();
 }
 
-void Hud::PanelText(const std::string& text, const HudRect& rect, bool centred) {
+void Hud::PanelText(const std::string& text, const HudRect& rect) {
   const ImVec2 extent = ImGui::CalcTextSize(text.c_str());
-  const float x = centred ? (rect.min.x + rect.max.x - extent.x) * 0.5f : rect.min.x;
-  ImGui::SetCursorScreenPos({x, (rect.min.y + rect.max.y - extent.y) * 0.5f});
+  ImGui::SetCursorScreenPos({rect.min.x, (rect.min.y + rect.max.y - extent.y) * 0.5f});
   ImGui::TextUnformatted(text.c_str());
 }
-
-// The rows of the main page, in order.
-enum MainRow {
-  kVolumeRow,
-  kMuteRow,
-  kDailyRow,
-  kStatsRow,
-  kShareRow,
-  kResetRow,
-  kSeedRow,
-  kMainRows
-};
 
 int Hud::MenuRowCount() const {
   switch (menu_) {

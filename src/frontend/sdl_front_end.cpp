@@ -5,7 +5,6 @@
 #include <string>
 #include <variant>
 
-#include "platform/sqlite_store.h"
 #include "session/run_outputs.h"
 #include "session/stats.h"
 

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/services.h"
-#include "platform/sqlite_store.h"
 
 namespace rf {
 

@@ -120,6 +120,37 @@ TEST(HudLayout, BannersLieInTheTopStripUnderItsRow) {
   }
 }
 
+// The bottom strip's buttons keep their order, lie inside the strip and the window, a fingertip
+// tall, the first and the last at the margins, none over another, whatever their widths.
+TEST(HudLayout, TheBottomRowSpreadsItsButtonsWithoutOverlap) {
+  const std::vector<std::vector<float>> rows = {
+      {120.0f}, {64.0f, 130.0f, 58.0f}, {70.0f, 60.0f, 131.0f, 66.0f}, {300.0f, 300.0f, 300.0f}};
+  for (const Screen& screen : kScreens) {
+    const float ui = UiScale(screen.window, screen.density);
+    const HudStrips strips = HudStripsFor(screen.window, screen.density);
+    for (const std::vector<float>& widths : rows) {
+      const std::vector<HudRect> row = LayOutBottomRow(screen.window, strips, ui, widths);
+      ASSERT_EQ(row.size(), widths.size());
+      for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_GE(row[i].height(), kMinButtonHeight - 0.01f) << Describe(screen);
+        EXPECT_GE(row[i].min.y, screen.window.y - strips.bottom) << Describe(screen);
+        EXPECT_LE(row[i].max.y, screen.window.y) << Describe(screen);
+        EXPECT_GE(row[i].min.x, 0.0f) << Describe(screen);
+        EXPECT_LE(row[i].max.x, screen.window.x + 0.01f) << Describe(screen);
+        if (i > 0) {
+          EXPECT_GE(row[i].min.x, row[i - 1].max.x) << Describe(screen) << " button " << i;
+        }
+      }
+      if (row.size() > 1) {
+        EXPECT_NEAR(row.front().min.x, HudMargin(ui), 0.01f) << Describe(screen);
+        EXPECT_NEAR(row.back().max.x, screen.window.x - HudMargin(ui), 0.01f) << Describe(screen);
+      } else {
+        EXPECT_NEAR(row[0].min.x + row[0].max.x, screen.window.x, 0.01f) << Describe(screen);
+      }
+    }
+  }
+}
+
 // The menu's title, close button and rows: each a fingertip tall, inside the panel, the panel
 // inside the window, none over another, however many rows a page of the menu has.
 TEST(HudLayout, MenuRowsAreAFingertipTallAndFitTheWindow) {

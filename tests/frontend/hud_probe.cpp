@@ -3,7 +3,9 @@
 //
 //   railflow_hud_probe SEED WIDTH HEIGHT ROW COL
 //
-// Output: "banner_row TOP BOTTOM" (window pixels) and "cell X Y" (the centre of the cell's top).
+// Output (window pixels): "banner_row TOP BOTTOM", "cell X Y" (the centre of the cell's top),
+// "menu_button X Y" (a point inside the Menu button) and "menu_close X Y" (the middle of the
+// open menu's Close button).
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,5 +30,11 @@ int main(int argc, char** argv) {
   std::printf("banner_row %.0f %.0f\n", bottom - strips.banner, bottom);
   const rf::Vec2 cell = rf::CellScreenPoint(game.scene(), std::atoi(argv[4]), std::atoi(argv[5]));
   std::printf("cell %.0f %.0f\n", cell.x, cell.y);
+  const float ui = rf::UiScale(options.screenSize, 1.0f);
+  const float rowMiddle = (strips.top - strips.banner - strips.margin) * 0.5f;
+  std::printf("menu_button %.0f %.0f\n", rf::HudMargin(ui) + 20.0f, rowMiddle);
+  const rf::HudRect close = rf::LayOutMenu(options.screenSize, 1.0f, rf::kMainMenuRows).close;
+  std::printf("menu_close %.0f %.0f\n", (close.min.x + close.max.x) * 0.5f,
+              (close.min.y + close.max.y) * 0.5f);
   return 0;
 }

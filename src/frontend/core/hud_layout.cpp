@@ -61,6 +61,31 @@ Vec2 HudItemOrigin(Vec2 anchor, Vec2 windowSize, Vec2 size, HudStrips strips, fl
   return {across, middle - size.y * 0.5f};
 }
 
+std::vector<HudRect> LayOutBottomRow(Vec2 windowSize, HudStrips strips, float ui,
+                                     const std::vector<float>& widths) {
+  const float margin = HudMargin(ui);
+  const float room = windowSize.x - 2.0f * margin;
+  const float minGap = 6.0f;
+  float total = 0.0f;
+  for (float width : widths)
+    total += width;
+  const float gaps = static_cast<float>(widths.size() > 1 ? widths.size() - 1 : 0);
+  const float fit =
+      total > 0.0f ? std::min(1.0f, std::max(0.0f, room - gaps * minGap) / total) : 1.0f;
+  const float used = total * fit;
+  const float gap = gaps > 0.0f ? (room - used) / gaps : 0.0f;
+  const float height = ButtonHeight(ui);
+  const float top = windowSize.y - strips.bottom * 0.5f - height * 0.5f;
+  std::vector<HudRect> row;
+  float x = widths.size() == 1 ? (windowSize.x - widths[0] * fit) * 0.5f : margin;
+  for (float width : widths) {
+    const float w = std::max(kMinButtonHeight, width * fit);
+    row.push_back({{x, top}, {x + w, top + height}});
+    x += w + gap;
+  }
+  return row;
+}
+
 HudRect BannerRect(Vec2 windowSize, HudStrips strips, float ui, float textWidth) {
   const float padding = 24.0f * ui;
   const float width = std::min(windowSize.x - 2.0f * strips.margin, textWidth + 2.0f * padding);

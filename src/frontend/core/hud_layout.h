@@ -58,6 +58,12 @@ struct HudRect {
   }
 };
 
+// The bottom strip's buttons, left to right, of these widths: the first at the left margin, the
+// last at the right one, the others spread evenly between; each a fingertip tall, and narrowed
+// alike when together they are wider than the window.
+std::vector<HudRect> LayOutBottomRow(Vec2 windowSize, HudStrips strips, float ui,
+                                     const std::vector<float>& widths);
+
 // The banner of a text `textWidth` wide: centred across the banner row, as wide as the text and
 // its padding, never wider than the window less its margins.
 HudRect BannerRect(Vec2 windowSize, HudStrips strips, float ui, float textWidth);
@@ -72,6 +78,9 @@ struct MenuLayout {
   std::vector<HudRect> rows;
 };
 MenuLayout LayOutMenu(Vec2 windowSize, float pixelDensity, int rowCount);
+// The rows of the menu's main page: the volume, mute, the maze of the day, the stats, share,
+// reset progress and the maze's seed.
+inline constexpr int kMainMenuRows = 7;
 
 // Tells the main camera's board framing to keep the board clear of the strips of a window of
 // `windowSize` whose screen has `pixelDensity` pixels per window unit, and to size the cells a
