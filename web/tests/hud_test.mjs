@@ -274,10 +274,12 @@ try {
     const maze = (s) => JSON.stringify({ grid: s.maze.grid, finish: s.maze.finish });
     const lostMaze = maze(lost);
     await tap(page, touch, 'Retry');
-    const rebuilt = await waitFor(page, (frame) => {
+    // A retried level starts again (OnStart is raised once more); on a loaded machine the
+    // built-in player may have drawn on before a poll sees the short chain, so the count tells.
+    const rebuilt = await waitFor(page, (before) => {
       const s = window.railflow.state();
-      return s.frame > frame && s.chain.length <= 2 ? s : null;
-    }, lost.frame, 3000, 50);
+      return s.frame > before.frame && (s.events.OnStart > before.starts || s.chain.length <= 2) ? s : null;
+    }, { frame: lost.frame, starts: lost.events.OnStart }, 3000, 50);
     check('Retry by touch rebuilds the very same maze', rebuilt !== null && maze(rebuilt) === lostMaze &&
           rebuilt.levels_lost === lost.levels_lost,
           rebuilt ? `${maze(rebuilt)} after, ${lostMaze} before` : 'no rebuild');
