@@ -11,6 +11,8 @@
 # the level is won, quits with Escape and checks what the game wrote at exit: the state says the
 # level was won ("Level 2"), and the screenshot shows rails and water along the path.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../tests/frontend/window_test_lib.sh
+. "$(dirname "$0")/../tests/frontend/window_test_lib.sh"
 
 game=${1:?usage: e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN}
 planner=${2:?usage: e2e-window.sh RAILFLOW RAILFLOW_E2E_PLAN}
@@ -18,9 +20,7 @@ seed=${RAILFLOW_E2E_SEED:-1}
 width=720
 height=1280
 
-for tool in xvfb-run xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing" >&2; exit 1; }
-done
+require_tools e2e-window xvfb-run xdotool python3
 
 work=$(mktemp -d)
 # RAILFLOW_E2E_KEEP=DIR keeps the run's plan, state, log and screenshot there.
@@ -86,7 +86,7 @@ chmod +x "$work/session.sh"
 # Quit halfway between the win and the next maze: "Level 2" shows and the track is still there.
 quit_after=$(python3 -c "print(round(($win_after + $rebuild_after) / 2, 2))")
 status=0
-xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+on_screen "$width" "$height" \
   "$work/session.sh" "$work" "$game" "$seed" "$quit_after" "${RAILFLOW_E2E_INPUT:-mouse}" \
   "${points[@]}" || status=$?
 if [ "$status" -ne 0 ]; then
@@ -96,7 +96,8 @@ if [ "$status" -ne 0 ]; then
 fi
 
 python3 - "$work/state.json" "$work/shot.png" "$width" "$height" "${off_path[*]}" "${points[@]}" <<'CHECK'
-import json, struct, sys, zlib
+import json, sys
+from screen_checks import read_png
 
 state_path, shot_path, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 off_path = [tuple(int(v) for v in p.split(",")) for p in sys.argv[5].split()]
@@ -117,47 +118,13 @@ if len(chain) != len(points) + 1:
 if not all(entry["has_rail"] for entry in chain):
     failures.append("a chain entry has no rail piece")
 
-def read_png(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, w = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            w, h, depth, color = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and color in (2, 6), "expected 8-bit RGB or RGBA"
-            channels = 3 if color == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = w * channels
-    rows, prev, i = [], bytearray(stride), 0
-    for _ in range(h):
-        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b, c = prev[x], prev[x - channels] if x >= channels else 0
-            if kind == 1: line[x] = (line[x] + a) & 255
-            elif kind == 2: line[x] = (line[x] + b) & 255
-            elif kind == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return w, h, channels, rows
-
-w, h, channels, rows = read_png(shot_path)
+rows = read_png(shot_path)
+w, h = len(rows[0]), len(rows)
 if (w, h) != (width, height):
     failures.append(f"screenshot is {w}x{h}, expected {width}x{height}")
 
 def pixel(x, y):
-    r = rows[y]
-    return r[x * channels], r[x * channels + 1], r[x * channels + 2]
+    return rows[y][x]
 
 def is_water(p):  # blue over whatever lies beneath
     r, g, b = p

@@ -11,15 +11,14 @@
 #include "game/ui_manager.h"
 #include "session/game_state.h"
 #include "support/scenario.h"
+#include "support/scripted_losses.h"
 
 namespace rf {
 namespace {
 
+using testing::kOpenMaze;
 using testing::Scenario;
 
-// Every interior cell open.
-const std::vector<std::string> kOpen = {"#######", "#.....#", "#.....#", "#.....#",
-                                        "#.....#", "#.....#", "#######"};
 // A block at (2, 3).
 const std::vector<std::string> kOneBlock = {"#######", "#.....#", "#..#..#", "#.....#",
                                             "#.....#", "#.....#", "#######"};
@@ -83,7 +82,7 @@ TEST(BoardFeedback, TheTrackFollowsTheChainsCellsInOrderAndTheHeadShowsItsWay) {
       {{{1, 3}, {2, 3}, {2, 4}, {1, 4}}, {-1, 0}},
   };
   for (const PathCase& c : cases) {
-    Watched w(kOpen);
+    Watched w(kOpenMaze);
     w.DrawHeld(c.drawn);
     std::vector<Cell> expected = {{0, 3}};
     expected.insert(expected.end(), c.drawn.begin(), c.drawn.end());
@@ -96,7 +95,7 @@ TEST(BoardFeedback, TheTrackFollowsTheChainsCellsInOrderAndTheHeadShowsItsWay) {
 }
 
 TEST(BoardFeedback, TheTrackShrinksToWhatTheDrillHasStillToDrive) {
-  Watched w(kOpen);
+  Watched w(kOpenMaze);
   w.DrawHeld({{1, 3}, {2, 3}, {3, 3}, {4, 3}});
   ASSERT_EQ(w.view().track.size(), 5u);
   w.s.Up();
@@ -191,7 +190,7 @@ TEST(BoardFeedback, TheWaitingDrillInvitesTowardExactlyTheOpenNeighbours) {
 }
 
 TEST(BoardFeedback, NoInvitationWhileTheDrillDrives) {
-  Watched w(kOpen);
+  Watched w(kOpenMaze);
   w.DrawHeld({{1, 3}, {2, 3}, {3, 3}, {4, 3}});
   w.s.Up();
   w.Step(20);
@@ -268,9 +267,9 @@ TEST(BoardFeedbackMarks, TheLossCellIsFramedAndTheWaterSpillsThere) {
   }
 }
 
-// (3, 3) has inner blocks on three sides.
-const std::vector<std::string> kDeadEnd = {"#######", "#.....#", "#.....#", "#.#.#.#",
-                                           "#..#..#", "#.....#", "#######"};
+constexpr BoardCell OnBoard(Cell c) {
+  return {c.row, c.col};
+}
 
 struct LossCase {
   const char* what;
@@ -281,23 +280,8 @@ struct LossCase {
 
 TEST(BoardFeedback, ALossHighlightsTheOutcomesCellThroughTheWait) {
   const LossCase cases[] = {
-      // Round a square and back onto (2, 3), where the water meets the crossing.
-      {"crossed",
-       kOpen,
-       {{0, 3},
-        {1, 3},
-        {2, 3},
-        {2, 2},
-        {3, 2},
-        {3, 3},
-        {2, 3},
-        {2, 4},
-        {3, 4},
-        {4, 4},
-        {5, 4},
-        {5, 3}},
-       {2, 3}},
-      {"dead end", kDeadEnd, {{0, 3}, {1, 3}, {2, 3}, {3, 3}}, {3, 3}},
+      {"crossed", kOpenMaze, testing::kCrossingChain, OnBoard(testing::kCrossingCell)},
+      {"dead end", testing::kDeadEndMaze, testing::kDeadEndChain, OnBoard(testing::kDeadEndCell)},
   };
   for (const LossCase& c : cases) {
     Watched w(c.maze, 3);
@@ -323,7 +307,7 @@ TEST(BoardFeedback, ALossHighlightsTheOutcomesCellThroughTheWait) {
 }
 
 TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
-  Watched w(kOpen, 3);
+  Watched w(kOpenMaze, 3);
   w.s.Draw({{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}});
   ASSERT_TRUE(w.StepUntil([&] { return w.view().winBurst.has_value(); }, 3000));
   const ObjectRef mill = w.s.scene().FindWithTag("WaterMill");
@@ -338,7 +322,7 @@ TEST(BoardFeedback, AWinBurstsAtTheWaterMill) {
 }
 
 TEST(BoardFeedback, ABoughtHintIsDottedAlongItsWayWhileItIsShown) {
-  Watched w(kOpen, 3);
+  Watched w(kOpenMaze, 3);
   UIManager::Instance(w.s.scene())->Coins = 5;
   w.Step();
   EXPECT_TRUE(w.view().hint.empty());

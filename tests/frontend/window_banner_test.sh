@@ -6,11 +6,12 @@
 #
 #   window_banner_test.sh RAILFLOW RAILFLOW_HUD_PROBE
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_banner_test.sh RAILFLOW RAILFLOW_HUD_PROBE}
 probe=${2:?usage: window_banner_test.sh RAILFLOW RAILFLOW_HUD_PROBE}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 width=720
 height=1280
 crossing="1 3"
@@ -32,53 +33,19 @@ cells=(0,3 1,3 1,4 1,5 2,5 3,5 3,4 3,3 3,2 3,1 2,1 1,1 1,2 1,3 1,4 1,5 2,5 3,5 4
 } >"$work/crossing.txt"
 
 # The water meets the crossing at frame 650 or so; a second later the wait is on.
-xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+showing_errors "$work/stderr.txt" on_screen "$width" "$height" \
   "$game" --seed 1 --script "$work/crossing.txt" --frames 720 --data-dir "$work/data" \
-  --state "$work/state.json" --screenshot "$work/shot.png" 2>"$work/stderr.txt" || {
-  cat "$work/stderr.txt" >&2
-  exit 1
-}
+  --state "$work/state.json" --screenshot "$work/shot.png"
 "$probe" 1 "$width" "$height" $crossing >"$work/probe.txt"
 
 python3 - "$work/state.json" "$work/shot.png" "$work/probe.txt" $crossing <<'CHECK'
-import json, struct, sys, zlib
+import json, sys
+from screen_checks import read_png
 
 state_path, shot_path, probe_path = sys.argv[1:4]
 crossing = [int(sys.argv[4]), int(sys.argv[5])]
 state = json.load(open(state_path))
 probe = {line.split()[0]: [float(v) for v in line.split()[1:]] for line in open(probe_path)}
-
-def read_png(path):
-    data = open(path, "rb").read()
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            channels = {2: 3, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b = prev[x]
-            c = prev[x - channels] if x >= channels else 0
-            if kind == 1: line[x] = (line[x] + a) & 255
-            elif kind == 2: line[x] = (line[x] + b) & 255
-            elif kind == 3: line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, lambda x, y: rows[y][x * channels:x * channels + 3]
 
 failures = []
 outcome = state.get("outcome")
@@ -87,7 +54,9 @@ if outcome != {"result": "crossed", "cell": crossing, "level": 1}:
 if state["events"]["OnStart"] != 2:
     failures.append("the next maze was already built: the picture is not of the wait")
 
-width, height, pixel = read_png(shot_path)
+rows = read_png(shot_path)
+width, height = len(rows[0]), len(rows)
+pixel = lambda x, y: rows[y][x]
 def share(box, test):
     left, top, right, bottom = [int(v) for v in box]
     hits = total = 0

@@ -5,60 +5,26 @@
 #
 #   window_board_marks_test.sh RAILFLOW
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_board_marks_test.sh RAILFLOW}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 shoot() {  # shoot MODE NAME: the frame 760 of seed 7 (on this small window the camera follows the
   # 7 x 7 board, and the built-in player waits for it: seed 7 loses between frames 700 and 740)
-  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 390x844x24" "$game" --seed 7 \
+  SDL_AUDIODRIVER=dummy showing_errors "$work/$2.txt" on_screen 390 844 "$game" --seed 7 \
     --autoplay="$1" --frames 760 --data-dir "$work/data-$2" --screenshot "$work/$2.png" \
-    --state "$work/$2.json" 2>"$work/$2.txt" || {
-    cat "$work/$2.txt" >&2
-    exit 1
-  }
+    --state "$work/$2.json"
 }
 shoot cross lost
 shoot shortest won
 
 python3 - "$work" <<'CHECK'
-import json, struct, sys, zlib
+import json, sys
+from screen_checks import read_png as pixels
 
 work = sys.argv[1]
-
-def pixels(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), "8-bit RGB(A) expected"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1: line[i] = (line[i] + a) & 255
-            elif kind == 2: line[i] = (line[i] + b) & 255
-            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return rows
 
 def frame_pixels(rows):  # the mark's vermilion, drawn unlit: (230, 92, 0)
     return [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row)

@@ -6,14 +6,13 @@
 #
 #   window_button_sound_test.sh RAILFLOW RAILFLOW_HUD_PROBE
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_button_sound_test.sh RAILFLOW RAILFLOW_HUD_PROBE}
 probe=${2:?usage: window_button_sound_test.sh RAILFLOW RAILFLOW_HUD_PROBE}
-for tool in xvfb-run xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "window_button_sound: $tool is missing" >&2; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_tools window_button_sound xvfb-run xdotool python3
+make_work_folder
 width=720
 height=1280
 "$probe" 7 "$width" "$height" 0 3 >"$work/probe.txt"
@@ -37,26 +36,17 @@ xdotool key --window "$window" Escape
 wait "$pid"
 SESSION
 chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+on_screen "$width" "$height" \
   "$work/session.sh" "$work" "$game" "$menu_x" "$menu_y" "$close_x" "$close_y" || {
   cat "$work/stderr.txt" >&2
   exit 1
 }
 
 python3 - "$work/sound.raw" <<'CHECK'
-import math, struct, sys
+import sys
+from screen_checks import AUDIO_RATE as rate, left_channel, tone
 
-raw = open(sys.argv[1], "rb").read()
-rate = 48000
-left = struct.unpack("<%dh" % (len(raw) // 2), raw)[0::2]
-
-def tone(samples, hertz):
-    """The strength of one frequency in a stretch of samples (Goertzel)."""
-    k = 2.0 * math.cos(2.0 * math.pi * hertz / rate)
-    a = b = 0.0
-    for x in samples:
-        a, b = x + k * a - b, a
-    return math.sqrt(max(a * a + b * b - k * a * b, 0.0)) / len(samples)
+left = left_channel(sys.argv[1])
 
 window = rate // 50  # 20 ms: the blip lasts 50
 blips, last = [], -1.0

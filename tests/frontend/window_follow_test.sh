@@ -7,18 +7,16 @@
 #
 #   window_follow_test.sh RAILFLOW
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_follow_test.sh RAILFLOW}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 play() {  # SIDE FRAMES
-  xvfb-run -a -s "-screen 0 1280x1400x24" "$game" --seed 11 --rows "$1" --cols "$1" --autoplay \
-    --screen 390x844 --frames "$2" --data-dir "$work/data$1" --state "$work/state$1.json" \
-    2>"$work/stderr$1.txt" || {
-    cat "$work/stderr$1.txt" >&2
-    exit 1
-  }
+  showing_errors "$work/stderr$1.txt" on_screen 1280 1400 "$game" --seed 11 --rows "$1" \
+    --cols "$1" --autoplay --screen 390x844 --frames "$2" --data-dir "$work/data$1" \
+    --state "$work/state$1.json"
 }
 play 31 3000
 play 101 900

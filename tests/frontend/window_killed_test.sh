@@ -5,10 +5,11 @@
 #
 #   window_killed_test.sh RAILFLOW
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_killed_test.sh RAILFLOW}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 cat >"$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
@@ -35,7 +36,7 @@ fail() {
 for end in windowkill windowclose; do
   echo '{"an":"earlier state"}' >"$work/state.json"
   echo 'the log of an earlier run' >"$work/log.txt"
-  xvfb-run -a -s "-screen 0 720x1280x24" "$work/session.sh" "$work" "$game" "$end"
+  on_screen 720 1280 "$work/session.sh" "$work" "$game" "$end"
   [ "$(cat "$work/status.txt")" != 0 ] || fail "$end: the game ended as if closed normally"
   head -c 10 "$work/state.json" | grep -q '^{"frame":' ||
     fail "$end: state.json: $(head -c 200 "$work/state.json")"

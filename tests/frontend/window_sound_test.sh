@@ -6,38 +6,27 @@
 #
 #   window_sound_test.sh RAILFLOW
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/window_test_lib.sh
+. "$(dirname "$0")/window_test_lib.sh"
 
 game=${1:?usage: window_sound_test.sh RAILFLOW}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
+showing_errors "$work/stderr.txt" recording_sound "$work/sound.raw" \
   xvfb-run -a "$game" --seed 7 --autoplay --frames 900 --data-dir "$work/data" \
-  --state "$work/state.json" 2>"$work/stderr.txt" || {
-  cat "$work/stderr.txt" >&2
-  exit 1
-}
+  --state "$work/state.json"
 
 python3 - "$work/sound.raw" "$work/state.json" <<'CHECK'
-import json, math, struct, sys
+import json, math, sys
+from screen_checks import AUDIO_RATE as rate, left_channel, tone
 
-raw = open(sys.argv[1], "rb").read()
 coins = json.load(open(sys.argv[2]))["coins"]
-rate = 48000
-left = struct.unpack("<%dh" % (len(raw) // 2), raw)[0::2]  # both channels are the same
+left = left_channel(sys.argv[1])
 failures = []
 if coins < 1:
     failures.append("the built-in player took no coin: the test proves nothing")
 if len(left) < 10 * rate:
     failures.append("only %.1f s of sound for 15 s of play" % (len(left) / rate))
-
-def tone(samples, hertz):
-    """The strength of one frequency in a stretch of samples (Goertzel)."""
-    k = 2.0 * math.cos(2.0 * math.pi * hertz / rate)
-    a = b = 0.0
-    for x in samples:
-        a, b = x + k * a - b, a
-    return math.sqrt(max(a * a + b * b - k * a * b, 0.0)) / len(samples)
 
 # The chime's second note is a square wave at 1318.5 Hz, which no other sound holds for long.
 window = rate // 20

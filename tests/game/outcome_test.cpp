@@ -8,17 +8,10 @@
 
 #include "session/game_state.h"
 #include "support/scenario.h"
+#include "support/scripted_losses.h"
 
 namespace rf::testing {
 namespace {
-
-const std::vector<std::string> kOpenMaze = {
-    "#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######",
-};
-// (3, 3) has inner blocks on three sides.
-const std::vector<std::string> kDeadEndMaze = {
-    "#######", "#.....#", "#.....#", "#.#.#.#", "#..#..#", "#.....#", "#######",
-};
 
 constexpr int kLevelFrames = 3000;
 
@@ -42,30 +35,9 @@ TEST(LevelOutcome, NamesTheResultTheCellAndTheLevel) {
        LevelResult::Won,
        std::nullopt,
        R"("outcome":{"result":"won","cell":null,"level":1})"},
-      // Round a square and back onto (2, 3): the water reaches the crossing there, after it
-      // has filled (1, 3).
-      {"crossed",
-       kOpenMaze,
-       {{0, 3},
-        {1, 3},
-        {2, 3},
-        {2, 2},
-        {3, 2},
-        {3, 3},
-        {2, 3},
-        {2, 4},
-        {3, 4},
-        {4, 4},
-        {5, 4},
-        {5, 3}},
-       LevelResult::Crossed,
-       Cell{2, 3},
+      {"crossed", kOpenMaze, kCrossingChain, LevelResult::Crossed, kCrossingCell,
        R"("outcome":{"result":"crossed","cell":[2,3],"level":1})"},
-      {"dead end",
-       kDeadEndMaze,
-       {{0, 3}, {1, 3}, {2, 3}, {3, 3}},
-       LevelResult::DeadEnd,
-       Cell{3, 3},
+      {"dead end", kDeadEndMaze, kDeadEndChain, LevelResult::DeadEnd, kDeadEndCell,
        R"("outcome":{"result":"dead_end","cell":[3,3],"level":1})"},
   };
   for (const Case& c : cases) {
@@ -93,7 +65,7 @@ TEST(LevelOutcome, NamesTheResultTheCellAndTheLevel) {
 TEST(LevelOutcome, OnlyTheFirstEndOfALevelCounts) {
   Scenario s(3);
   s.UseMaze(kDeadEndMaze, 3);
-  s.Draw({{0, 3}, {1, 3}, {2, 3}, {3, 3}});
+  s.Draw(kDeadEndChain);
   ASSERT_GT(StepUntil(
                 s, [&] { return s.game().outcome().has_value(); }, kLevelFrames),
             0);

@@ -8,19 +8,12 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { check, finish } from './support.mjs';
 
 const [wasmJs, nativeBin] = process.argv.slice(2);
 if (!wasmJs) {
   console.error('usage: node web/tests/headless.mjs WASM_JS [NATIVE_RAILFLOW]');
   process.exit(2);
-}
-
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
 // Runs one game and returns the state file's text, or null with the reason logged.
@@ -86,5 +79,4 @@ for (const seed of [7, 42, 2024]) {
         `status ${result.status}`);
 }
 
-console.log(`wasm: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish('wasm');

@@ -13,101 +13,12 @@
 //
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "hud: N passed, N failed".
-import { existsSync, mkdirSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { inflateSync } from 'node:zlib';
-import { startServer } from '../serve.mjs';
-import { launchChromium } from './chromium.mjs';
+import { join } from 'node:path';
+import {
+  check, controlNamed, decodePng, finish, fingerOn, pageFolderArgs, runToTheEnd, sleep, startBrowser, tap, waitFor,
+} from './support.mjs';
 
-const args = process.argv.slice(2);
-const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
-const outAt = args.indexOf('--out');
-if (!dist || !existsSync(join(dist, 'railflow.html'))) {
-  console.error('usage: node web/tests/hud_test.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
-mkdirSync(out, { recursive: true });
-
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
-  return ok;
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await page.evaluate(probe, arg);
-    if (value) return value;
-    if (Date.now() > until) return null;
-    await sleep(stepMs);
-  }
-}
-
-// An 8-bit RGB or RGBA PNG, as Chromium writes its screenshots: {width, height, pixel(x, y)}.
-function decodePng(buffer) {
-  let at = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const data = [];
-  while (at < buffer.length) {
-    const length = buffer.readUInt32BE(at);
-    const type = buffer.toString('ascii', at + 4, at + 8);
-    const body = buffer.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0) throw new Error('not an 8-bit, non-interlaced PNG');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (!channels) throw new Error(`PNG colour type ${body[9]}`);
-    } else if (type === 'IDAT') {
-      data.push(body);
-    } else if (type === 'IEND') {
-      break;
-    }
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const row = y * stride;
-    for (let x = 0; x < stride; x++) {
-      const left = x >= channels ? pixels[row + x - channels] : 0;
-      const up = y > 0 ? pixels[row - stride + x] : 0;
-      const corner = x >= channels && y > 0 ? pixels[row - stride + x - channels] : 0;
-      let value = line[x];
-      if (filter === 1) value += left;
-      else if (filter === 2) value += up;
-      else if (filter === 3) value += (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - corner;
-        const pa = Math.abs(p - left);
-        const pb = Math.abs(p - up);
-        const pc = Math.abs(p - corner);
-        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
-      }
-      pixels[row + x] = value & 0xff;
-    }
-  }
-  return {
-    width,
-    height,
-    pixel: (x, y) => {
-      const i = y * stride + x * channels;
-      return [pixels[i], pixels[i + 1], pixels[i + 2]];
-    },
-  };
-}
+const { dist, out } = pageFolderArgs('hud_test.mjs', { withOut: true });
 
 // The loss banner's red (the HUD's fill over whatever is behind it).
 const bannerRed = ([r, g, b]) => r > 140 && g < 90 && b < 90 && r - g > 90;
@@ -125,36 +36,10 @@ function redShare(png, [left, top, right, bottom], density) {
   return all > 0 ? red / all : 0;
 }
 
-function fingerOn(cdp) {
-  return (type, p) =>
-    cdp.send('Input.dispatchTouchEvent', {
-      type,
-      touchPoints: p ? [{ x: p.x, y: p.y, id: 7, radiusX: 4, radiusY: 4, force: 1 }] : [],
-    });
-}
-
 const state = (page) => page.evaluate(() => window.railflow.state());
 const controls = (page) => page.evaluate(() => window.railflow.controls() || []);
 const audioState = (page) =>
   page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
-
-async function controlNamed(page, label, timeoutMs = 5000) {
-  return waitFor(page, (wanted) => (window.railflow.controls() || []).find((c) => c.label === wanted) || null,
-                 label, timeoutMs, 50);
-}
-
-// A finger's tap on the middle of a control: down, a few frames, up.
-async function tap(page, touch, label) {
-  const control = await controlNamed(page, label);
-  if (!control) return false;
-  const [left, top, right, bottom] = control.rect;
-  const at = { x: (left + right) / 2, y: (top + bottom) / 2 };
-  await touch('touchStart', at);
-  await sleep(80);
-  await touch('touchEnd', null);
-  await sleep(120);
-  return true;
-}
 
 // Records the page's vibrations and shares instead of handing them to a phone.
 function recordPhoneServices() {
@@ -186,10 +71,8 @@ function pretendVisibility(page, visibility) {
 }
 
 const density = 2;
-const server = await startServer(dist);
-const browser = await launchChromium();
-let exitCode = 1;
-try {
+const { server, browser, close } = await startBrowser(dist);
+await runToTheEnd('HUD test', async () => {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 },
     deviceScaleFactor: density,
@@ -203,7 +86,7 @@ try {
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
-  const touch = fingerOn(await context.newCDPSession(page));
+  const touch = fingerOn(await context.newCDPSession(page), 7);
 
   // The built-in player draws a path that crosses itself.
   await page.goto(`${server.url}railflow.html?seed=1&autoplay=cross`);
@@ -317,13 +200,6 @@ try {
   await tap(page, touch, 'Close');
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
-  exitCode = failed === 0 ? 0 : 1;
-} catch (error) {
-  check('the HUD test ran to the end', false, error.stack || String(error));
-} finally {
-  await browser.close();
-  await server.close();
-}
+}, close);
 console.log(`screenshots: ${out}`);
-console.log(`hud: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? exitCode : 1);
+finish('hud');

@@ -17,29 +17,14 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { startServer } from '../serve.mjs';
-import { launchChromium } from './chromium.mjs';
+import { check, finish, pageFolderArgs, runToTheEnd, sleep, startBrowser } from './support.mjs';
 
-const dist = process.argv[2];
-if (!dist || !existsSync(join(dist, 'railflow.html'))) {
-  console.error('usage: node web/tests/perf_test.mjs DIST_FOLDER (holding railflow.html)');
-  process.exit(2);
-}
+const { dist } = pageFolderArgs('perf_test.mjs');
 
 const SIZE_BOUND_KB = 350;  // brotli, every file the page loads
 const FRAMES_MEASURED = 120;
 const FRAMES_SKIPPED = 30;  // start-up frames left out of the frame figures
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
-  return ok;
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 const ms = (value) => `${value.toFixed(2)} ms`;
 
@@ -274,10 +259,8 @@ async function checkHiddenPage(browser, server) {
   await context.close();
 }
 
-const server = await startServer(dist);
-const browser = await launchChromium();
-let exitCode = 1;
-try {
+const { server, browser, close } = await startBrowser(dist);
+await runToTheEnd('performance test', async () => {
   const phone = await measure(browser, server, 3);
   const plain = await measure(browser, server, 1);
   check(`the page's files stay under ${SIZE_BOUND_KB} KB with brotli`, phone.sizes.brotli <= SIZE_BOUND_KB * 1024,
@@ -295,12 +278,5 @@ try {
   await checkTestWork(browser, server);
   await checkSlowQueries(browser, server);
   await checkHiddenPage(browser, server);
-  exitCode = failed === 0 ? 0 : 1;
-} catch (error) {
-  check('the performance test ran to the end', false, error.stack || String(error));
-} finally {
-  await browser.close();
-  await server.close();
-}
-console.log(`performance: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? exitCode : 1);
+}, close);
+finish('performance');

@@ -22,43 +22,13 @@
 //
 // Chromium is the one on PATH (chromium, chromium-browser, google-chrome), or $RAILFLOW_CHROMIUM.
 // Closes with "browser: N passed, N failed".
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { startServer } from '../serve.mjs';
-import { launchChromium } from './chromium.mjs';
+import { check, finish, fingerOn, pageFolderArgs, runToTheEnd, sleep, startBrowser, waitFor } from './support.mjs';
 
-const args = process.argv.slice(2);
-const dist = args.find((a, i) => !a.startsWith('--') && !(i > 0 && args[i - 1] === '--out'));
-const outAt = args.indexOf('--out');
-if (!dist || !existsSync(join(dist, 'railflow.html'))) {
-  console.error('usage: node web/tests/touch_test.mjs DIST_FOLDER (holding railflow.html) [--out FOLDER]');
-  process.exit(2);
-}
-const out = resolve(outAt >= 0 ? args[outAt + 1] : join(dist, '..', 'test-results'));
-mkdirSync(out, { recursive: true });
-
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
-  return ok;
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-// Polls `probe` in the page until it returns a truthy value or the time runs out.
-async function waitFor(page, probe, arg, timeoutMs, stepMs = 100) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await page.evaluate(probe, arg);
-    if (value) return value;
-    if (Date.now() > until) return null;
-    await sleep(stepMs);
-  }
-}
+const { dist, out } = pageFolderArgs('touch_test.mjs', { withOut: true });
 
 // A canvas of `cssWidth` x `cssHeight` at a density the page draws at: from the screen's (2
 // here) down to 1 in quarter steps.
@@ -104,15 +74,6 @@ function shortestPath(grid, start, goal) {
 function winningPath(s) {
   const finish = s.maze.finish;
   return shortestPath(s.maze.grid, [0, 3], [finish[0] - 1, finish[1]]);
-}
-
-// A finger: real touch events through the browser's input pipeline.
-function fingerOn(cdp) {
-  return (type, p) =>
-    cdp.send('Input.dispatchTouchEvent', {
-      type,
-      touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-    });
 }
 
 async function cellPoint(page, cell) {
@@ -541,10 +502,8 @@ async function checkInstalledApp(problems) {
   await app.close();
 }
 
-const server = await startServer(dist);
-const browser = await launchChromium();
-let exitCode = 1;
-try {
+const { server, browser, close } = await startBrowser(dist);
+await runToTheEnd('browser test', async () => {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 },
     deviceScaleFactor: 2,
@@ -754,13 +713,6 @@ try {
   await checkUpdate(problems);
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
-  exitCode = failed === 0 ? 0 : 1;
-} catch (error) {
-  check('the browser test ran to the end', false, error.stack || String(error));
-} finally {
-  await browser.close();
-  await server.close();
-}
+}, close);
 console.log(`screenshots: ${out}`);
-console.log(`browser: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? exitCode : 1);
+finish('browser');
