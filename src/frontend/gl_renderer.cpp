@@ -130,8 +130,9 @@ void main() {
   float facing = max(dot(n, uSunDirection), 0.0);
   float sun = facing > 0.0 ? facing * SunLight(n) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-  // Walls darken toward the floor they stand on.
-  float contact = mix(0.80, 1.0, clamp((vWorld.y - 0.5) / 0.6 + abs(n.y), 0.0, 1.0));
+  // Walls darken toward the floor they stand on; what faces up, the floor among it, does not
+  // (a darkened floor turned the walls' shadow beside the board almost black).
+  float contact = mix(0.80, 1.0, max(clamp((vWorld.y - 0.5) / 0.6, 0.0, 1.0), abs(n.y)));
   vec3 h = normalize(uSunDirection + uViewDirection);
   float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * step(0.001, sun);
   vec3 color = base * (ambient * contact + uSunColor * sun) + uSunColor * highlight;
