@@ -23,6 +23,7 @@ function check(name, ok, detail = '') {
   if (ok) passed++;
   else failed++;
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+  return ok;
 }
 
 // Runs one game and returns the state file's text, or null with the reason logged.
@@ -118,7 +119,8 @@ function statsAfterTwoLevels(command, prefix) {
     if (nativeBin) {
       const native = statsAfterTwoLevels(nativeBin, []);
       check('the wasm record\'s statistics equal the native database\'s',
-            !native.problem && native.text === wasm.text, native.problem ?? `${native.text} vs ${wasm.text}`);
+            !native.problem && native.text === wasm.text,
+            native.problem ?? (native.text === wasm.text ? '' : `${native.text} vs ${wasm.text}`));
     }
   }
 }
