@@ -1,11 +1,13 @@
 // The level record as a text file: one escaped, tab-separated line per event.
 #include "platform/level_record_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 namespace rf {
@@ -15,26 +17,23 @@ namespace {
 constexpr char kSeparator = '\t';
 constexpr std::size_t kFieldsWithoutReason = 7;
 
+// A character that would break a line or a field, and the letter written after a backslash.
+struct Escape {
+  char plain;
+  char letter;
+};
+constexpr Escape kEscapes[] = {{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}};
+
 std::string Escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
+    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                      [c](const Escape& e) { return e.plain == c; });
+    if (escape == std::end(kEscapes))
+      out += c;
+    else
+      out.append({'\\', escape->letter});
   }
   return out;
 }
@@ -49,22 +48,12 @@ std::optional<std::string> Unescaped(std::string_view text) {
     }
     if (++i == text.size())
       return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        return std::nullopt;
-    }
+    const char letter = text[i];
+    const auto* escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                      [letter](const Escape& e) { return e.letter == letter; });
+    if (escape == std::end(kEscapes))
+      return std::nullopt;
+    out += escape->plain;
   }
   return out;
 }
