@@ -323,6 +323,10 @@ try {
   check('the stats count the levels the page lost',
         lostHere >= 1 && recorded.levels_lost >= lostHere && recorded.lost_by.crossed >= lostHere &&
         recorded.levels_started >= recorded.levels_played, `${lostHere} lost: ${JSON.stringify(recorded)}`);
+  const stored = await page.evaluate(() => localStorage.getItem('railflow/levels.txt') || '');
+  const storedLosses = stored.split('\n').filter((line) => line.startsWith('lost\t')).length;
+  check('every loss is in local storage while the page runs, before it is left',
+        storedLosses >= lostHere, `${storedLosses} stored, ${lostHere} lost`);
   const reloadedStats = async () => {
     await page.goto(`${server.url}railflow.html?seed=1`);
     await waitFor(page, () => {
