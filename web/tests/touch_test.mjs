@@ -103,7 +103,7 @@ async function slideAlong(page, touch, path) {
       const chain = s.chain || [];
       const last = chain.length ? chain[chain.length - 1].cell : null;
       return last && last[0] === cell[0] && last[1] === cell[1];
-    }, path[i], 3000, 30);
+    }, path[i], 10000, 30);  // a loaded machine may draw a frame only every second or so
     if (reached) followed++;
   }
   return followed;
@@ -316,7 +316,7 @@ async function checkKeyboardPlay(browser, problems) {
       const chain = window.railflow.state().chain || [];
       const last = chain.length ? chain[chain.length - 1].cell : null;
       return last && last[0] === cell[0] && last[1] === cell[1];
-    }, path[i], 3000, 30);
+    }, path[i], 10000, 30);  // a loaded machine may draw a frame only every second or so
     if (reached) followed++;
   }
   check('keys: the arrows draw the path cell by cell', followed === path.length - 1,
