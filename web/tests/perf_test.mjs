@@ -2,9 +2,14 @@
 // density 3 and at density 1, each on a first visit:
 //  - PRINTED: the bytes transferred, the page's files compressed with brotli and gzip, the time
 //    from navigation to the first frame drawn and presented, the work of the animation frame (wasm and
-//    JavaScript: median and 95th percentile) and the interval between frames;
+//    JavaScript: median and 95th percentile), the interval between frames, and the long tasks
+//    (over 50 ms) of the main thread with the time they blocked it (each one's time past 50 ms), from
+//    the navigation to the first frame and during the measured play: in software WebGL a frame's
+//    drawing is waited for on the main thread, so on a loaded machine they say more about the
+//    machine than the page, and are not checked;
 //  - CHECKED (only what does not depend on the machine's speed): the page's files together stay
-//    under the size bound with brotli, the server sends them compressed, the canvas has at most
+//    under the size bound with brotli, the server sends them compressed, the wasm and the data are
+//    fetched once each, from the page's preloads (not after the script has run), the canvas has at most
 //    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
 //    address, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
@@ -47,6 +52,24 @@ function timeAnimationFrames() {
         window.railflowFrameTimes.push([start, performance.now() - start]);
       }
     });
+}
+
+// Every long task of the main thread, from the navigation on: [start, duration] in ms.
+function watchLongTasks() {
+  window.railflowLongTasks = [];
+  new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) window.railflowLongTasks.push([task.startTime, task.duration]);
+  }).observe({ type: 'longtask', buffered: true });
+}
+
+const LONG_TASK_MS = 50;
+
+// How many long tasks started in [from, to) and how long they blocked the main thread.
+function longTasksBetween(tasks, from, to) {
+  const within = tasks.filter(([start]) => start >= from && start < to);
+  const blocking = within.reduce((sum, [, took]) => sum + took - LONG_TASK_MS, 0);
+  const longest = within.reduce((most, [, took]) => Math.max(most, took), 0);
+  return `${within.length} (blocking ${ms(blocking)}, longest ${ms(longest)})`;
 }
 
 // Every viewport set on the canvas itself (not on a texture drawn into) that does not cover
@@ -119,6 +142,7 @@ async function measure(browser, server, density) {
   });
   await context.addInitScript(timeAnimationFrames);
   await context.addInitScript(watchViewports);
+  await context.addInitScript(watchLongTasks);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -147,6 +171,9 @@ async function measure(browser, server, density) {
     return { width: canvas.width, height: canvas.height, antialias: gl.getContextAttributes().antialias,
              wrongViewports: window.railflowWrongViewports };
   });
+  const longTasks = await page.evaluate(() => window.railflowLongTasks);
+  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) =>
+    [new URL(entry.name).pathname.slice(1), entry.initiatorType]));
 
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
   console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
@@ -162,13 +189,19 @@ async function measure(browser, server, density) {
                 `frame interval median ${ms(percentile(intervals, 0.5))}, p95 ${ms(percentile(intervals, 0.95))}`);
   }
   console.log(`   canvas ${view.width} x ${view.height}, smoothed edges ${view.antialias}`);
+  if (times.length > 1 && measured.length > 1) {
+    const playFrom = measured[0][0];
+    const playTo = measured[measured.length - 1][0];
+    console.log(`   long tasks to the first frame presented ${longTasksBetween(longTasks, 0, times[1][0])}; ` +
+                `during ${((playTo - playFrom) / 1000).toFixed(1)} s of play ${longTasksBetween(longTasks, playFrom, playTo)}`);
+  }
 
   check(`density ${density}: the page plays frames`, frames > FRAMES_SKIPPED + FRAMES_MEASURED,
         `${frames} frames; ${problems.join('; ')}`);
   check(`density ${density}: the board and the texts are drawn over exactly the canvas's pixels`,
         view.wrongViewports.length === 0, JSON.stringify(view.wrongViewports));
   await context.close();
-  return { density, sizes, encodings, view };
+  return { density, sizes, encodings, view, fetched };
 }
 
 // The work only tools and tests need, with and without ?test in the address.
@@ -265,6 +298,10 @@ await runToTheEnd('performance test', async () => {
   const plain = await measure(browser, server, 1);
   check(`the page's files stay under ${SIZE_BOUND_KB} KB with brotli`, phone.sizes.brotli <= SIZE_BOUND_KB * 1024,
         kb(phone.sizes.brotli));
+  const preloaded = ['railflow.wasm', 'railflow.data'].map((file) =>
+    [file, phone.fetched.filter(([path]) => path === file).map(([, by]) => by)]);
+  check('the wasm and the data are fetched once each, from the page\'s preloads',
+        preloaded.every(([, by]) => by.length === 1 && by[0] === 'link'), JSON.stringify(preloaded));
   const big = ['railflow.wasm', 'railflow.js', 'railflow.data', 'railflow.html'];
   check('the server sends the page, its code and its data compressed with brotli',
         big.every((path) => phone.encodings[path] === 'br'), JSON.stringify(phone.encodings));
