@@ -15,7 +15,9 @@
 //    page is hidden;
 //  - the blend and scissor state of the game's WebGL context kept by the page, so that reading it
 //    back (Dear ImGui does every frame) costs no wait for the GPU;
-//  - loading and error messages in #status;
+//  - loading and error messages in #status: the loading text is on the screen before the game
+//    starts and takes it away (on a fast connection the game could be ready before the page's
+//    first paint, which would then show no text at all);
 //  - as a phone app: the service worker that keeps the game for offline play, the screen kept
 //    awake while the game runs, and no long-press menu, selection or pinch zoom on the board.
 
@@ -409,7 +411,27 @@
     }
   };
   Module.preRun = (Module.preRun || []).concat([loadFolder, watchFolder]);
-  Module.onRuntimeInitialized = function () {
+  // Calls `then` once the page's first contentful paint (the loading text) is on the screen, at
+  // once where it is already or the browser does not report paints.
+  function afterFirstPaint(then) {
+    var painted = function () {
+      return performance.getEntriesByName('first-contentful-paint', 'paint').length > 0;
+    };
+    var paintsReported = typeof PerformanceObserver === 'function' &&
+      (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') >= 0;
+    if (!paintsReported || painted()) {
+      then();
+      return;
+    }
+    var observer = new PerformanceObserver(function () {
+      if (!painted()) return;
+      observer.disconnect();
+      then();
+    });
+    observer.observe({ type: 'paint' });
+  }
+
+  function onGameReady() {
     setStatus('');
     window.railflow = {
       state: readState,
@@ -436,6 +458,9 @@
     } else {
       startGame(address.args);
     }
+  }
+  Module.onRuntimeInitialized = function () {
+    afterFirstPaint(onGameReady);
   };
   Module.onExit = function (status) {
     syncFolder();

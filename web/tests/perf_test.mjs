@@ -12,7 +12,9 @@
 //    fetched once each, from the page's preloads (not after the script has run), the canvas has at most
 //    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
-//    address, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
+//    address, the loading text is on the screen before the game takes it away (the page's
+//    largest contentful paint: a canvas is none) even when the page's first paint comes late,
+//    a frame reads back no WebGL state that makes it wait for the GPU (the blend and
 //    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
 //    page draws nothing and its game's clock stands still.
 //
@@ -256,6 +258,40 @@ async function checkSlowQueries(browser, server) {
   await context.close();
 }
 
+// A page whose first paint comes only after the game is ready (here a stylesheet that holds the
+// paint back): the loading text is painted all the same, before the game starts and clears it,
+// so the page has a largest contentful paint.
+async function checkLoadingTextPainted(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(() => {
+    window.railflowLargestPaints = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.railflowLargestPaints.push(entry.id || entry.element?.tagName || '?');
+    }).observe({ type: 'largest-contentful-paint', buffered: true });
+  });
+  const page = await context.newPage();
+  await page.route('**/held-paint.css', async (route) => {
+    await sleep(1500);
+    await route.fulfill({ contentType: 'text/css', body: '' });
+  });
+  await page.route('**/railflow.html*', async (route) => {
+    const response = await route.fetch();
+    const html = (await response.text()).replace('</title>', '</title>\n<link rel="stylesheet" href="held-paint.css">');
+    await route.fulfill({ response, body: html, headers: { ...response.headers(), 'content-encoding': 'identity' } });
+  });
+  await page.goto(`${server.url}railflow.html?seed=6`);
+  await waitForFrames(page, 5, 60000);
+  const found = await page.evaluate(() => ({
+    largest: window.railflowLargestPaints,
+    status: document.getElementById('status').textContent,
+    playing: Boolean(window.railflow && window.railflow.state()),
+  }));
+  check('the loading text is painted before the game clears it, even when the first paint comes late',
+        found.playing && found.largest.includes('status') && found.status === '', JSON.stringify(found));
+  await context.close();
+}
+
 // A hidden page: no frame is drawn and the game's clock stands still; shown again, it plays on.
 async function checkHiddenPage(browser, server) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -314,6 +350,7 @@ await runToTheEnd('performance test', async () => {
         plain.view.height === 844, JSON.stringify(plain.view));
   await checkTestWork(browser, server);
   await checkSlowQueries(browser, server);
+  await checkLoadingTextPainted(browser, server);
   await checkHiddenPage(browser, server);
 }, close);
 finish('performance');
