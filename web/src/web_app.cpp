@@ -68,6 +68,7 @@ class WebApp {
   void SetHidden(bool hidden);
   void Finish();
   static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
+  static void StartSound(void* app);
 
   // The page is in the background: as a hidden window, nothing is drawn and the game's clock
   // stands still (a recorded run plays on); the browser's frames stop.
@@ -116,6 +117,13 @@ bool WebApp::OpenWindow() {
 EM_BOOL WebApp::OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app) {
   static_cast<WebApp*>(app)->SetHidden(event->hidden != 0);
   return false;
+}
+
+void WebApp::StartSound(void* app) {
+  auto* self = static_cast<WebApp*>(app);
+  self->front_.StartSound(self->run_);
+  if (self->hidden_)
+    self->front_.audio().SetPaused(true);  // hidden since the frame that asked for it
 }
 
 void WebApp::SetHidden(bool hidden) {
@@ -208,8 +216,10 @@ void WebApp::Frame() {
     return;
   density_.AddFrameInterval(start - last_);
   UpdateSizes();
+  // The first frame is on the screen: the sound (its samples made, the browser's audio opened)
+  // starts in a task of its own rather than lengthening a frame.
   if (++framesDrawn_ == 2)
-    front_.StartSound(run_);  // the first frame is on the screen
+    emscripten_async_call(&WebApp::StartSound, this, 0);
   front_.PlayFrame(run_, start - last_);
   Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;
