@@ -90,6 +90,18 @@
     return url.href;
   }
 
+  // Whether the page was hidden before it first painted (its visibility from the navigation on,
+  // where the browser keeps it).
+  var hiddenBeforePaint = document.visibilityState === 'hidden' ||
+    (typeof performance.getEntriesByType === 'function' &&
+     performance.getEntriesByType('visibility-state').some(function (entry) { return entry.name === 'hidden'; }));
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' &&
+        performance.getEntriesByName('first-contentful-paint', 'paint').length === 0) {
+      hiddenBeforePaint = true;
+    }
+  });
+
   var address = readAddress(window.location.search);
   var testing = new URLSearchParams(window.location.search).has('test');
 
@@ -411,24 +423,38 @@
     }
   };
   Module.preRun = (Module.preRun || []).concat([loadFolder, watchFolder]);
-  // Calls `then` once the page's first contentful paint (the loading text) is on the screen, at
-  // once where it is already or the browser does not report paints.
+  // Calls `then` once, when the page's first contentful paint (the loading text) is on the
+  // screen: at once where it is already or the browser does not report paints. A page hidden
+  // before its first paint (opened in the background) gets no paint reported, so there it is
+  // the first frame after the page is shown.
   function afterFirstPaint(then) {
+    var called = false;
+    var once = function () {
+      if (called) return;
+      called = true;
+      then();
+    };
     var painted = function () {
       return performance.getEntriesByName('first-contentful-paint', 'paint').length > 0;
     };
     var paintsReported = typeof PerformanceObserver === 'function' &&
       (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') >= 0;
     if (!paintsReported || painted()) {
-      then();
+      once();
       return;
     }
     var observer = new PerformanceObserver(function () {
       if (!painted()) return;
       observer.disconnect();
-      then();
+      once();
     });
     observer.observe({ type: 'paint' });
+    var whenShown = function () {
+      if (called || !hiddenBeforePaint || document.visibilityState !== 'visible') return;
+      window.requestAnimationFrame(function () { setTimeout(once, 0); });
+    };
+    document.addEventListener('visibilitychange', whenShown);
+    whenShown();
   }
 
   function onGameReady() {

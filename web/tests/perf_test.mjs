@@ -14,7 +14,7 @@
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
 //    address, the loading text is on the screen before the game takes it away (the page's
 //    largest contentful paint: a canvas is none) even when the page's first paint comes late,
-//    a frame reads back no WebGL state that makes it wait for the GPU (the blend and
+//    and a page opened in the background starts its game once shown, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
 //    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
 //    page draws nothing and its game's clock stands still.
 //
@@ -24,7 +24,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { check, finish, pageFolderArgs, runToTheEnd, sleep, startBrowser } from './support.mjs';
+import { check, finish, pageFolderArgs, runToTheEnd, sleep, startBrowser, waitFor } from './support.mjs';
 
 const { dist } = pageFolderArgs('perf_test.mjs');
 
@@ -292,6 +292,36 @@ async function checkLoadingTextPainted(browser, server) {
   await context.close();
 }
 
+// A page hidden until after the game is ready, in a browser that (as Chromium does) reports no
+// paint for a page hidden before it painted: the game waits, and starts once the page is shown.
+async function checkStartsWhenShown(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(() => {
+    let hidden = true;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    const byName = performance.getEntriesByName.bind(performance);
+    performance.getEntriesByName = (name, type) => (type === 'paint' ? [] : byName(name, type));
+    window.railflowShow = () => {
+      hidden = false;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=8`);
+  await waitFor(page, () => typeof Module !== 'undefined' && Module.calledRun, null, 60000);
+  await sleep(500);
+  const playing = () => page.evaluate(() => Boolean(window.railflow && window.railflow.state()));
+  const whileHidden = await playing();
+  await page.evaluate(() => window.railflowShow());
+  const shown = await waitFor(page, () => window.railflow && window.railflow.state() && window.railflowFrameTimes.length > 3,
+                              null, 30000);
+  check('a page hidden before its first paint starts its game once shown, not before',
+        !whileHidden && Boolean(shown), JSON.stringify({ whileHidden, shown: Boolean(shown) }));
+  await context.close();
+}
+
 // A hidden page: no frame is drawn and the game's clock stands still; shown again, it plays on.
 async function checkHiddenPage(browser, server) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -351,6 +381,7 @@ await runToTheEnd('performance test', async () => {
   await checkTestWork(browser, server);
   await checkSlowQueries(browser, server);
   await checkLoadingTextPainted(browser, server);
+  await checkStartsWhenShown(browser, server);
   await checkHiddenPage(browser, server);
 }, close);
 finish('performance');
