@@ -1,9 +1,11 @@
 // A small static file server for the game page, on the loopback address only. It sends the
-// copies compressed at build time (FILE.br, FILE.gz) to browsers that take them.
+// copies compressed at build time (FILE.br, FILE.gz) to browsers that take them, each with a tag
+// of its content, so that a browser that has it already is answered "not modified".
 //
 //   node web/serve.mjs FOLDER [--port N] [--host 127.0.0.1]
 //
 // Also imported by the browser test: startServer(folder, {port: 0}) serves on a free port.
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -45,6 +47,12 @@ async function precompressed(file, info, acceptEncoding) {
   return null;
 }
 
+// Whether an If-None-Match header names the tag (or is *).
+function matchesTag(header, tag) {
+  if (!header) return false;
+  return header.split(',').map((part) => part.trim().replace(/^W\//, '')).some((named) => named === tag || named === '*');
+}
+
 export function startServer(folder, { port = 0, host = '127.0.0.1', index = 'railflow.html' } = {}) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
@@ -61,11 +69,17 @@ export function startServer(folder, { port = 0, host = '127.0.0.1', index = 'rai
       if (!info.isFile()) throw new Error('not a file');
       const packed = await precompressed(file, info, request.headers['accept-encoding']);
       const body = await readFile(packed ? packed.file : file);
+      // Kept, but asked about again before each use: a new build changes the files in place.
+      const tag = `"${createHash('sha1').update(body).digest('base64url')}"`;
+      const cached = { 'Cache-Control': 'no-cache', ETag: tag, Vary: 'Accept-Encoding' };
+      if (matchesTag(request.headers['if-none-match'], tag)) {
+        response.writeHead(304, cached).end();
+        return;
+      }
       response.writeHead(200, {
         'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
-        'Cache-Control': 'no-cache',
-        Vary: 'Accept-Encoding',
+        ...cached,
         ...(packed ? { 'Content-Encoding': packed.encoding } : {}),
       });
       response.end(request.method === 'HEAD' ? undefined : body);

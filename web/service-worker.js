@@ -10,9 +10,10 @@ const FILES = [@RAILFLOW_CACHED_FILES@];
 const PAGE = 'railflow.html';
 
 self.addEventListener('install', (event) => {
-  // Straight from the server, not from the browser's HTTP cache: the files of this build.
+  // The files of this build, checked with the server: those the page has just loaded come from
+  // the browser's HTTP cache when the server says they are unchanged, not downloaded again.
   event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })))));
+    cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -9,7 +9,9 @@
 //    machine than the page, and are not checked;
 //  - CHECKED (only what does not depend on the machine's speed): the page's files together stay
 //    under the size bound with brotli, the server sends them compressed, the wasm and the data are
-//    fetched once each, from the page's preloads (not after the script has run), the canvas has at most
+//    fetched once each, from the page's preloads (not after the script has run), a first visit
+//    downloads the game's code and data once (the service worker keeps the copies the page loaded, checked with
+//    the server, and a copy the browser has is answered "not modified"), the canvas has at most
 //    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
 //    address, the loading text is on the screen before the game takes it away (the page's
@@ -292,6 +294,35 @@ async function checkLoadingTextPainted(browser, server) {
   await context.close();
 }
 
+// A first visit: the page loads its files and the service worker then keeps them for offline
+// play. Each file's content crosses the network once; the worker's requests are answered "not
+// modified".
+async function checkFirstVisitDownloadsOnce(browser, server) {
+  const sent = [];
+  const record = (request, response) => response.on('finish', () =>
+    sent.push([new URL(request.url, 'http://localhost').pathname.slice(1), response.statusCode]));
+  server.server.on('request', record);
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=9`);
+  await waitForFrames(page, 5, 60000);
+  const kept = await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    const cache = names.length === 1 ? await caches.open(names[0]) : null;
+    return cache ? (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1)) : names;
+  });
+  server.server.off('request', record);
+  await context.close();
+  // The page itself is asked for at its address with the game's options, a URL of its own.
+  const files = ['railflow.js', 'railflow.wasm', 'railflow.data'];
+  const bodies = files.map((file) => [file, sent.filter(([path, status]) => path === file && status === 200).length]);
+  check('a first visit downloads the game\'s code and data once, the service worker keeping them',
+        files.every((file) => kept.includes(file)) && bodies.every(([, count]) => count === 1),
+        JSON.stringify({ bodies, kept, sent }));
+}
+
 // A page hidden until after the game is ready, in a browser that (as Chromium does) reports no
 // paint for a page hidden before it painted: the game waits, and starts once the page is shown.
 async function checkStartsWhenShown(browser, server) {
@@ -382,6 +413,7 @@ await runToTheEnd('performance test', async () => {
   await checkSlowQueries(browser, server);
   await checkLoadingTextPainted(browser, server);
   await checkStartsWhenShown(browser, server);
+  await checkFirstVisitDownloadsOnce(browser, server);
   await checkHiddenPage(browser, server);
 }, close);
 finish('performance');
