@@ -256,11 +256,19 @@
   // The page starts the game itself, once the address has been checked.
   Module.noInitialRun = true;
 
+  // Whether the browser gives no WebGL 2 context: asked only once the game could not start, so
+  // that a start makes no second context.
+  function webgl2Refused() {
+    return typeof WebGL2RenderingContext === 'undefined' || !document.createElement('canvas').getContext('webgl2');
+  }
+
   function startGame(args) {
     callMain(args);
     gameStarted = true;
     keepScreenAwake();
-    if (!readState()) setStatus('Railflow stopped.\n' + lastErrors.join('\n'));
+    if (readState()) return;
+    setStatus(webgl2Refused() ? 'Railflow needs WebGL 2, which this browser does not offer.'
+                              : 'Railflow stopped.\n' + lastErrors.join('\n'));
   }
 
   // The reason shown as text only: the game's refusal quotes the value escaped and cut.
@@ -495,9 +503,4 @@
   Module.onAbort = function (what) {
     setStatus('Railflow stopped: ' + what + '\n' + lastErrors.join('\n'));
   };
-
-  var probe = document.createElement('canvas');
-  if (!probe.getContext('webgl2')) {
-    setStatus('Railflow needs WebGL 2, which this browser does not offer.');
-  }
 })();

@@ -16,7 +16,8 @@
 //    JSON twice a second, the settings folder scanned every frame) runs only with ?test in the
 //    address, the loading text is on the screen before the game takes it away (the page's
 //    largest contentful paint: a canvas is none) even when the page's first paint comes late,
-//    and a page opened in the background starts its game once shown, a frame reads back no WebGL state that makes it wait for the GPU (the blend and
+//    and a page opened in the background starts its game once shown, the page makes one WebGL
+//    context (a browser that refuses it is told the game needs WebGL 2), a frame reads back no WebGL state that makes it wait for the GPU (the blend and
 //    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
 //    page draws nothing and its game's clock stands still.
 //
@@ -353,6 +354,46 @@ async function checkStartsWhenShown(browser, server) {
   await context.close();
 }
 
+// The canvases given a WebGL 2 context, counted; with `refuse`, the browser gives none.
+function countWebGL2Contexts(refuse) {
+  window.railflowWebGL2Canvases = new Set();
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    if (type !== 'webgl2') return getContext.call(this, type, ...rest);
+    if (refuse) return null;
+    const gl = getContext.call(this, type, ...rest);
+    if (gl) window.railflowWebGL2Canvases.add(this);
+    return gl;
+  };
+}
+
+async function checkWebGLContexts(browser, server) {
+  const look = async (refuse) => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    await context.addInitScript(timeAnimationFrames);
+    await context.addInitScript(countWebGL2Contexts, refuse);
+    const page = await context.newPage();
+    await page.goto(`${server.url}railflow.html?seed=10`);
+    if (refuse) {
+      await waitFor(page, () => /WebGL 2/.test(document.getElementById('status').textContent), null, 60000);
+    } else {
+      await waitForFrames(page, 10, 60000);
+    }
+    const found = await page.evaluate(() => ({
+      contexts: window.railflowWebGL2Canvases.size,
+      status: document.getElementById('status').textContent,
+    }));
+    await context.close();
+    return found;
+  };
+  const plays = await look(false);
+  check('the page makes one WebGL 2 context, the game\'s', plays.contexts === 1 && plays.status === '',
+        JSON.stringify(plays));
+  const refused = await look(true);
+  check('a browser that gives no WebGL 2 context is told the game needs it',
+        refused.status === 'Railflow needs WebGL 2, which this browser does not offer.', JSON.stringify(refused));
+}
+
 // A hidden page: no frame is drawn and the game's clock stands still; shown again, it plays on.
 async function checkHiddenPage(browser, server) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -414,6 +455,7 @@ await runToTheEnd('performance test', async () => {
   await checkLoadingTextPainted(browser, server);
   await checkStartsWhenShown(browser, server);
   await checkFirstVisitDownloadsOnce(browser, server);
+  await checkWebGLContexts(browser, server);
   await checkHiddenPage(browser, server);
 }, close);
 finish('performance');
