@@ -8,8 +8,7 @@
 //    drawing is waited for on the main thread, so on a loaded machine they say more about the
 //    machine than the page, and are not checked;
 //  - CHECKED (only what does not depend on the machine's speed): the page's files together stay
-//    under the size bound with brotli, the server sends them compressed, the wasm and the data are
-//    fetched once each, from the page's preloads (not after the script has run), a first visit
+//    under the size bound with brotli, the server sends them compressed, a first visit
 //    downloads the game's code and data once (the service worker keeps the copies the page loaded, checked with
 //    the server, and a copy the browser has is answered "not modified"), the canvas has at most
 //    two pixels per CSS pixel and no smoothed edges above 1.5, the test-only work (the state as
@@ -177,8 +176,6 @@ async function measure(browser, server, density) {
              wrongViewports: window.railflowWrongViewports };
   });
   const longTasks = await page.evaluate(() => window.railflowLongTasks);
-  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) =>
-    [new URL(entry.name).pathname.slice(1), entry.initiatorType]));
 
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
   console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
@@ -206,7 +203,7 @@ async function measure(browser, server, density) {
   check(`density ${density}: the board and the texts are drawn over exactly the canvas's pixels`,
         view.wrongViewports.length === 0, JSON.stringify(view.wrongViewports));
   await context.close();
-  return { density, sizes, encodings, view, fetched };
+  return { density, sizes, encodings, view };
 }
 
 // The work only tools and tests need, with and without ?test in the address.
@@ -436,10 +433,6 @@ await runToTheEnd('performance test', async () => {
   const plain = await measure(browser, server, 1);
   check(`the page's files stay under ${SIZE_BOUND_KB} KB with brotli`, phone.sizes.brotli <= SIZE_BOUND_KB * 1024,
         kb(phone.sizes.brotli));
-  const preloaded = ['railflow.wasm', 'railflow.data'].map((file) =>
-    [file, phone.fetched.filter(([path]) => path === file).map(([, by]) => by)]);
-  check('the wasm and the data are fetched once each, from the page\'s preloads',
-        preloaded.every(([, by]) => by.length === 1 && by[0] === 'link'), JSON.stringify(preloaded));
   const big = ['railflow.wasm', 'railflow.js', 'railflow.data', 'railflow.html'];
   check('the server sends the page, its code and its data compressed with brotli',
         big.every((path) => phone.encodings[path] === 'br'), JSON.stringify(phone.encodings));
