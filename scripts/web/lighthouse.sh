@@ -28,7 +28,9 @@ fi
 if [ ! -x "$tool_dir/node_modules/.bin/lighthouse" ]; then
   echo "lighthouse: installing Lighthouse 12 into $tool_dir"
   mkdir -p "$tool_dir"
-  (cd "$tool_dir" && npm install --no-audit --no-fund --silent lighthouse@12 >/dev/null)
+  # A package of its own, so that npm installs here and not into a package folder above it.
+  [ -f "$tool_dir/package.json" ] || echo '{"private": true}' >"$tool_dir/package.json"
+  npm install --prefix "$tool_dir" --no-audit --no-fund --silent lighthouse@12 >/dev/null
 fi
 
 # The server on a free port of the loopback address; it prints the address it took.
