@@ -351,7 +351,7 @@ async function checkHeldFingerThroughDensityChange(browser, problems) {
   const last = after.chain.length ? after.chain[after.chain.length - 1].cell : null;
   await touch('touchEnd', null);
   check('density: a finger held still while the screen\'s density changes lays no rail elsewhere',
-        followed === target.at && resized !== null && after.chain.length === chainBefore &&
+        followed === target.at && resized !== null && after.chain.length === chainBefore && last !== null &&
         last[0] === path[target.at][0] && last[1] === path[target.at][1],
         `followed ${followed} of ${target.at}, density ${density} to ${newDensity.toFixed(3)} ` +
         `(canvas ${resized ? 'resized' : 'not resized'}), held at ${heldX.toFixed(1)},${heldY.toFixed(1)} ` +
