@@ -7,8 +7,8 @@
 //    files are copied from the browser's local storage at start and back after every save (the
 //    folder is looked at only after the game wrote, renamed or removed a file in it);
 //    a save made by the game in another tab is put in place so that this game merges it;
-//  - the game's state for tests and tools: window.railflow.state() / cellPoints() / controls() /
-//    openAddress(url), and with ?test in the address window.railflowState, refreshed twice a
+//  - the game's state for tests and tools: window.railflow.state() / stats() / cellPoints() /
+//    controls() / openAddress(url), and with ?test in the address window.railflowState, refreshed twice a
 //    second (a player's page does not pay for it);
 //  - the game's sound: browsers start a page's audio only after a user's gesture, so the first
 //    touch, click or key starts it (on every one until it runs), and it is suspended while the
@@ -222,16 +222,21 @@
 
   // Another tab's game saved: put its file in place the way a save does (a new file renamed
   // over the old one), so that this game's store sees a new file, re-reads it and merges.
+  // The level record (levels.txt) is taken the same way: this game appends its next level to
+  // what the other tab wrote.
+  var SHARED_FILES = ['settings.txt', 'levels.txt'];
   window.addEventListener('storage', function (event) {
-    if (!event.key || event.key !== STORE_PREFIX + 'settings.txt' || event.newValue === null) return;
-    if (typeof FS === 'undefined' || mirrored['settings.txt'] === event.newValue) return;
+    if (!event.key || event.key.indexOf(STORE_PREFIX) !== 0 || event.newValue === null) return;
+    var name = event.key.slice(STORE_PREFIX.length);
+    if (SHARED_FILES.indexOf(name) < 0) return;
+    if (typeof FS === 'undefined' || mirrored[name] === event.newValue) return;
     try {
-      var incoming = DATA_DIR + '/settings.txt.incoming';
+      var incoming = DATA_DIR + '/' + name + '.incoming';
       FS.writeFile(incoming, stringToBytes(event.newValue));
-      FS.rename(incoming, DATA_DIR + '/settings.txt');
-      mirrored['settings.txt'] = event.newValue;
+      FS.rename(incoming, DATA_DIR + '/' + name);
+      mirrored[name] = event.newValue;
     } catch (error) {
-      console.warn('railflow: cannot take the settings saved in another tab: ' + error);
+      console.warn('railflow: cannot take the ' + name + ' saved in another tab: ' + error);
     }
   });
   window.addEventListener('pagehide', syncFolder);
@@ -245,6 +250,11 @@
   function readControls() {
     if (!Module._railflow_controls) return null;
     var pointer = Module._railflow_controls();
+    return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
+  }
+  function readStats() {
+    if (!Module._railflow_stats_json) return null;
+    var pointer = Module._railflow_stats_json();
     return pointer ? JSON.parse(UTF8ToString(pointer)) : null;
   }
   function readCellPoints() {
@@ -469,6 +479,7 @@
     setStatus('');
     window.railflow = {
       state: readState,
+      stats: readStats,
       cellPoints: readCellPoints,
       controls: readControls,
       syncSettings: syncFolder,

@@ -40,8 +40,8 @@ struct HudHooks {
   std::function<void()> toggleMute;
   // Hands the maze's link to the system; what the share button then says for a moment.
   std::function<std::string(const std::string& link)> share;
-  // The player's statistics from the level record, or why they cannot be read; none where the
-  // game keeps no level record (the page).
+  // The player's statistics from the level record, or why they cannot be read; none: the panel
+  // says there is no record to read.
   std::function<std::variant<PlayerStats, std::string>()> readStats;
 };
 

@@ -132,7 +132,7 @@ void Hud::OpenStats(RunSession& run) {
   const UIManager* counter = UIManager::Instance(run.scene());
   statsCoins_ = counter != nullptr ? counter->Coins : 0;  // the count as it stands, saved or not
   if (!hooks_.readStats)
-    stats_ = std::string("This browser keeps no level record");
+    stats_ = std::string("No level record to read");
   else
     stats_ = hooks_.readStats();
   menu_ = MenuPage::Stats;

@@ -84,14 +84,15 @@ HudHooks SdlFrontEnd::Hooks([[maybe_unused]] RunSession& run) {
     std::fprintf(stderr, "railflow: cannot copy the link: %s\n", SDL_GetError());
     return "No clipboard";
   };
-#ifndef __EMSCRIPTEN__  // the page keeps no level record
   hooks.readStats = [&run]() -> std::variant<PlayerStats, std::string> {
-    auto read = ReadStoredRecord(RunDataFolder(run.options()));
+    const auto folder = run.DataFolder();
+    if (!folder)
+      return PlayerStats{};
+    auto read = ReadStoredRecord(*folder);
     if (const auto* problem = std::get_if<std::string>(&read))
       return *problem;
     return ComputeStats(std::get<StoredRecord>(read).events);
   };
-#endif
   return hooks;
 }
 

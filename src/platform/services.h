@@ -1,6 +1,7 @@
 // Services of the platform the game talks to: settings, web addresses, analytics, social.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -137,8 +138,9 @@ DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink
 
 // What a data folder holds for the statistics, read without changing anything.
 struct StoredRecord {
-  std::vector<LevelEventRecord> events;  // oldest first; the web build keeps none
+  std::vector<LevelEventRecord> events;  // oldest first
   int coins = 0;                         // the stored coin count ("Coins")
+  std::size_t damagedEvents = 0;         // lines of the web build's record that were skipped
 };
 // Reads the data folder; a folder with nothing saved yet is an empty record. The desktop build
 // gives the reason, one line, for a railflow.db that is not a regular file, not a database or

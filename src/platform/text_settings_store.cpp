@@ -1,10 +1,12 @@
-// The settings of the web build: settings.txt in the page's in-memory folder, which web/pre.js
-// mirrors to the browser's local storage. The web build has no SQLite and keeps no level record.
+// The data of the web build: settings.txt and the level record levels.txt in the page's
+// in-memory folder, which web/pre.js mirrors to the browser's local storage. The web build has no
+// SQLite.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <set>
 
+#include "platform/level_record_text.h"
 #include "platform/services.h"
 
 namespace rf {
@@ -89,17 +91,21 @@ class WebSettingsStore final : public SettingsStore {
 
 }  // namespace
 
-// The browser keeps no level record: only the settings.
+// The settings and the level record; each level event is written at once, and the page copies
+// the folder to local storage after the frame it was written in.
 DataFolderStore OpenDataFolderStore(const std::filesystem::path& folder, LogSink log,
                                     LogSink /*warn*/) {
-  auto store = std::make_shared<WebSettingsStore>(folder, std::move(log));
+  auto store = std::make_shared<WebSettingsStore>(folder, log);
   store->AddCounterKey("Coins");
-  return {store, nullptr};
+  return {store, std::make_shared<TextLevelEventSink>(folder, std::move(log))};
 }
 
-// What --stats and the menu's stats panel read: the browser's record holds the coins alone.
+// What --stats and the menu's stats panel read.
 std::variant<StoredRecord, std::string> ReadStoredRecord(const std::filesystem::path& folder) {
+  ParsedLevelRecord levels = ReadLevelRecordFile(folder);
   StoredRecord record;
+  record.events = std::move(levels.events);
+  record.damagedEvents = levels.damagedLines;
   record.coins = WebSettingsStore(folder, nullptr).GetInt("Coins", 0);
   return record;
 }

@@ -115,4 +115,13 @@ void TouchDriver::Hover(Vec2 position) {
   input_->pointer = position;
 }
 
+void TouchDriver::Rescale(Vec2 factor) {
+  const auto scaled = [factor](Vec2 p) { return Vec2{p.x * factor.x, p.y * factor.y}; };
+  for (Touch& t : input_->touches)
+    t.position = scaled(t.position);
+  for (Touch& d : deferred_)
+    d.position = scaled(d.position);
+  input_->pointer = scaled(input_->pointer);
+}
+
 }  // namespace rf

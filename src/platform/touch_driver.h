@@ -32,6 +32,10 @@ class TouchDriver {
   std::vector<Key> TakePresses() { return std::exchange(presses_, {}); }
   // Moves the pointer with no touch (a mouse hovering).
   void Hover(Vec2 position);
+  // The screen's pixels changed size: every touch and the pointer, each coordinate times
+  // `factor`, stay where they were on the glass. Phases are kept (a finger held still has not
+  // moved).
+  void Rescale(Vec2 factor);
 
   bool IsDown(int finger) const;
 

@@ -246,7 +246,7 @@ PlayerStats RunSession::Stats() {
   if (!started())
     return {};
   std::vector<LevelEventRecord> events;
-  if (const auto& folder = game_->options().dataDir) {
+  if (const auto folder = DataFolder()) {
     auto read = ReadStoredRecord(*folder);
     if (auto* record = std::get_if<StoredRecord>(&read))
       events = std::move(record->events);
@@ -254,6 +254,12 @@ PlayerStats RunSession::Stats() {
   PlayerStats stats = ComputeStats(events);
   stats.coins = scene().settings().GetInt(kCoinsKey, 0);
   return stats;
+}
+
+std::optional<std::filesystem::path> RunSession::DataFolder() const {
+  if (!started())
+    return std::nullopt;
+  return game_->options().dataDir;
 }
 
 std::optional<std::string> RunSession::ShareLink(std::string_view pageAddress) {

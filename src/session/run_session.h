@@ -105,6 +105,9 @@ class RunSession {
   // and the coins the game holds now. Without a data folder, or when its record cannot be read,
   // no levels. Reads the whole record: call it when the panel opens, not every frame.
   PlayerStats Stats();
+  // The folder the game keeps its settings and level record in (--data-dir, else the driver's
+  // default); none before the game starts or when it keeps them in memory.
+  std::optional<std::filesystem::path> DataFolder() const;
   // The link that opens the level being played on the web page (the driver's pageAddress, or
   // the one given): the seed for the first maze of a seed, else the level's maze code. None
   // before the first maze, and for a level the Restart control rebuilt: its blocks come from

@@ -131,6 +131,63 @@ TEST(InputRouter, APressWithoutItsReleaseStartsAfresh) {
   EXPECT_EQ(f.input.touches[0].position, (Vec2{70, 70}));
 }
 
+// The game's screen pixels change under a finger held still: the page lowers its drawing density
+// while frames come late, or the window turns. The finger and the pointer stay on the same spot
+// of the window, and the touch stays a stationary one.
+struct ViewportChange {
+  const char* name;
+  Vec2 window, screen;        // before
+  Vec2 newWindow, newScreen;  // after
+};
+
+TEST(InputRouter, AHeldFingerKeepsItsSpotOnTheWindowWhenTheScreenPixelsChange) {
+  const ViewportChange kChanges[] = {
+      {"density 2 to 1.75", {390, 844}, {780, 1688}, {390, 844}, {682, 1477}},
+      {"density 1.5 to 1.25", {390, 844}, {585, 1266}, {390, 844}, {487, 1055}},
+      {"turned at the same density", {390, 844}, {780, 1688}, {844, 390}, {1688, 780}},
+      {"window larger, screen kept", {360, 640}, {720, 1280}, {720, 1280}, {720, 1280}},
+  };
+  const Vec2 held{93, 535};  // window units
+  for (const ViewportChange& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    Fixture f;
+    f.router.SetViewport(change.window, change.screen);
+    f.touches.BeginFrame();
+    f.router.Press(7, held, false);
+    f.touches.BeginFrame();
+    f.router.SetViewport(change.newWindow, change.newScreen);
+    const Vec2 want = WindowToScreen(held, change.newWindow, change.newScreen);
+    ASSERT_EQ(f.input.touchCount(), 1);
+    EXPECT_NEAR(f.input.touches[0].position.x, want.x, 0.01f);
+    EXPECT_NEAR(f.input.touches[0].position.y, want.y, 0.01f);
+    EXPECT_EQ(f.input.touches[0].phase, TouchPhase::Stationary);
+    EXPECT_NEAR(f.input.pointer.x, want.x, 0.01f);
+    EXPECT_NEAR(f.input.pointer.y, want.y, 0.01f);
+  }
+}
+
+TEST(InputRouter, ATouchBeginningNextFrameAndAHoveringPointerKeepTheirSpotToo) {
+  Fixture f;
+  f.router.SetViewport({390, 844}, {780, 1688});
+  f.touches.BeginFrame();
+  f.router.Press(7, {100, 200}, false);
+  f.router.Release(7);
+  f.router.Press(8, {50, 60}, false);  // lifted and down again: begins next frame
+  f.router.SetViewport({390, 844}, {585, 1266});
+  f.touches.BeginFrame();
+  ASSERT_EQ(f.input.touchCount(), 1);
+  EXPECT_EQ(f.input.touches[0].phase, TouchPhase::Began);
+  EXPECT_NEAR(f.input.touches[0].position.x, 75.0f, 0.01f);
+  EXPECT_NEAR(f.input.touches[0].position.y, 90.0f, 0.01f);
+
+  f.router.Release(8);
+  f.touches.BeginFrame();
+  f.router.Hover({200, 400});
+  f.router.SetViewport({390, 844}, {390, 844});
+  EXPECT_NEAR(f.input.pointer.x, 200.0f, 0.01f);
+  EXPECT_NEAR(f.input.pointer.y, 400.0f, 0.01f);
+}
+
 TEST(InputRouter, WindowToScreenScalesEachAxis) {
   EXPECT_EQ(WindowToScreen({100, 50}, {800, 600}, {1600, 1200}), (Vec2{200, 100}));
   EXPECT_EQ(WindowToScreen({100, 50}, {800, 600}, {800, 600}), (Vec2{100, 50}));

@@ -56,6 +56,8 @@ class WebApp {
   int exitStatus() const { return exitStatus_; }
 
   std::string StateJson() { return run_.StateJson(); }
+  // What the menu's stats panel shows, as `railflow --stats` prints it.
+  std::string StatsJson() { return rf::StatsJson(run_.Stats()); }
   // Hands an address to the game's opener, as the link button does.
   bool OpenAddress(const std::string& url) { return run_.scene().services().urlOpener->Open(url); }
   std::string CellPointsJson();
@@ -304,6 +306,15 @@ EMSCRIPTEN_KEEPALIVE const char* railflow_state_json() {
   if (!rf::g_app)
     return nullptr;
   rf::g_text = rf::g_app->StateJson();
+  return rf::g_text.c_str();
+}
+
+// The player's statistics from the page's level record (see session/stats.h), or null before
+// the game runs.
+EMSCRIPTEN_KEEPALIVE const char* railflow_stats_json() {
+  if (!rf::g_app)
+    return nullptr;
+  rf::g_text = rf::g_app->StatsJson();
   return rf::g_text.c_str();
 }
 

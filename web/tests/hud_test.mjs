@@ -6,7 +6,9 @@
 //  - Retry, tapped during the wait, rebuilds the very same maze (blocks and finish);
 //  - the phone vibrates for a loss, and not once the sound is muted (M);
 //  - "Share this maze" hands the maze's link to the system's share sheet;
-//  - the stats panel opens from the menu and leads back to it.
+//  - the stats panel opens from the menu and leads back to it;
+//  - the levels lost are in the page's level record (its statistics), they stay there after a
+//    reload, and Reset progress clears them for good.
 // Screenshots go to the output folder (default build/web/test-results).
 //
 //   node web/tests/hud_test.mjs DIST_FOLDER [--out FOLDER]
@@ -188,7 +190,7 @@ await runToTheEnd('HUD test', async () => {
           JSON.stringify(shared));
   }
 
-  // The menu's stats panel: the page keeps no level record and says so; Back leads to the menu.
+  // The menu's stats panel; Back leads to the menu.
   await tap(page, touch, 'Stats');
   const back = await controlNamed(page, 'Back', 3000);
   if (check('Stats opens the stats panel', back !== null && back.rect[3] - back.rect[1] >= 44)) {
@@ -198,6 +200,43 @@ await runToTheEnd('HUD test', async () => {
     check('Back returns to the menu', (await controlNamed(page, 'Daily maze', 3000)) !== null);
   }
   await tap(page, touch, 'Close');
+
+  // The level record: every loss of this page is in its statistics, and they survive a reload
+  // (a page that plays no level of its own, so that nothing is added meanwhile).
+  const lostHere = (await state(page)).levels_lost;
+  const recorded = await page.evaluate(() => window.railflow.stats());
+  check('the stats count the levels the page lost',
+        lostHere >= 1 && recorded.levels_lost >= lostHere && recorded.lost_by.crossed >= lostHere &&
+        recorded.levels_started >= recorded.levels_played, `${lostHere} lost: ${JSON.stringify(recorded)}`);
+  const stored = await page.evaluate(() => localStorage.getItem('railflow/levels.txt') || '');
+  const storedLosses = stored.split('\n').filter((line) => line.startsWith('lost\t')).length;
+  check('every loss is in local storage while the page runs, before it is left',
+        storedLosses >= lostHere, `${storedLosses} stored, ${lostHere} lost`);
+  const reloadedStats = async () => {
+    await page.goto(`${server.url}railflow.html?seed=1`);
+    await waitFor(page, () => {
+      const s = window.railflow && window.railflow.state();
+      return s && s.maze && s.frame > 10 ? s : null;
+    }, null, 60000, 250);
+    return page.evaluate(() => window.railflow.stats());
+  };
+  const kept = await reloadedStats();
+  check('the level record survives a reload',
+        kept !== null && kept.levels_lost >= recorded.levels_lost && kept.levels_won === recorded.levels_won,
+        `${JSON.stringify(recorded)} then ${JSON.stringify(kept)}`);
+  await tap(page, touch, 'Menu');
+  await tap(page, touch, 'Reset progress');
+  if (check('Reset progress asks first', (await controlNamed(page, 'Reset', 3000)) !== null)) {
+    await tap(page, touch, 'Reset');
+    await controlNamed(page, 'Close', 3000);
+    await tap(page, touch, 'Close');
+  }
+  const reset = await page.evaluate(() => window.railflow.stats());
+  const resetKept = await reloadedStats();
+  check('Reset progress clears the level record, also after a reload',
+        reset.levels_played === 0 && resetKept !== null && resetKept.levels_played === 0 &&
+        resetKept.levels_lost === 0 && resetKept.coins === 0,
+        `${JSON.stringify(reset)} then ${JSON.stringify(resetKept)}`);
 
   check('no errors in the page', problems.length === 0, problems.slice(0, 5).join('; '));
 }, close);

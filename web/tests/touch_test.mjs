@@ -14,6 +14,7 @@
 //    console error on load; the service worker controls the page after a reload, and with the
 //    network cut off the game still starts and a level is won by touch; a new build's worker
 //    waits while the game runs and takes over, deleting the old cache, when it next starts;
+//  - a finger held still while the screen's pixel density changes lays no rail on another cell;
 //  - the board keeps the long-press menu, selection and page scroll away, and the screen is
 //    asked to stay awake (again when the page is shown again).
 // Screenshots go to the output folder (default build/web/test-results).
@@ -297,6 +298,66 @@ async function gameFramesPerPageFrame(page, ms) {
     };
     requestAnimationFrame(tick);
   }), ms);
+}
+
+// The first cell of `path` (after the start) with a free neighbour lower on the screen: a cell
+// no part of the path up to it, open, in the same column. {at, free} as indexes and cells.
+function cellWithFreeCellBelow(s, path, points) {
+  const grid = s.maze.grid;
+  const open = ([r, c]) => r > 0 && c > 0 && r < grid.length - 1 && c < grid[0].length - 1 && grid[r][c] === 0;
+  for (let i = 1; i < path.length; i++) {
+    const [r, c] = path[i];
+    for (const free of [[r - 1, c], [r + 1, c]]) {
+      const taken = path.slice(0, i + 1).some(([pr, pc]) => pr === free[0] && pc === free[1]);
+      if (open(free) && !taken && points[free[0]][free[1]][1] > points[r][c][1]) return { at: i, free };
+    }
+  }
+  return null;
+}
+
+// A finger held still on the board while the screen's pixel density changes (the page moved to
+// another screen, zoomed, or drawing at a lower density because the frames come late): the game
+// keeps the finger where it is on the glass, so no rail is laid on another cell. In the old
+// pixels the finger would point at `free`, the chosen density's image of where it rests.
+async function checkHeldFingerThroughDensityChange(browser, problems) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  watchForProblems(page, problems, 'density: ');
+  await page.goto(`${server.url}railflow.html?seed=9`);
+  const s = await gameRunning(page, 10);
+  if (!check('density: the game starts', s !== null)) return context.close();
+  const cdp = await context.newCDPSession(page);
+  const touch = fingerOn(cdp);
+  const before = await cellPoints(page);
+  const path = winningPath(s);
+  const target = cellWithFreeCellBelow(s, path, before.points);
+  if (!check('density: the maze has a cell with a free cell below it', target !== null)) return context.close();
+  const followed = await slideAlong(page, touch, path.slice(0, target.at + 1));
+  const held = await cellPoints(page);
+  const [heldX, heldY] = held.points[path[target.at][0]][path[target.at][1]];
+  const [freeX, freeY] = held.points[target.free[0]][target.free[1]];
+  const density = held.drawable[0] / held.window[0];
+  const newDensity = (density * heldY) / freeY;  // scales the finger's old pixels onto `free`
+  const chainBefore = (await state(page)).chain.length;
+  await cdp.send('Emulation.setDeviceMetricsOverride', {
+    width: phone.viewport.width, height: phone.viewport.height, deviceScaleFactor: newDensity, mobile: true,
+  });
+  const resized = await waitFor(page, (wanted) => {
+    const c = document.getElementById('canvas');
+    return c.width === Math.floor(c.getBoundingClientRect().width * wanted);
+  }, newDensity, 10000, 50);
+  await sleep(1000);  // frames enough for the rails to take a cell
+  const after = await state(page);
+  const last = after.chain.length ? after.chain[after.chain.length - 1].cell : null;
+  await touch('touchEnd', null);
+  check('density: a finger held still while the screen\'s density changes lays no rail elsewhere',
+        followed === target.at && resized !== null && after.chain.length === chainBefore && last !== null &&
+        last[0] === path[target.at][0] && last[1] === path[target.at][1],
+        `followed ${followed} of ${target.at}, density ${density} to ${newDensity.toFixed(3)} ` +
+        `(canvas ${resized ? 'resized' : 'not resized'}), held at ${heldX.toFixed(1)},${heldY.toFixed(1)} ` +
+        `over ${JSON.stringify(path[target.at])}, old pixels point at ${JSON.stringify(target.free)} ` +
+        `(${freeX.toFixed(1)},${freeY.toFixed(1)}); chain ${chainBefore} then ${after.chain.length} ending ${JSON.stringify(last)}`);
+  await context.close();
 }
 
 // A level played by keys on a desktop page with no touch screen: the arrows draw the path cell by
@@ -652,6 +713,7 @@ await runToTheEnd('browser test', async () => {
   await second.close();
 
   await checkKeyboardPlay(browser, problems);
+  await checkHeldFingerThroughDensityChange(browser, problems);
 
   // Bad links, in a context of their own (its own local storage): the message, at phone size,
   // and the button that plays the default maze. The first default maze is played by touch.

@@ -9,6 +9,15 @@ Vec2 WindowToScreen(Vec2 windowPoint, Vec2 windowSize, Vec2 screenSize) {
   return {windowPoint.x * sx, windowPoint.y * sy};
 }
 
+void InputRouter::SetViewport(Vec2 windowSize, Vec2 screenSize) {
+  const Vec2 before = ToScreen({1.0f, 1.0f});
+  windowSize_ = windowSize;
+  screenSize_ = screenSize;
+  const Vec2 after = ToScreen({1.0f, 1.0f});
+  if (after != before && before.x > 0.0f && before.y > 0.0f)
+    touches_->Rescale({after.x / before.x, after.y / before.y});
+}
+
 Vec2 InputRouter::ToScreen(Vec2 windowPoint) const {
   return WindowToScreen(windowPoint, windowSize_, screenSize_);
 }

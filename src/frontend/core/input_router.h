@@ -21,10 +21,10 @@ class InputRouter {
 
   explicit InputRouter(TouchDriver& touches) : touches_(&touches) {}
 
-  void SetViewport(Vec2 windowSize, Vec2 screenSize) {
-    windowSize_ = windowSize;
-    screenSize_ = screenSize;
-  }
+  // The window's size and the game's screen in pixels. When the pixels per window unit change
+  // (the page draws at a lower density), the fingers held and the pointer keep their spot on the
+  // window: in the old pixels they would point at another cell.
+  void SetViewport(Vec2 windowSize, Vec2 screenSize);
 
   // A contact begins. One that begins over the controls (`overControls`) stays theirs until it
   // ends. The first contact on the board is the primary finger, later ones take the next free
