@@ -96,6 +96,10 @@ class Scene {
   // (started, their objects active), in creation order. The visit must not create behaviours.
   template <class T, class Fn>
   void ForEachRunning(Fn&& visit);
+  // What a frame pass keeps from one frame to the next: one T per scene, made on first use,
+  // dropped with the scene after its objects.
+  template <class T>
+  T& PassState();
 
   // Physics.
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
@@ -243,6 +247,7 @@ class Scene {
   void AddFramePassOf(uint32_t type, FramePass pass);
   HookList* RunningOf(uint32_t type);
   std::vector<FramePassEntry> framePasses_;
+  std::vector<std::shared_ptr<void>> passStates_;  // by type slot
   std::vector<RoutineEntry> routines_;
   // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
   // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
@@ -402,6 +407,17 @@ void Scene::ForEachRunning(Fn&& visit) {
     if (slotState_[entry.slot] == kSlotRunnable)
       visit(*static_cast<T*>(entry.behaviour));
   }
+}
+
+template <class T>
+T& Scene::PassState() {
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= passStates_.size())
+    passStates_.resize(slot + 1);
+  std::shared_ptr<void>& state = passStates_[slot];
+  if (state == nullptr)
+    state = std::make_shared<T>();
+  return *static_cast<T*>(state.get());
 }
 
 template <class Fn>
