@@ -21,7 +21,7 @@ bool SameBits(const T& a, const T& b) {
 // How far a coin reaches from its centre (it is 0.4 across), and how many columns the camera may
 // move between the spin and the drawing of the frame.
 constexpr float kCoinReach = 0.5f;
-constexpr int kViewMargin = 2;
+constexpr int kViewMargin = 1;
 // Up to this many coins filed, all of them are turned.
 constexpr size_t kFewCoins = 64;
 
@@ -130,9 +130,9 @@ CoinSpin::Rect CoinSpin::ViewOf(const Scene& scene) {
   const Transform& t = camera->transform();
   const Vec3 p = t.position();
   const Quat q = t.rotation();
-  const float values[] = {p.x,
-                          p.y,
-                          p.z,
+  // Every ray through the screen moves with the camera, so a camera that only moved across keeps
+  // its footprint, moved by as much: it is measured again only when anything else changed.
+  const float values[] = {p.y,
                           q.x,
                           q.y,
                           q.z,
@@ -144,56 +144,65 @@ CoinSpin::Rect CoinSpin::ViewOf(const Scene& scene) {
                           size.x,
                           size.y,
                           lowest_,
-                          highest_,
-                          0.0f};
-  ViewKey key{camera, {}, bounds_};
+                          highest_};
+  ViewKey key{camera, {}};
   for (size_t i = 0; i < key.values.size(); ++i)
     key.values[i] = std::bit_cast<uint32_t>(values[i]);
   if (!(key == viewKey_)) {
     viewKey_ = key;
-    view_ = MeasureView(*camera, size);
+    footprint_ = MeasureFootprint(*camera, size);
   }
-  return view_;
-}
-
-CoinSpin::Rect CoinSpin::MeasureView(const Camera& camera, Vec2 size) const {
-  // The view between the planes just under the lowest coin and just over the highest is the hull
-  // of where the rays through the screen's corners cross them.
-  const Vec2 corners[] = {{0.0f, 0.0f}, {size.x, 0.0f}, {0.0f, size.y}, {size.x, size.y}};
-  const float planes[] = {lowest_ - kCoinReach, highest_ + kCoinReach};
-  float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-  bool first = true;
-  for (const Vec2& corner : corners) {
-    const Ray ray = camera.ScreenPointToRay(corner, size);
-    for (const float height : planes) {
-      if (!(std::abs(ray.direction.y) > 1e-6f))
-        return bounds_;  // the view runs out to the horizon
-      const float along = (height - ray.origin.y) / ray.direction.y;
-      if (!(along >= 0.0f) || !std::isfinite(along))
-        return bounds_;
-      const Vec3 p = ray.origin + ray.direction * along;
-      minX = first ? p.x : std::min(minX, p.x);
-      maxX = first ? p.x : std::max(maxX, p.x);
-      minZ = first ? p.z : std::min(minZ, p.z);
-      maxZ = first ? p.z : std::max(maxZ, p.z);
-      first = false;
-    }
-  }
+  if (!footprint_.bounded)
+    return bounds_;
   // Far outside the board the columns are clamped before they are made integers.
   auto column = [](float v, int lo, int hi) {
     return static_cast<int>(
         std::clamp(std::floor(v), static_cast<float>(lo), static_cast<float>(hi)));
   };
   const Rect& b = bounds_;
-  Rect view{column(minX - kCoinReach, b.x0 - 1, b.x1 + 1) - kViewMargin,
-            column(maxX + kCoinReach, b.x0 - 1, b.x1 + 1) + kViewMargin,
-            column(minZ - kCoinReach, b.z0 - 1, b.z1 + 1) - kViewMargin,
-            column(maxZ + kCoinReach, b.z0 - 1, b.z1 + 1) + kViewMargin};
+  const Footprint& f = footprint_;
+  Rect view{column(p.x + f.minX, b.x0 - 1, b.x1 + 1) - kViewMargin,
+            column(p.x + f.maxX, b.x0 - 1, b.x1 + 1) + kViewMargin,
+            column(p.z + f.minZ, b.z0 - 1, b.z1 + 1) - kViewMargin,
+            column(p.z + f.maxZ, b.z0 - 1, b.z1 + 1) + kViewMargin};
   view.x0 = std::max(view.x0, b.x0);
   view.x1 = std::min(view.x1, b.x1);
   view.z0 = std::max(view.z0, b.z0);
   view.z1 = std::min(view.z1, b.z1);
   return view;
+}
+
+CoinSpin::Footprint CoinSpin::MeasureFootprint(const Camera& camera, Vec2 size) const {
+  // The view between the planes just under the lowest coin and just over the highest is the hull
+  // of where the rays through the screen's corners cross them.
+  const Vec2 corners[] = {{0.0f, 0.0f}, {size.x, 0.0f}, {0.0f, size.y}, {size.x, size.y}};
+  const float planes[] = {lowest_ - kCoinReach, highest_ + kCoinReach};
+  const Vec3 from = camera.transform().position();
+  Footprint f;
+  bool first = true;
+  for (const Vec2& corner : corners) {
+    const Ray ray = camera.ScreenPointToRay(corner, size);
+    for (const float height : planes) {
+      if (!(std::abs(ray.direction.y) > 1e-6f))
+        return {};  // the view runs out to the horizon
+      const float along = (height - ray.origin.y) / ray.direction.y;
+      if (!(along >= 0.0f) || !std::isfinite(along))
+        return {};
+      const Vec3 p = ray.origin + ray.direction * along - from;
+      f.minX = first ? p.x : std::min(f.minX, p.x);
+      f.maxX = first ? p.x : std::max(f.maxX, p.x);
+      f.minZ = first ? p.z : std::min(f.minZ, p.z);
+      f.maxZ = first ? p.z : std::max(f.maxZ, p.z);
+      first = false;
+    }
+  }
+  f.minX -= kCoinReach;
+  f.maxX += kCoinReach;
+  f.minZ -= kCoinReach;
+  f.maxZ += kCoinReach;
+  f.bounded = std::isfinite(f.minX) && std::isfinite(f.maxX) && std::isfinite(f.minZ) &&
+              std::isfinite(f.maxZ);
+  return f;
 }
 
 void CoinSpin::Park(CoinController& coin) {

@@ -64,10 +64,14 @@ class CoinSpin {
 
   // Files the coins added since the last frame with the live ones, column by column.
   void Refile(Scene& scene);
-  // The columns the camera may show this frame, within the filed ones: worked out again only
-  // when the camera, the screen or the filing changed.
+  // Where the camera's view reaches, around the camera's own x and z.
+  struct Footprint {
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    bool bounded = false;  // false: out to the horizon
+  };
+  // The columns the camera may show this frame, within the filed ones.
   Rect ViewOf(const Scene& scene);
-  Rect MeasureView(const Camera& camera, Vec2 screenSize) const;
+  Footprint MeasureFootprint(const Camera& camera, Vec2 screenSize) const;
   void ParkLeaving(const Scene& scene, const Rect& view);
   void Park(CoinController& coin);
   void AdvanceTracks(float deltaTime);
@@ -90,12 +94,11 @@ class CoinSpin {
   // What the view was measured from, bit for bit.
   struct ViewKey {
     const Camera* camera = nullptr;
-    std::array<uint32_t, 16> values{};
-    Rect bounds;
+    std::array<uint32_t, 13> values{};
     friend bool operator==(const ViewKey&, const ViewKey&) = default;
   };
   ViewKey viewKey_;
-  Rect view_;
+  Footprint footprint_;
   std::vector<Track> tracks_;
   uint32_t lastTrack_ = kNoTrack;
   size_t visited_ = 0;
