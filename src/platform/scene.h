@@ -103,6 +103,8 @@ class Scene {
 
   // Physics.
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
+  // The colliders the last ray cast measured its distance to.
+  size_t lastRaycastTests() const { return lastRaycastTests_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -259,6 +261,7 @@ class Scene {
   // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
   // run out.
   mutable uint64_t rayNumber_ = 0;
+  mutable size_t lastRaycastTests_ = 0;
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;
   struct Contact {
