@@ -22,8 +22,16 @@ bool SameBits(const T& a, const T& b) {
 // move between the spin and the drawing of the frame.
 constexpr float kCoinReach = 0.5f;
 constexpr int kViewMargin = 1;
+// A coin is this wide, and drawn narrower than this many pixels it need not turn: it waits, as
+// out of view, and turns back to its rotation when the view comes closer.
+constexpr float kCoinAcross = 0.4f;
+constexpr float kFewestPixels = 4.0f;
 // Up to this many coins filed, all of them are turned.
 constexpr size_t kFewCoins = 64;
+// Coins are filed by column within this distance of the origin, and in a rectangle of columns
+// at most this much larger than their number.
+constexpr float kFarthest = 1e6f;
+constexpr size_t kColumnsPerCoin = 64;
 
 int ColumnOf(float coordinate) {
   return static_cast<int>(std::floor(coordinate));
@@ -33,7 +41,13 @@ int ColumnOf(float coordinate) {
 
 void CoinSpin::Add(CoinController& coin) {
   const Vec3 at = coin.transform().position();
-  pending_.push_back({&coin, coin.gameObject().id(), ColumnOf(at.x), ColumnOf(at.z)});
+  const Entry entry{&coin, coin.gameObject().id(), 0, 0};
+  // A coin that may move, or stands far out of any board, is turned every frame.
+  if (!coin.gameObject().isStatic || !(std::abs(at.x) < kFarthest && std::abs(at.z) < kFarthest)) {
+    loose_.push_back(entry);
+    return;
+  }
+  pending_.push_back({entry.coin, entry.id, ColumnOf(at.x), ColumnOf(at.z)});
 }
 
 size_t CoinSpin::trackCount() const {
@@ -65,10 +79,6 @@ void CoinSpin::Refile(Scene& scene) {
   for (const Entry& entry : pending_) {
     if (scene.Get(entry.id) == nullptr)
       continue;
-    if (!entry.coin->gameObject().isStatic) {
-      loose_.push_back(entry);
-      continue;
-    }
     const float y = entry.coin->transform().position().y;
     lowest_ = heightsKnown_ ? std::min(lowest_, y) : y;
     highest_ = heightsKnown_ ? std::max(highest_, y) : y;
@@ -87,6 +97,15 @@ void CoinSpin::Refile(Scene& scene) {
     bounds.x1 = std::max(bounds.x1, entry.x);
     bounds.z0 = std::min(bounds.z0, entry.z);
     bounds.z1 = std::max(bounds.z1, entry.z);
+  }
+  const size_t area = bounds.empty() ? 0
+                                     : static_cast<size_t>(bounds.x1 - bounds.x0 + 1) *
+                                           static_cast<size_t>(bounds.z1 - bounds.z0 + 1);
+  if (area > kColumnsPerCoin * all.size() + 4096) {
+    // Coins scattered far apart: turned every frame, like those that may move.
+    loose_.insert(loose_.end(), all.begin(), all.end());
+    all.clear();
+    bounds = {};
   }
   bounds_ = bounds;
   const size_t depth = bounds.empty() ? 0 : static_cast<size_t>(bounds.z1 - bounds.z0 + 1);
@@ -152,6 +171,8 @@ CoinSpin::Rect CoinSpin::ViewOf(const Scene& scene) {
     viewKey_ = key;
     footprint_ = MeasureFootprint(*camera, size);
   }
+  if (footprint_.tiny)
+    return {};
   if (!footprint_.bounded)
     return bounds_;
   // Far outside the board the columns are clamped before they are made integers.
@@ -179,6 +200,11 @@ CoinSpin::Footprint CoinSpin::MeasureFootprint(const Camera& camera, Vec2 size) 
   const float planes[] = {lowest_ - kCoinReach, highest_ + kCoinReach};
   const Vec3 from = camera.transform().position();
   Footprint f;
+  if (camera.orthographic &&
+      kCoinAcross * size.y < kFewestPixels * 2.0f * camera.orthographicSize) {
+    f.tiny = true;
+    return f;
+  }
   bool first = true;
   for (const Vec2& corner : corners) {
     const Ray ray = camera.ScreenPointToRay(corner, size);
@@ -290,15 +316,17 @@ inline void CoinSpin::Spin(CoinController& coin, float deltaTime, Turn& last) {
   last.known = true;
 }
 
-inline void CoinSpin::Visit(const Scene& scene, const Entry& entry, float deltaTime, Turn& last) {
+inline bool CoinSpin::Visit(const Scene& scene, const Entry& entry, float deltaTime, Turn& last) {
   const GameObject* object = scene.Get(entry.id);
-  if (object == nullptr || !object->activeInHierarchy())
-    return;
+  if (object == nullptr)
+    return false;
+  if (!object->activeInHierarchy())
+    return true;
   ++visited_;
   CoinController& coin = *entry.coin;
   if (coin.track_ == kNoTrack) {
     Spin(coin, deltaTime, last);
-    return;
+    return true;
   }
   // Back in view: its track has turned through this frame already.
   Track& track = tracks_[coin.track_];
@@ -307,11 +335,12 @@ inline void CoinSpin::Visit(const Scene& scene, const Entry& entry, float deltaT
   Quat& rotation = coin.transform().localRotation;
   if (SameBits(rotation, coin.parkedRotation_) && SameBits(coin.speed, coin.parkedSpeed_)) {
     rotation = track.rotation;
-    return;
+    return true;
   }
   // Turned or sped up from outside while out of view, at a moment unknown: the spin goes on
   // from the rotation and the speed it was given.
   Spin(coin, deltaTime, last);
+  return true;
 }
 
 void CoinSpin::Frame(Scene& scene) {
@@ -325,8 +354,11 @@ void CoinSpin::Frame(Scene& scene) {
   Turn last;
   if (!view.empty())
     ForEachIn(view, [&](size_t i) { Visit(scene, filed_[i], deltaTime, last); });
+  bool anyGone = false;
   for (const Entry& entry : loose_)
-    Visit(scene, entry, deltaTime, last);
+    anyGone |= !Visit(scene, entry, deltaTime, last);
+  if (anyGone)
+    std::erase_if(loose_, [&](const Entry& e) { return scene.Get(e.id) == nullptr; });
   viewed_ = view;
 }
 

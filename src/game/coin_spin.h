@@ -18,7 +18,8 @@ class CoinController;
 // others wait. A coin that leaves the view joins a track: a rotation turned every frame by the
 // step the coin would take. When the coin comes back it takes the track's rotation, which is bit
 // for bit what its own turns would have made (the same rotation turned by the same steps), and
-// the coins that started together share one track. Coins are filed by the column they stand
+// the coins that started together share one track. Coins drawn a few pixels across wait the
+// same way. Coins are filed by the column they stand
 // over (a coin on a static object never moves); the others are turned every frame.
 class CoinSpin {
  public:
@@ -68,6 +69,7 @@ class CoinSpin {
   struct Footprint {
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
     bool bounded = false;  // false: out to the horizon
+    bool tiny = false;     // coins are drawn too small to show a turn
   };
   // The columns the camera may show this frame, within the filed ones.
   Rect ViewOf(const Scene& scene);
@@ -75,7 +77,8 @@ class CoinSpin {
   void ParkLeaving(const Scene& scene, const Rect& view);
   void Park(CoinController& coin);
   void AdvanceTracks(float deltaTime);
-  void Visit(const Scene& scene, const Entry& entry, float deltaTime, Turn& last);
+  // Turns the coin, or brings it back from its track; false when the coin is gone.
+  bool Visit(const Scene& scene, const Entry& entry, float deltaTime, Turn& last);
   void Spin(CoinController& coin, float deltaTime, Turn& last);
   template <class Fn>
   void ForEachIn(const Rect& rect, Fn&& visit);

@@ -274,8 +274,9 @@ class Scene {
   std::vector<GameObject*> dynamicBody_;
   std::vector<uint8_t> dynamicUsable_;
   std::vector<TriggerPair> nowTouching_;
-  std::vector<uint64_t> goneScratch_;     // of ReleaseRemoved
-  std::vector<ObjectId> releaseScratch_;  // of ReleaseRemoved
+  std::vector<uint64_t> goneScratch_;      // of ReleaseRemoved
+  std::vector<uint64_t> touchingScratch_;  // of ReleaseRemoved
+  std::vector<ObjectId> releaseScratch_;   // of ReleaseRemoved
 };
 
 // ---- inline ----

@@ -344,7 +344,78 @@ TEST_F(CoinScene, CoinsOutOfViewWaitAndComeBackWithTheTurnOfEveryFrameTheyMissed
   EXPECT_EQ(scene.PassState<CoinSpin>().trackCount(), 1u);  // they all started together
 }
 
-TEST(Coins, OnABigBoardAFrameTurnsOnlyTheCoinsNearTheViewAndEverySeenCoinHasItsWholeTurn) {
+TEST_F(CoinScene, CoinsDrawnAFewPixelsAcrossWaitAndTurnBackWhenTheViewComesClose) {
+  scene.Step(kFrame);
+  Camera& camera = scene.CreateObject("camera")->AddBehaviour<Camera>();
+  camera.transform().SetPosition({5, 10, 5});
+  camera.transform().LookAt({5, 0, 5}, Vec3::Forward());
+  scene.SetMainCamera(&camera);
+  std::vector<ObjectRef> coins;
+  for (int i = 0; i < 100; ++i)
+    coins.push_back(ShownCoin({static_cast<float>(i % 10), 1, static_cast<float>(i / 10)}));
+  Transform& scratch = scene.CreateObject("scratch")->transform();
+  StepByStepSpin reference(scratch, Quat::Identity(), 20.0f);
+  // Half the view's height in world units, and whether a coin (0.4 across, 1280 pixels high)
+  // is drawn large enough to turn.
+  const std::pair<float, bool> zooms[] = {
+      {5.0f, true}, {70.0f, false}, {60.0f, true}, {200.0f, false}, {3.0f, true}};
+  for (auto [size, turns] : zooms) {
+    SCOPED_TRACE(size);
+    camera.orthographicSize = size;
+    for (int frame = 0; frame < 40; ++frame) {
+      const std::array<uint32_t, 4> before = Bits(coins[55]->transform().localRotation);
+      scene.Step(kFrame);
+      reference.Frame(kFrame);
+      const std::array<uint32_t, 4> now = Bits(coins[55]->transform().localRotation);
+      if (turns)
+        ASSERT_EQ(now, Bits(reference.rotation())) << "frame " << frame;
+      else
+        ASSERT_EQ(now, before) << "frame " << frame;
+      EXPECT_EQ(scene.PassState<CoinSpin>().visitedLastFrame() > 0, turns);
+    }
+  }
+}
+
+TEST(Coins, CoinsThatMayMoveOrStandFarOutTurnEveryFrameWhereverTheyAre) {
+  struct Case {
+    const char* name;
+    Vec3 at;
+    bool isStatic;
+  };
+  const Case cases[] = {
+      {"may move", {500, 1, 0}, false},
+      {"far out", {2e7f, 1, 0}, true},
+      {"far apart from the others", {5000, 1, 5000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene({}, 3);
+    SceneTemplates templates;
+    scene.Load([&](Scene& s) { AddSceneryTemplates(s, templates); });
+    Camera& camera = scene.CreateObject("camera")->AddBehaviour<Camera>();
+    camera.transform().SetPosition({0, 10, 0});
+    camera.transform().LookAt({0, 0, 0}, Vec3::Forward());
+    scene.SetMainCamera(&camera);
+    auto shown = [&](Vec3 at) {
+      ObjectRef coin = scene.Instantiate(templates.coin, at);
+      coin->SetActive(true);
+      return coin;
+    };
+    for (int i = 0; i < 100; ++i)
+      shown({static_cast<float>(i % 10), 1, static_cast<float>(i / 10)});
+    ObjectRef odd = shown(c.at);
+    odd->isStatic = c.isStatic;
+    Transform& scratch = scene.CreateObject("scratch")->transform();
+    StepByStepSpin reference(scratch, Quat::Identity(), 20.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+      scene.Step(kFrame);
+      reference.Frame(kFrame);
+    }
+    EXPECT_EQ(Bits(odd->transform().localRotation), Bits(reference.rotation()));
+  }
+}
+
+TEST(Coins, OnABigBoardAFrameTurnsOnlyTheCoinsNearTheViewAndEveryCoinSeenHasItsWholeTurn) {
   Scenario s(1, 101, 101);
   Scene& scene = s.scene();
   Autoplayer player(AutoplayMode::Shortest);
@@ -379,7 +450,9 @@ TEST(Coins, OnABigBoardAFrameTurnsOnlyTheCoinsNearTheViewAndEverySeenCoinHasItsW
         ASSERT_EQ(Bits(rotation), Bits(groups.back().rotation()));
         continue;
       }
-      const bool seen = InView(camera, scene.screenSize(), coin->transform().position());
+      // Seen, and drawn large enough (four pixels across) to show its turn.
+      const bool large = 0.4f * scene.screenSize().y >= 4.0f * 2.0f * camera.orthographicSize;
+      const bool seen = large && InView(camera, scene.screenSize(), coin->transform().position());
       if (seen) {
         ASSERT_EQ(Bits(rotation), Bits(groups[at->second].rotation())) << "frame " << frame;
         cameBack += leftView[key(coin)];
