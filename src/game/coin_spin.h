@@ -18,9 +18,11 @@ class CoinController;
 // others wait. A coin that leaves the view joins a track: a rotation turned every frame by the
 // step the coin would take. When the coin comes back it takes the track's rotation, which is bit
 // for bit what its own turns would have made (the same rotation turned by the same steps), and
-// the coins that started together share one track. Coins drawn a few pixels across wait the
-// same way. Coins are filed by the column they stand
-// over (a coin on a static object never moves); the others are turned every frame.
+// the coins that started together share one track. Coins drawn a few pixels across wait the same
+// way. A coin given another rotation or speed while it waits goes on from what it was given, and
+// one hidden and shown again while it waits comes back as if it had turned all along.
+// Coins are filed by the column they stand over (a coin on a static object never moves); the
+// others are turned every frame.
 class CoinSpin {
  public:
   // A coin on its first frame.
