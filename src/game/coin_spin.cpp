@@ -2,7 +2,6 @@
 #include "game/coin_spin.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -165,8 +164,8 @@ CoinSpin::Rect CoinSpin::ViewOf(const Scene& scene) {
                           lowest_,
                           highest_};
   ViewKey key{camera, {}};
-  for (size_t i = 0; i < key.values.size(); ++i)
-    key.values[i] = std::bit_cast<uint32_t>(values[i]);
+  static_assert(sizeof values == sizeof key.values);
+  std::memcpy(key.values.data(), values, sizeof values);
   if (!(key == viewKey_)) {
     viewKey_ = key;
     footprint_ = MeasureFootprint(*camera, size);
