@@ -67,7 +67,7 @@ void CoinSpin::ForEachIn(const Rect& rect, Fn&& visit) {
 }
 
 void CoinSpin::Refile(Scene& scene) {
-  // The live coins filed before, then the new ones; coins that may move are kept apart.
+  // The live coins filed before, then the new ones; the loose list loses its gone coins too.
   std::vector<Entry>& all = scratch_;
   all.clear();
   for (const Entry& entry : filed_) {
