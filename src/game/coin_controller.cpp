@@ -1,22 +1,13 @@
 // Coins.
 #include "game/coin_controller.h"
 
-#include <cstring>
-
+#include "game/coin_spin.h"
 #include "game/game_manager.h"
 #include "game/saturating.h"
 #include "game/ui_manager.h"
 #include "platform/settings_store.h"
 
 namespace rf {
-
-namespace {
-
-bool SameBits(const Quat& a, const Quat& b) {
-  return std::memcmp(&a, &b, sizeof(Quat)) == 0;
-}
-
-}  // namespace
 
 void CoinController::Awake() {
   scene().AddFramePass<CoinController>(&CoinController::SpinAll);
@@ -25,31 +16,12 @@ void CoinController::Awake() {
     gameObject().SetActive(false);
 }
 
-inline void CoinController::Spin(float deltaTime, Turn& last) {
-  const float degrees = speed * deltaTime;
-  if (degrees != stepDegrees_) {
-    stepDegrees_ = degrees;
-    step_ = AngleAxis(degrees, Vec3::Up());
-  }
-  Quat& rotation = transform().localRotation;
-  if (last.known && SameBits(rotation, last.from) && SameBits(step_, last.step)) {
-    rotation = last.to;
-    return;
-  }
-  last.from = rotation;
-  last.step = step_;
-  transform().RotateLocalBy(step_);
-  last.to = rotation;
-  last.known = true;
+void CoinController::Start() {
+  scene().PassState<CoinSpin>().Add(*this);
 }
 
-// Coins that started together have turned together: the same rotation turned by the same step
-// gives the same rotation, so a coin that matches the last turn takes its result, bit for bit
-// what its own product would be, and thousands of coins cost one product a frame.
 void CoinController::SpinAll(Scene& scene) {
-  const float deltaTime = scene.time().deltaTime;
-  Turn last;
-  scene.ForEachRunning<CoinController>([&](CoinController& coin) { coin.Spin(deltaTime, last); });
+  scene.PassState<CoinSpin>().Frame(scene);
 }
 
 void CoinController::OnTriggerEnter(Collider& /*other*/) {

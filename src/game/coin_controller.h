@@ -1,6 +1,8 @@
 // A coin on the board: spins in place, and the first contact with anything collects it.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/scene.h"
 
 namespace rf {
@@ -11,25 +13,23 @@ class CoinController : public Behaviour {
 
   // Creation: six coins in ten are hidden and take no further part.
   void Awake() override;
+  // First frame: from here on it spins (see CoinSpin).
+  void Start() override;
   void OnTriggerEnter(Collider& other) override;
 
  private:
-  // The last turn worked out in this frame's spin: where it started, by what step, and where it
-  // ended.
-  struct Turn {
-    Quat from;
-    Quat step;
-    Quat to;
-    bool known = false;
-  };
-  // Every frame, right after the frame hooks, every running coin spins about its own up axis.
+  friend class CoinSpin;
+  // Every frame, right after the frame hooks, the running coins spin about their own up axes.
   static void SpinAll(Scene& scene);
-  void Spin(float deltaTime, Turn& last);
 
   bool collected_ = false;
   // The spin of one frame, made again only when the frame's angle changes.
   float stepDegrees_ = 0.0f;
   Quat step_ = Quat::Identity();
+  // While out of view: the track it waits on, and its rotation and speed when it left.
+  uint32_t track_ = UINT32_MAX;
+  float parkedSpeed_ = 0.0f;
+  Quat parkedRotation_;
 };
 
 }  // namespace rf

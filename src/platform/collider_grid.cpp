@@ -106,7 +106,8 @@ void ColliderGrid::Remove(Column& column, const Collider* collider) {
   }
 }
 
-void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span) {
+void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span, float top) {
+  top_ = std::max(top_, top);
   Cover(span);
   for (int x = span.minX; x <= span.maxX; ++x) {
     for (int z = span.minZ; z <= span.maxZ; ++z) {
@@ -135,7 +136,8 @@ void ColliderGrid::Erase(Collider* collider, const ColumnSpan& span) {
         sparse_.erase(it);
     }
   }
-  --count_;
+  if (--count_ == 0)
+    top_ = -std::numeric_limits<float>::infinity();
 }
 
 }  // namespace rf

@@ -62,9 +62,12 @@ class ColliderGrid {
     uint32_t head_;
   };
 
-  void Insert(Collider* collider, const ColumnSpan& span);
+  // Files the collider, whose bounds reach up to `top`, under the span's columns.
+  void Insert(Collider* collider, const ColumnSpan& span, float top);
   void Erase(Collider* collider, const ColumnSpan& span);
   size_t size() const { return count_; }
+  // No collider filed reaches above this height (colliders filed since the grid was last empty).
+  float top() const { return top_; }
 
   // Calls visit(collider) for every collider filed in the span's columns (a collider spanning
   // several columns is visited once per column).
@@ -162,6 +165,7 @@ class ColliderGrid {
   std::vector<Entry> entries_;  // the pool every column links through
   uint32_t free_ = kNone;       // the first free entry of the pool, linked through `next`
   size_t count_ = 0;
+  float top_ = -std::numeric_limits<float>::infinity();
 };
 
 }  // namespace rf

@@ -96,9 +96,15 @@ class Scene {
   // (started, their objects active), in creation order. The visit must not create behaviours.
   template <class T, class Fn>
   void ForEachRunning(Fn&& visit);
+  // What a frame pass keeps from one frame to the next: one T per scene, made on first use,
+  // dropped with the scene after its objects.
+  template <class T>
+  T& PassState();
 
   // Physics.
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
+  // The colliders the last ray cast measured its distance to.
+  size_t lastRaycastTests() const { return lastRaycastTests_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -243,6 +249,7 @@ class Scene {
   void AddFramePassOf(uint32_t type, FramePass pass);
   HookList* RunningOf(uint32_t type);
   std::vector<FramePassEntry> framePasses_;
+  std::vector<std::shared_ptr<void>> passStates_;  // by type slot
   std::vector<RoutineEntry> routines_;
   // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
   // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
@@ -254,6 +261,7 @@ class Scene {
   // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
   // run out.
   mutable uint64_t rayNumber_ = 0;
+  mutable size_t lastRaycastTests_ = 0;
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;
   struct Contact {
@@ -266,8 +274,9 @@ class Scene {
   std::vector<GameObject*> dynamicBody_;
   std::vector<uint8_t> dynamicUsable_;
   std::vector<TriggerPair> nowTouching_;
-  std::vector<uint64_t> goneScratch_;     // of ReleaseRemoved
-  std::vector<ObjectId> releaseScratch_;  // of ReleaseRemoved
+  std::vector<uint64_t> goneScratch_;      // of ReleaseRemoved
+  std::vector<uint64_t> touchingScratch_;  // of ReleaseRemoved
+  std::vector<ObjectId> releaseScratch_;   // of ReleaseRemoved
 };
 
 // ---- inline ----
@@ -402,6 +411,17 @@ void Scene::ForEachRunning(Fn&& visit) {
     if (slotState_[entry.slot] == kSlotRunnable)
       visit(*static_cast<T*>(entry.behaviour));
   }
+}
+
+template <class T>
+T& Scene::PassState() {
+  const uint32_t slot = TypeSlotOf<T>();
+  if (slot >= passStates_.size())
+    passStates_.resize(slot + 1);
+  std::shared_ptr<void>& state = passStates_[slot];
+  if (state == nullptr)
+    state = std::make_shared<T>();
+  return *static_cast<T*>(state.get());
 }
 
 template <class Fn>

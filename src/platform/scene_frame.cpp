@@ -174,16 +174,26 @@ void Scene::ReleaseRemoved() {
   std::erase_if(pendingStart_, gone);
   std::erase_if(hiddenStart_, gone);
 
-  // Serials of the colliders that go, to drop their pairs from the touching list (only needed
-  // when something touches).
+  // Serials of the colliders that go while they touch something, to drop their pairs from the
+  // touching list: a level's teardown releases thousands of colliders, and a few pairs touch.
+  std::vector<uint64_t>& touchingSerials = touchingScratch_;
+  touchingSerials.clear();
+  for (const TriggerPair& pair : touching_) {
+    touchingSerials.push_back(pair.trigger);
+    touchingSerials.push_back(pair.other);
+  }
+  std::sort(touchingSerials.begin(), touchingSerials.end());
+  const bool anyTouching = !touching_.empty();
   std::vector<uint64_t>& goneColliders = goneScratch_;
   goneColliders.clear();
-  const bool anyTouching = !touching_.empty();
+  auto noteGone = [&](uint64_t serial) {
+    if (anyTouching && std::binary_search(touchingSerials.begin(), touchingSerials.end(), serial))
+      goneColliders.push_back(serial);
+  };
   auto drop = [&](Collider* c) {
     if (!c->owner->removed_)
       return false;
-    if (anyTouching)
-      goneColliders.push_back(c->serial);
+    noteGone(c->serial);
     return true;
   };
   std::erase_if(unsorted_, drop);
@@ -212,8 +222,7 @@ void Scene::ReleaseRemoved() {
       if (!collider->filedInGrid)
         continue;
       static_.Erase(collider.get(), collider->span);
-      if (anyTouching)
-        goneColliders.push_back(collider->serial);
+      noteGone(collider->serial);
     }
     for (const auto& behaviour : object.behaviours_)
       typePrune_[behaviour->typeSlot_] = 1;
@@ -237,7 +246,7 @@ void Scene::ReleaseRemoved() {
     typePrune_[type] = 0;
     std::erase_if(typeIndex_[type], gone);
   }
-  if (anyTouching) {
+  if (!goneColliders.empty()) {
     std::sort(goneColliders.begin(), goneColliders.end());
     std::erase_if(touching_, [&](const TriggerPair& p) {
       return std::binary_search(goneColliders.begin(), goneColliders.end(), p.trigger) ||

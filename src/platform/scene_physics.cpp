@@ -114,6 +114,28 @@ float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld&
   return enter >= 0.0f ? enter : 0.0f;
 }
 
+// How far a ray runs above `top` before it can meet anything that stays below it, less a unit
+// for rounding: the columns it crosses up there need no look. Infinite for a ray that never
+// comes down to it.
+float DistanceAbove(const Ray& ray, float top) {
+  if (ray.origin.y <= top)
+    return 0.0f;
+  if (!(ray.direction.y < 0.0f))
+    return std::numeric_limits<float>::infinity();
+  return std::max(0.0f, (ray.origin.y - top) / -ray.direction.y - 1.0f);
+}
+
+bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
+  if (collider == nullptr)
+    return false;
+  hit.collider = collider;
+  hit.distance = distance;
+  hit.point = ray.origin + ray.direction * distance;
+  GameObject* body = BodyOf(collider->gameObject());
+  hit.object = (body != nullptr ? body : collider->gameObject())->ref();
+  return true;
+}
+
 }  // namespace
 
 void Scene::SortNewColliders() const {
@@ -133,7 +155,7 @@ void Scene::SortNewColliders() const {
       collider->world = WorldOf(*collider);
       collider->span = ColumnSpan::Of(collider->world.min, collider->world.max);
       collider->filedInGrid = true;
-      static_.Insert(collider, collider->span);
+      static_.Insert(collider, collider->span, collider->world.max.y);
     } else {
       dynamic_.push_back(collider);
     }
@@ -145,7 +167,9 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   SortNewColliders();
   float best = std::numeric_limits<float>::infinity();
   Collider* bestCollider = nullptr;
+  lastRaycastTests_ = 0;
   auto consider = [&](Collider* collider, const ColliderWorld& world) {
+    ++lastRaycastTests_;
     const float d = RayDistance(ray, *collider, world);
     if (d < 0.0f || d > maxDistance || d >= best)
       return;
@@ -161,9 +185,12 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
     consider(collider, WorldOf(*collider));
   }
   const uint64_t number = ++rayNumber_;
-  static_.WalkRay(ray.origin, ray.direction, maxDistance,
+  const float skipped = DistanceAbove(ray, static_.top());
+  if (skipped > maxDistance)
+    return Report(ray, best, bestCollider, hit);
+  static_.WalkRay(ray.origin + ray.direction * skipped, ray.direction, maxDistance - skipped,
                   [&](const ColliderGrid::ColumnView& column, float enter) {
-                    if (enter > best)
+                    if (enter + skipped > best)
                       return false;  // nothing further on can be nearer
                     for (Collider* collider : column) {
                       if (collider->lastRay == number)
@@ -175,14 +202,7 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
                     }
                     return true;
                   });
-  if (bestCollider == nullptr)
-    return false;
-  hit.collider = bestCollider;
-  hit.distance = best;
-  hit.point = ray.origin + ray.direction * best;
-  GameObject* body = BodyOf(bestCollider->gameObject());
-  hit.object = (body != nullptr ? body : bestCollider->gameObject())->ref();
-  return true;
+  return Report(ray, best, bestCollider, hit);
 }
 
 void Scene::RunPhysicsPass() {

@@ -9,6 +9,22 @@ namespace rf {
 
 class GameObject;
 
+// A unit rotation post-multiplied by a unit step, kept of unit length: the turn RotateLocalBy
+// makes, for rotations kept outside a transform.
+inline Quat TurnedBy(const Quat& a, const Quat& b) {
+  Quat q{
+      a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+      a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  // The product of unit rotations is unit up to rounding: one Newton step for 1 / sqrt(n)
+  // about n = 1 takes the rounding out again without a square root or a division. A rotation
+  // set from outside that is far from unit length is normalised in full.
+  const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  float scale = 1.5f - 0.5f * lengthSquared;
+  if (!(std::abs(lengthSquared - 1.0f) < 1e-3f))
+    scale = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 1.0f;
+  return {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
+}
+
 // The position, rotation and scale of a scene object, relative to its parent.
 class Transform {
  public:
@@ -36,22 +52,7 @@ class Transform {
   void RotateWorld(Vec3 worldAxis, float degrees);
   // Post-multiplies the rotation by a unit rotation made beforehand (a spin step kept from
   // frame to frame) and keeps the result of unit length.
-  void RotateLocalBy(Quat unitStep) {
-    const Quat a = localRotation;
-    const Quat& b = unitStep;
-    Quat q{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-           a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-           a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-    // The product of unit rotations is unit up to rounding: one Newton step for 1 / sqrt(n)
-    // about n = 1 takes the rounding out again without a square root or a division. A rotation
-    // set from outside that is far from unit length is normalised in full.
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    float scale = 1.5f - 0.5f * lengthSquared;
-    if (!(std::abs(lengthSquared - 1.0f) < 1e-3f))
-      scale = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 1.0f;
-    localRotation = {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
-  }
+  void RotateLocalBy(Quat unitStep) { localRotation = TurnedBy(localRotation, unitStep); }
 
   // Local point to world, and world direction into local (rotation and scale, no translation).
   Vec3 TransformPoint(Vec3 local) const;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "content/scene_templates.h"
 #include "game/coin_controller.h"
+#include "game/coin_spin.h"
 #include "game/game_flow_fixture.h"
 #include "platform/camera.h"
 #include "platform/touch_driver.h"
@@ -284,6 +287,187 @@ TEST_F(CoinScene, CoinsTurnBitForBitAsTheirFrameByFrameProduct) {
           << c.name << " at frame " << frame;
     }
   }
+}
+
+bool InView(const Camera& camera, Vec2 screen, Vec3 point) {
+  const Vec3 p = camera.WorldToScreenPoint(point, screen);
+  return p.x >= 0.0f && p.x <= screen.x && p.y >= 0.0f && p.y <= screen.y;
+}
+
+TEST_F(CoinScene, CoinsOutOfViewWaitAndComeBackWithTheTurnOfEveryFrameTheyMissed) {
+  scene.Step(kFrame);
+  // A row of coins far longer than the view, and a camera looking straight down that sweeps
+  // along it and back.
+  Camera& camera = scene.CreateObject("camera")->AddBehaviour<Camera>();
+  camera.orthographicSize = 2.0f;
+  scene.SetMainCamera(&camera);
+  constexpr int kCoins = 300;
+  std::vector<ObjectRef> coins;
+  for (int i = 0; i < kCoins; ++i)
+    coins.push_back(ShownCoin({static_cast<float>(i), 1, 0}));
+  Transform& scratch = scene.CreateObject("scratch")->transform();
+  StepByStepSpin reference(scratch, Quat::Identity(), 20.0f);
+  const float frames[] = {1.0f / 60, 1.0f / 60, 1.0f / 30, 0.0f, 1.0f / 144, 1.0f / 60, 0.05f};
+  const Vec2 screen = scene.screenSize();
+  std::vector<char> leftView(kCoins, 0);
+  std::vector<std::array<uint32_t, 4>> before(kCoins);
+  int cameBack = 0;
+  size_t mostVisited = 0;
+  constexpr int kSweep = 900;
+  for (int frame = 0; frame < kSweep; ++frame) {
+    const float along = static_cast<float>(frame < kSweep / 2 ? frame : kSweep - frame);
+    const float x = along * (kCoins - 1) / (kSweep / 2);
+    camera.transform().SetPosition({x, 10, 0});
+    camera.transform().LookAt({x, 0, 0}, Vec3::Forward());
+    for (int i = 0; i < kCoins; ++i)
+      before[i] = Bits(coins[i]->transform().localRotation);
+    const float deltaTime = frames[(frame / 20) % std::size(frames)];
+    scene.Step(deltaTime);
+    reference.Frame(deltaTime);
+    mostVisited = std::max(mostVisited, scene.PassState<CoinSpin>().visitedLastFrame());
+    for (int i = 0; i < kCoins; ++i) {
+      const Transform& coin = coins[i]->transform();
+      if (InView(camera, screen, coin.position())) {
+        ASSERT_EQ(Bits(coin.localRotation), Bits(reference.rotation()))
+            << "coin " << i << " at frame " << frame;
+        cameBack += leftView[i];
+        leftView[i] = 0;
+      } else if (std::abs(coin.position().x - x) > 10.0f) {
+        // Far out of view a coin is not touched at all.
+        ASSERT_EQ(Bits(coin.localRotation), before[i]) << "coin " << i << " at frame " << frame;
+        leftView[i] = 1;
+      }
+    }
+  }
+  EXPECT_GT(cameBack, kCoins / 2);
+  EXPECT_LE(mostVisited, 20u);
+  EXPECT_EQ(scene.PassState<CoinSpin>().trackCount(), 1u);  // they all started together
+}
+
+TEST_F(CoinScene, CoinsDrawnAFewPixelsAcrossWaitAndTurnBackWhenTheViewComesClose) {
+  scene.Step(kFrame);
+  Camera& camera = scene.CreateObject("camera")->AddBehaviour<Camera>();
+  camera.transform().SetPosition({5, 10, 5});
+  camera.transform().LookAt({5, 0, 5}, Vec3::Forward());
+  scene.SetMainCamera(&camera);
+  std::vector<ObjectRef> coins;
+  for (int i = 0; i < 100; ++i)
+    coins.push_back(ShownCoin({static_cast<float>(i % 10), 1, static_cast<float>(i / 10)}));
+  Transform& scratch = scene.CreateObject("scratch")->transform();
+  StepByStepSpin reference(scratch, Quat::Identity(), 20.0f);
+  // Half the view's height in world units, and whether a coin (0.4 across, 1280 pixels high)
+  // is drawn large enough to turn.
+  const std::pair<float, bool> zooms[] = {
+      {5.0f, true}, {70.0f, false}, {60.0f, true}, {200.0f, false}, {3.0f, true}};
+  for (auto [size, turns] : zooms) {
+    SCOPED_TRACE(size);
+    camera.orthographicSize = size;
+    for (int frame = 0; frame < 40; ++frame) {
+      const std::array<uint32_t, 4> before = Bits(coins[55]->transform().localRotation);
+      scene.Step(kFrame);
+      reference.Frame(kFrame);
+      const std::array<uint32_t, 4> now = Bits(coins[55]->transform().localRotation);
+      if (turns)
+        ASSERT_EQ(now, Bits(reference.rotation())) << "frame " << frame;
+      else
+        ASSERT_EQ(now, before) << "frame " << frame;
+      EXPECT_EQ(scene.PassState<CoinSpin>().visitedLastFrame() > 0, turns);
+    }
+  }
+}
+
+TEST(Coins, CoinsThatMayMoveOrStandFarOutTurnEveryFrameWhereverTheyAre) {
+  struct Case {
+    const char* name;
+    Vec3 at;
+    bool isStatic;
+  };
+  const Case cases[] = {
+      {"may move", {500, 1, 0}, false},
+      {"far out", {2e7f, 1, 0}, true},
+      {"far apart from the others", {5000, 1, 5000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene({}, 3);
+    SceneTemplates templates;
+    scene.Load([&](Scene& s) { AddSceneryTemplates(s, templates); });
+    Camera& camera = scene.CreateObject("camera")->AddBehaviour<Camera>();
+    camera.transform().SetPosition({0, 10, 0});
+    camera.transform().LookAt({0, 0, 0}, Vec3::Forward());
+    scene.SetMainCamera(&camera);
+    auto shown = [&](Vec3 at) {
+      ObjectRef coin = scene.Instantiate(templates.coin, at);
+      coin->SetActive(true);
+      return coin;
+    };
+    for (int i = 0; i < 100; ++i)
+      shown({static_cast<float>(i % 10), 1, static_cast<float>(i / 10)});
+    ObjectRef odd = shown(c.at);
+    odd->isStatic = c.isStatic;
+    Transform& scratch = scene.CreateObject("scratch")->transform();
+    StepByStepSpin reference(scratch, Quat::Identity(), 20.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+      scene.Step(kFrame);
+      reference.Frame(kFrame);
+    }
+    EXPECT_EQ(Bits(odd->transform().localRotation), Bits(reference.rotation()));
+  }
+}
+
+TEST(Coins, OnABigBoardAFrameTurnsOnlyTheCoinsNearTheViewAndEveryCoinSeenHasItsWholeTurn) {
+  Scenario s(1, 101, 101);
+  Scene& scene = s.scene();
+  Autoplayer player(AutoplayMode::Shortest);
+  // Coins first shown after the same frame start together: one frame-by-frame turn for each
+  // such group, from the rotation the group had then.
+  Transform& scratch = scene.CreateObject("scratch")->transform();
+  std::vector<StepByStepSpin> groups;
+  std::unordered_map<uint64_t, size_t> groupOf;  // by object id
+  std::unordered_map<uint64_t, char> leftView;
+  auto key = [](ObjectRef coin) {
+    return (uint64_t{coin.id().index} << 32) | coin.id().generation;
+  };
+  int cameBack = 0;
+  size_t mostVisited = 0, mostRunning = 0;
+  for (int frame = 0; frame < 900; ++frame) {
+    s.Play(player, 1);
+    for (StepByStepSpin& group : groups)
+      group.Frame(kFrame);
+    const Camera& camera = *scene.mainCamera();
+    size_t running = 0;
+    const size_t firstNew = groups.size();
+    for (ObjectRef coin : scene.FindAllWithTag("Bonus")) {
+      if (!coin->activeInHierarchy())
+        continue;
+      ++running;
+      const Quat& rotation = coin->transform().localRotation;
+      auto [at, isNew] = groupOf.try_emplace(key(coin), groups.size());
+      if (isNew) {
+        if (groups.size() == firstNew)
+          groups.emplace_back(scratch, rotation, 20.0f);
+        at->second = groups.size() - 1;
+        ASSERT_EQ(Bits(rotation), Bits(groups.back().rotation()));
+        continue;
+      }
+      // Seen, and drawn large enough (four pixels across) to show its turn.
+      const bool large = 0.4f * scene.screenSize().y >= 4.0f * 2.0f * camera.orthographicSize;
+      const bool seen = large && InView(camera, scene.screenSize(), coin->transform().position());
+      if (seen) {
+        ASSERT_EQ(Bits(rotation), Bits(groups[at->second].rotation())) << "frame " << frame;
+        cameBack += leftView[key(coin)];
+      }
+      leftView[key(coin)] = seen ? 0 : 1;
+    }
+    // The level opens on the whole board, and the camera then comes down to the drawing.
+    if (frame >= 120) {
+      mostVisited = std::max(mostVisited, scene.PassState<CoinSpin>().visitedLastFrame());
+      mostRunning = std::max(mostRunning, running);
+    }
+  }
+  EXPECT_GT(mostRunning, 1000u);
+  EXPECT_LE(mostVisited, 150u);
+  EXPECT_GT(cameBack, 0);
 }
 
 TEST_F(CoinScene, AContactBeforeTheCountersFirstFrameKeepsWhatEarlierRunsCollected) {

@@ -128,6 +128,55 @@ TEST(PhysicsRaycast, ShapesRotationAndScaleSetTheDistance) {
   }
 }
 
+// A floor of unit boxes with a pillar at one corner, filed in the grid when `fixed`, or else
+// each tested on its own.
+void BuildFloor(Scene& scene, bool fixed) {
+  constexpr int kSide = 60;
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z)
+      MakeBox(scene, std::to_string(x) + "," + std::to_string(z), {float(x), 0, float(z)});
+  }
+  MakeBox(scene, "pillar", {kSide - 1.0f, 3, kSide - 1.0f}, {1, 5, 1});
+  scene.ForEachObject([&](const GameObject& o) { const_cast<GameObject&>(o).isStatic = fixed; });
+}
+
+TEST(PhysicsRaycast, ARayFromHighAboveTestsOnlyWhatIsNearWhereItComesDown) {
+  Scene grid, oneByOne;
+  BuildFloor(grid, true);
+  BuildFloor(oneByOne, false);
+  struct Case {
+    Vec3 origin;
+    Vec3 direction;
+    const char* expected;  // "" for a miss
+  };
+  const Case cases[] = {
+      {{30.25f, 1000, -969.75f}, {0, -1, 1}, "30,30"},  // shallow, from far away
+      {{30.25f, 100, -69.75f}, {0, -1, 1}, "30,30"},    // the same ray, from nearer
+      {{10.2f, 40, 5.3f}, {0.05f, -1, 0.02f}, "12,6"},  // nearly straight down
+      {{59, 11.5f, 50}, {0, -1, 1}, "pillar"},          // onto the pillar's side
+      {{59, 7.4f, 57.1f}, {0, -1, 1}, "pillar"},        // onto the pillar's top
+      {{-50.25f, 80, -50.1f}, {1, -1, 1}, "29,29"},     // diagonal, over many columns
+      {{5, 10, 5}, {0, 1, 0}, ""},                      // up, away from everything
+      {{5, 0.2f, -3}, {0, 0, 1}, "5,0"},                // along the floor, below the top
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const Ray ray{c.origin, Normalized(c.direction)};
+    RaycastHit filed, tested;
+    const bool hits = grid.Raycast(ray, 2000.0f, filed);
+    ASSERT_EQ(oneByOne.Raycast(ray, 2000.0f, tested), hits);
+    ASSERT_EQ(hits, c.expected[0] != 0);
+    if (!hits)
+      continue;
+    EXPECT_EQ(filed.object->name(), c.expected);
+    EXPECT_EQ(filed.object->name(), tested.object->name());
+    EXPECT_EQ(filed.distance, tested.distance);
+    // The grid looks at the columns near where the ray comes down, however high it starts.
+    EXPECT_LE(grid.lastRaycastTests(), 32u);
+  }
+}
+
 TEST(PhysicsRaycast, AHitOnABodysChildNamesTheBody) {
   Scene scene;
   const ObjectRef train = scene.CreateObject("train");
