@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,7 @@ void GlRenderer::SyncMeshes() {
     // A different mesh at the same address, or a changed one: upload it again.
     const bool replaced = buffers.source.lock() != draw.mesh;
     if (fresh || replaced || buffers.version != draw.mesh->version) {
+      NoteMeshChange(buffers, *draw.mesh);
       const ShapeMesh geometry = FromGameMesh(*draw.mesh);
       const GLenum usage = draw.mesh->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
       if (fresh) {
@@ -585,25 +587,108 @@ void GlRenderer::FitBoundsToView() {
   list_.max = max;
 }
 
-// What the shadow map was drawn from: when none of it changed, the map still holds.
-uint64_t GlRenderer::ShadowCastersSignature(const glm::mat4& lightViewProjection) const {
+uint64_t GlRenderer::ShadowViewSignature(const glm::mat4& lightViewProjection) const {
   uint64_t hash = 1469598103934665603ull;
   Mix(hash, &lightViewProjection, sizeof lightViewProjection);
-  for (const auto& list : list_.opaque)
-    Mix(hash, list.data(), list.size() * sizeof(DrawInstance));
   const int builds = board_.builds();
   Mix(hash, &builds, sizeof builds);
   Mix(hash, boardRanges_.data(), boardRanges_.size() * sizeof(boardRanges_[0]));
+  Mix(hash, &batches_, sizeof batches_);
+  return hash == 0 ? 1 : hash;
+}
+
+// Where a generated mesh's last change moved its triangles, before and after (in its own frame),
+// and the box around all of it.
+void GlRenderer::NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh) {
+  const std::vector<Vec3>& now = mesh.vertices;
+  glm::vec3 all(1e30f), allMax(-1e30f), moved(1e30f), movedMax(-1e30f);
+  for (const Vec3& v : now)
+    Grow(all, allMax, glm::vec3(v.x, v.y, v.z));
+  if (buffers.vertices.size() == now.size()) {
+    const auto at = [](const Vec3& v) { return glm::vec3(v.x, v.y, v.z); };
+    const std::vector<uint32_t>& triangles = mesh.triangles;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      bool changed = false;
+      for (size_t k = 0; k < 3 && triangles[t + k] < now.size(); ++k) {
+        const Vec3& a = now[triangles[t + k]];
+        const Vec3& b = buffers.vertices[triangles[t + k]];
+        changed = changed || a.x != b.x || a.y != b.y || a.z != b.z;
+      }
+      for (size_t k = 0; changed && k < 3 && triangles[t + k] < now.size(); ++k) {
+        Grow(moved, movedMax, at(now[triangles[t + k]]));
+        Grow(moved, movedMax, at(buffers.vertices[triangles[t + k]]));
+      }
+    }
+  } else {
+    moved = glm::min(all, buffers.min);
+    movedMax = glm::max(allMax, buffers.max);
+  }
+  buffers.vertices.assign(now.begin(), now.end());
+  buffers.min = all;
+  buffers.max = allMax;
+  buffers.changedMin = moved;
+  buffers.changedMax = movedMax;
+  buffers.changedFrom = buffers.version;
+}
+
+ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection) {
+  ShadowRegion region;
+  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    std::span<const DrawInstance> now = list_.opaque[shape];
+    if (shape == static_cast<size_t>(Shape::Box))
+      now = now.first(shadowBoxes_);
+    AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_);
+  }
+  size_t drawn = 0;
   for (const MeshDraw& draw : list_.meshes) {
     if (draw.seeThrough)
       continue;
-    const Mesh* mesh = draw.mesh.get();
-    Mix(hash, &mesh, sizeof mesh);
-    Mix(hash, &draw.mesh->version, sizeof draw.mesh->version);
-    Mix(hash, &draw.instance, sizeof draw.instance);
+    if (drawn >= shadowMeshes_.size() || shadowMeshes_[drawn].mesh != draw.mesh.get())
+      return whole;
+    const MeshCaster& before = shadowMeshes_[drawn++];
+    const MeshBuffers& buffers = meshes_[draw.mesh.get()];
+    if (std::memcmp(&before.instance, &draw.instance, sizeof(DrawInstance)) != 0) {
+      region.AddBox(lightViewProjection, before.instance.model, buffers.min, buffers.max,
+                    shadowSize_);
+      region.AddBox(lightViewProjection, draw.instance.model, buffers.min, buffers.max,
+                    shadowSize_);
+    } else if (before.version != draw.mesh->version) {
+      if (before.version != buffers.changedFrom)
+        return whole;  // changed more than once since the map was drawn
+      region.AddBox(lightViewProjection, draw.instance.model, buffers.changedMin,
+                    buffers.changedMax, shadowSize_);
+    }
   }
-  Mix(hash, &batches_, sizeof batches_);
-  return hash == 0 ? 1 : hash;
+  return drawn == shadowMeshes_.size() ? region : whole;
+}
+
+void GlRenderer::RememberShadowCasters() {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const auto& now = list_.opaque[shape];
+    const size_t count = shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : now.size();
+    shadowCasters_[shape].assign(now.begin(), now.begin() + static_cast<ptrdiff_t>(count));
+  }
+  shadowMeshes_.clear();
+  for (const MeshDraw& draw : list_.meshes) {
+    if (!draw.seeThrough)
+      shadowMeshes_.push_back({draw.mesh.get(), draw.mesh->version, draw.instance});
+  }
+}
+
+// Draws again what changed of the shadow map, all of it when the sun's view of the board did.
+void GlRenderer::UpdateShadowMap(const glm::mat4& lightViewProjection) {
+  const uint64_t view = ShadowViewSignature(lightViewProjection);
+  const ShadowRegion region = view != shadowSignature_
+                                  ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
+                                  : ChangedShadowCasters(lightViewProjection);
+  if (!region.empty()) {
+    DrawShadows(lightViewProjection, region);
+    stats_.shadowDrawn = true;
+    stats_.shadowTexels = static_cast<size_t>(region.texels());
+  }
+  shadowSignature_ = view;
+  RememberShadowCasters();
 }
 
 void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists,
@@ -686,11 +771,14 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
+void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region) {
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
+  // Only the region is cleared and filled: the rest of the map holds what it held.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -702,6 +790,7 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
   DrawBoard(0);
   DrawMeshes(false, 0);
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
@@ -815,21 +904,11 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   glm::mat4 lightViewProjection(1.0f);
   float shadowTexelWorld = 0.0f;
   if (fine && list_.min.x <= list_.max.x) {
-    const glm::vec3 centre = (list_.min + list_.max) * 0.5f;
-    const float radius = glm::length(list_.max - list_.min) * 0.5f + 2.5f;
-    const glm::mat4 lightView =
-        glm::lookAt(centre + sun * (radius + 5.0f), centre, glm::vec3(1.0f, 0.0f, 0.0f));
-    const glm::mat4 lightProjection =
-        glm::ortho(-radius, radius, -radius, radius, 0.1f, 2.0f * radius + 10.0f);
-    lightViewProjection = lightProjection * lightView;
-    shadowTexelWorld = 2.0f * radius / static_cast<float>(shadowSize_);
-    const uint64_t casters = ShadowCastersSignature(lightViewProjection);
-    if (casters != shadowSignature_) {
-      DrawShadows(lightViewProjection);
-      shadowSignature_ = casters;
-      stats_.shadowDrawn = true;
-      glViewport(0, 0, width, height);
-    }
+    const SunView sunView = FitSunView(list_.min, list_.max, sun, shadowSize_);
+    lightViewProjection = sunView.viewProjection;
+    shadowTexelWorld = sunView.texelWorld;
+    UpdateShadowMap(lightViewProjection);
+    glViewport(0, 0, width, height);
   }
   DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);
   DrawOverlay(viewProjection);

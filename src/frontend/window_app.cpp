@@ -145,11 +145,13 @@ Vec2 InitialWindowSize(const ScreenOption& screen) {
 struct FrameTimes {
   std::vector<double> work;  // milliseconds of stepping and drawing per frame
   size_t triangles = 0, drawCalls = 0, shadowFrames = 0;  // summed over the frames
+  double shadowTexels = 0.0;
   void Add(double milliseconds, const RenderStats& stats) {
     work.push_back(milliseconds);
     triangles += stats.triangles;
     drawCalls += stats.drawCalls;
     shadowFrames += stats.shadowDrawn ? 1 : 0;
+    shadowTexels += static_cast<double>(stats.shadowTexels);
   }
   void Report() const {
     if (work.size() < 2)
@@ -157,9 +159,9 @@ struct FrameTimes {
     const double frames = static_cast<double>(work.size());
     std::fprintf(stderr,
                  "railflow: per frame: %.0f triangles, %.1f draw calls; shadow map drawn in "
-                 "%zu of %zu frames\n",
+                 "%zu of %zu frames, %.0f texels a frame\n",
                  static_cast<double>(triangles) / frames, static_cast<double>(drawCalls) / frames,
-                 shadowFrames, work.size());
+                 shadowFrames, work.size(), shadowTexels / frames);
     std::vector<double> sorted(work.begin() + 1, work.end());  // the first frame warms up
     std::sort(sorted.begin(), sorted.end());
     double sum = 0.0;
