@@ -203,6 +203,25 @@ void main() {
 }
 )";
 
+// The scene drawn smaller, stretched over the window.
+constexpr const char* kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 // The look of the world around the board.
 constexpr glm::vec3 kSunColor{0.78f, 0.74f, 0.66f};
 constexpr glm::vec3 kSkyAmbient{0.46f, 0.50f, 0.58f};
@@ -334,6 +353,8 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowMap_);
+  DeleteSceneTarget();
+  glDeleteProgram(present_);
   glDeleteProgram(lit_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
@@ -345,7 +366,8 @@ bool GlRenderer::Init(std::string& error) {
   depth_ = lit_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
-  if (flat_ == 0)
+  present_ = flat_ ? Link(kPresentVertex, kPresentFragment, error) : 0;
+  if (present_ == 0)
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
@@ -845,10 +867,82 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glBindVertexArray(0);
 }
 
+void GlRenderer::SetRenderScale(float scale) {
+  renderScale_ = std::clamp(scale, 0.1f, 1.0f);
+}
+
+void GlRenderer::EnsureSceneTarget(GLsizei width, GLsizei height) {
+  if (sceneFbo_ != 0 && sceneWidth_ == width && sceneHeight_ == height)
+    return;
+  DeleteSceneTarget();
+  sceneWidth_ = width;
+  sceneHeight_ = height;
+  glGenTextures(1, &sceneColor_);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &sceneDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &sceneFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+}
+
+void GlRenderer::DeleteSceneTarget() {
+  glDeleteFramebuffers(1, &sceneFbo_);
+  glDeleteRenderbuffers(1, &sceneDepth_);
+  glDeleteTextures(1, &sceneColor_);
+  sceneFbo_ = sceneDepth_ = sceneColor_ = 0;
+  sceneWidth_ = sceneHeight_ = 0;
+}
+
+// Stretches the smaller scene over the framebuffer that was bound, smoothly.
+void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(drawableSize.x), static_cast<GLsizei>(drawableSize.y));
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(present_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glUniform1i(Uniform(present_, "uScene"), 0);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats_.drawCalls;
+  glEnable(GL_DEPTH_TEST);
+}
+
 void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   stats_ = {};
-  const GLsizei width = static_cast<GLsizei>(drawableSize.x);
-  const GLsizei height = static_cast<GLsizei>(drawableSize.y);
+  const bool scaled =
+      ready_ && renderScale_ < 1.0f && drawableSize.x >= 1.0f && drawableSize.y >= 1.0f;
+  if (!scaled) {
+    DrawScene(scene, drawableSize, drawableSize, seconds);
+    return;
+  }
+  const Vec2 target{std::max(1.0f, std::round(drawableSize.x * renderScale_)),
+                    std::max(1.0f, std::round(drawableSize.y * renderScale_))};
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  EnsureSceneTarget(static_cast<GLsizei>(target.x), static_cast<GLsizei>(target.y));
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  DrawScene(scene, drawableSize, target, seconds);
+  PresentScene(static_cast<GLuint>(previous), drawableSize);
+  stats_.renderScale = renderScale_;
+}
+
+// Draws into the bound framebuffer of `targetSize` pixels what a framebuffer of `drawableSize`
+// would show.
+void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds) {
+  const GLsizei width = static_cast<GLsizei>(targetSize.x);
+  const GLsizei height = static_cast<GLsizei>(targetSize.y);
   glViewport(0, 0, width, height);
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

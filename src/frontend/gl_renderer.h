@@ -26,6 +26,7 @@ struct RenderStats {
   size_t instances = 0;  // drawn copies of primitives and meshes, after culling
   size_t drawCalls = 0;
   size_t triangles = 0;      // sent to the GPU in every pass, the shadow pass included
+  float renderScale = 1.0f;  // of the scene, against the framebuffer
   bool shadowDrawn = false;  // some of the shadow map drawn again
   size_t shadowTexels = 0;   // how much of it
 };
@@ -41,6 +42,9 @@ class GlRenderer {
   bool Init(std::string& error);
   // Draws the scene through its main camera into the current framebuffer.
   void Render(const Scene& scene, Vec2 drawableSize, float seconds);
+  // The share of the framebuffer's width and height the scene is drawn at (1: all of it); a
+  // smaller scene is stretched over the framebuffer.
+  void SetRenderScale(float scale);
   const RenderStats& stats() const { return stats_; }
 
   // Called with each frame's list once the scene is in it: adds what the front end draws over
@@ -104,6 +108,10 @@ class GlRenderer {
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
+  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds);
+  void EnsureSceneTarget(GLsizei width, GLsizei height);
+  void DeleteSceneTarget();
+  void PresentScene(GLuint framebuffer, Vec2 drawableSize);
 
   std::array<std::array<Batch, kShapeCount>, 3> detailBatches_{};  // fine, coarse, tiny
   std::array<Batch, kShapeCount>* batches_ = &detailBatches_[0];
@@ -118,7 +126,10 @@ class GlRenderer {
   uint64_t shadowSignature_ = 0;  // of the view the shadow map holds (0: nothing yet)
   std::array<std::vector<DrawInstance>, kShapeCount> shadowCasters_;  // as the map holds them
   std::vector<MeshCaster> shadowMeshes_;
-  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0;
+  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0, present_ = 0;
+  float renderScale_ = 1.0f;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // the smaller scene, when scaled
+  GLsizei sceneWidth_ = 0, sceneHeight_ = 0;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 0;
