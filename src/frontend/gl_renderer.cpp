@@ -41,6 +41,24 @@ invariant gl_Position;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 flat out vec3 vOrigin;
+#ifdef FLAT_FACES
+uniform vec3 uSunDirection;
+uniform vec3 uViewDirection;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+uniform float uSpecular;
+uniform float uShininess;
+flat out vec3 vAmbient;
+flat out vec4 vFace;  // toward the sun, the highlight, the shadow's bias, how much it faces up
+// A box's faces are flat and drawn from the front: their light is the same all over a face.
+void LightFace(vec3 n) {
+  float facing = max(dot(n, uSunDirection), 0.0);
+  vec3 h = normalize(uSunDirection + uViewDirection);
+  float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+  vAmbient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  vFace = vec4(facing, highlight, 0.0006 + 0.0025 * (1.0 - facing), abs(n.y));
+}
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vLocal = aLocal;
@@ -58,6 +76,9 @@ void main() {
   vec3 offset = normalize(vNormal + vec3(0.0, 1e-6, 0.0)) * uNormalOffset;
   vLight = uLightViewProjection * vec4(world.xyz + offset, 1.0);
   gl_Position = uViewProjection * world;
+#ifdef FLAT_FACES
+  LightFace(normalize(vNormal));
+#endif
 }
 )";
 
@@ -69,7 +90,10 @@ in vec4 vLight;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vOrigin;
-uniform float uTiles;  // boxes: bevelled edges and a slightly different shade per cell
+#ifdef FLAT_FACES
+flat in vec3 vAmbient;
+flat in vec4 vFace;
+#endif
 uniform float uCellShade;   // the cell's shade: 1 from the instance's origin, 2 from the point
 uniform float uBoardCells;  // 1: faces span several cells, whose bevels follow the point
 uniform vec3 uSunDirection;   // toward the sun
@@ -87,12 +111,10 @@ uniform float uShadowed;  // 0 when no shadow map was drawn for this frame's vie
 uniform float uShadowTexel;
 out vec4 fragColor;
 
-float SunLight(vec3 n) {
+float SunLight(float bias) {
   if (uShadowed < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float slope = 1.0 - max(dot(n, uSunDirection), 0.0);
-  float bias = 0.0006 + 0.0025 * slope;
   // Two bilinear taps half a texel apart: a soft edge three texels wide. (Software renderers
   // spend a third of a frame on four.)
   float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
@@ -100,6 +122,38 @@ float SunLight(vec3 n) {
   return lit * 0.5;
 }
 
+// Walls darken toward the floor they stand on; what faces up, the floor among it, does not
+// (a darkened floor turned the walls' shadow beside the board almost black).
+float Contact(float up) {
+  return mix(0.80, 1.0, max(clamp((vWorld.y - 0.5) / 0.6, 0.0, 1.0), up));
+}
+
+#ifdef FLAT_FACES
+// Boxes: bevelled edges and a slightly different shade per cell.
+vec3 Tiled(vec3 base) {
+  vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
+  vec3 local = vLocal;
+  if (uBoardCells > 0.5) local.xz = fract(inside.xz + 0.5) - 0.5;
+  vec3 a = abs(local) * 2.0;  // 0 at the centre of the box, 1 on its faces
+  vec3 f = abs(vLocalNormal);
+  float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
+  // A bevel narrower than a pixel or two would flicker from pixel to pixel: it fades to its
+  // average over the face instead.
+  float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
+  base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
+  vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
+  float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
+  return base * (0.955 + 0.09 * cell);
+}
+
+void main() {
+  vec3 base = Tiled(vColor.rgb);
+  float sun = vFace.x > 0.0 ? vFace.x * SunLight(vFace.z) : 0.0;
+  float highlight = vFace.y * step(0.001, sun);
+  vec3 color = base * (vAmbient * Contact(vFace.w) + uSunColor * sun) + uSunColor * highlight;
+  fragColor = vec4(color, vColor.a);
+}
+#else
 void main() {
   vec3 n = normalize(vNormal);
   if (uTwoSided > 0.5) {
@@ -108,37 +162,20 @@ void main() {
     n = -n;
   }
   vec3 base = vColor.rgb;
-  if (uTiles > 0.0) {
-    vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
-    vec3 local = vLocal;
-    if (uBoardCells > 0.5) local.xz = fract(inside.xz + 0.5) - 0.5;
-    vec3 a = abs(local) * 2.0;  // 0 at the centre of the box, 1 on its faces
-    vec3 f = abs(vLocalNormal);
-    float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
-    // A bevel narrower than a pixel or two would flicker from pixel to pixel: it fades to its
-    // average over the face instead.
-    float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
-    base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
-    vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
-    float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
-    base *= 0.955 + 0.09 * cell;
-  }
   if (uWaves > 0.0) {
     float w = sin(vWorld.x * 5.0 + uTime * 2.2) * sin(vWorld.z * 4.0 - uTime * 1.7);
     base *= 1.0 + 0.08 * w;
     n = normalize(n + vec3(0.12 * w, 0.0, 0.1 * w));
   }
   float facing = max(dot(n, uSunDirection), 0.0);
-  float sun = facing > 0.0 ? facing * SunLight(n) : 0.0;
+  float sun = facing > 0.0 ? facing * SunLight(0.0006 + 0.0025 * (1.0 - facing)) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-  // Walls darken toward the floor they stand on; what faces up, the floor among it, does not
-  // (a darkened floor turned the walls' shadow beside the board almost black).
-  float contact = mix(0.80, 1.0, max(clamp((vWorld.y - 0.5) / 0.6, 0.0, 1.0), abs(n.y)));
   vec3 h = normalize(uSunDirection + uViewDirection);
   float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * step(0.001, sun);
-  vec3 color = base * (ambient * contact + uSunColor * sun) + uSunColor * highlight;
+  vec3 color = base * (ambient * Contact(abs(n.y)) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
 }
+#endif
 )";
 
 constexpr const char* kDepthVertex = R"(
@@ -248,10 +285,10 @@ void Grow(glm::vec3& min, glm::vec3& max, glm::vec3 point) {
   max = glm::max(max, point);
 }
 
-GLuint Compile(GLenum type, const char* body, std::string& error) {
-  const char* sources[2] = {kShaderHeader, body};
+GLuint Compile(GLenum type, const char* body, const char* defines, std::string& error) {
+  const char* sources[3] = {kShaderHeader, defines, body};
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 2, sources, nullptr);
+  glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -265,11 +302,12 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
   return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+GLuint Link(const char* vertex, const char* fragment, std::string& error,
+            const char* defines = "") {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
   if (vs == 0)
     return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
   if (fs == 0) {
     glDeleteShader(vs);
     return 0;
@@ -333,7 +371,6 @@ void SetMaterial(GLuint program, Shape::Kind shape) {
   glUniform1f(Uniform(program, "uSpecular"), specular);
   glUniform1f(Uniform(program, "uShininess"), shininess);
   glUniform1f(Uniform(program, "uWaves"), waves);
-  glUniform1f(Uniform(program, "uTiles"), shape == Shape::Box ? 1.0f : 0.0f);
   glUniform1f(Uniform(program, "uCellShade"), 1.0f);
   glUniform1f(Uniform(program, "uBoardCells"), 0.0f);
 }
@@ -356,6 +393,7 @@ GlRenderer::~GlRenderer() {
   DeleteSceneTarget();
   glDeleteProgram(present_);
   glDeleteProgram(lit_);
+  glDeleteProgram(litBoxes_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
   glDeleteProgram(flat_);
@@ -363,7 +401,9 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
   lit_ = Link(kLitVertex, kLitFragment, error);
-  depth_ = lit_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
+  // Most pixels are boxes': their own program spares them the work of curved surfaces.
+  litBoxes_ = lit_ ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n") : 0;
+  depth_ = litBoxes_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
   present_ = flat_ ? Link(kPresentVertex, kPresentFragment, error) : 0;
@@ -380,6 +420,13 @@ bool GlRenderer::Init(std::string& error) {
   EnsureShadowMap();
   ready_ = true;
   return true;
+}
+
+GLuint GlRenderer::UseMaterial(Shape::Kind shape) {
+  const GLuint program = shape == Shape::Box ? litBoxes_ : lit_;
+  glUseProgram(program);
+  SetMaterial(program, shape);
+  return program;
 }
 
 void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
@@ -471,10 +518,11 @@ void GlRenderer::SyncMeshes() {
 
 void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
   if (materialProgram != 0) {
+    materialProgram = lit_;
+    glUseProgram(materialProgram);
     glUniform1f(Uniform(materialProgram, "uSpecular"), 0.05f);
     glUniform1f(Uniform(materialProgram, "uShininess"), 8.0f);
     glUniform1f(Uniform(materialProgram, "uWaves"), 0.0f);
-    glUniform1f(Uniform(materialProgram, "uTiles"), 0.0f);
     glUniform1f(Uniform(materialProgram, "uTwoSided"), 1.0f);
   }
   // Generated meshes may be wound either way: both sides are drawn.
@@ -535,7 +583,7 @@ void GlRenderer::DrawFloor() {
   Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
   if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
     return;
-  SetMaterial(lit_, Shape::Box);
+  UseMaterial(Shape::Box);
   glBindVertexArray(batch.vao[0]);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
   SetInstanceAttributes(shadowBoxes_);
@@ -580,7 +628,7 @@ void GlRenderer::DrawBoard(GLuint materialProgram) {
   if (boardRanges_.empty())
     return;
   if (materialProgram != 0) {
-    SetMaterial(materialProgram, Shape::Box);
+    materialProgram = UseMaterial(Shape::Box);
     glUniform1f(Uniform(materialProgram, "uCellShade"), 2.0f);
     glUniform1f(Uniform(materialProgram, "uBoardCells"),
                 boardDetail_ == Detail::Fine ? 0.0f : 1.0f);
@@ -721,7 +769,7 @@ void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeC
     if (list.empty() || batch.indexCount == 0)
       continue;
     if (materialProgram != 0)
-      SetMaterial(materialProgram, static_cast<Shape::Kind>(shape));
+      UseMaterial(static_cast<Shape::Kind>(shape));
     const size_t count =
         shape == static_cast<size_t>(Shape::Box) ? std::min(boxCount, list.size()) : list.size();
     if (count == 0)
@@ -820,22 +868,26 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowR
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                          float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                          float seconds) {
-  glUseProgram(lit_);
-  glUniformMatrix4fv(Uniform(lit_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(Uniform(lit_, "uLightViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProjection));
-  SetVec3(lit_, "uSunDirection", sunDirection);
-  SetVec3(lit_, "uViewDirection", viewDirection);
-  SetVec3(lit_, "uSunColor", kSunColor);
-  SetVec3(lit_, "uSkyColor", kSkyAmbient);
-  SetVec3(lit_, "uGroundColor", kGroundAmbient);
-  glUniform1f(Uniform(lit_, "uTime"), seconds);
-  glUniform1f(Uniform(lit_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
-  glUniform1f(Uniform(lit_, "uNormalOffset"), 1.5f * shadowTexelWorld);
-  glUniform1f(Uniform(lit_, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
+  for (GLuint program : {litBoxes_, lit_}) {
+    glUseProgram(program);
+    glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(Uniform(program, "uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    SetVec3(program, "uSunDirection", sunDirection);
+    SetVec3(program, "uViewDirection", viewDirection);
+    SetVec3(program, "uSunColor", kSunColor);
+    SetVec3(program, "uSkyColor", kSkyAmbient);
+    SetVec3(program, "uGroundColor", kGroundAmbient);
+    glUniform1f(Uniform(program, "uTime"), seconds);
+    glUniform1f(Uniform(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+    glUniform1f(Uniform(program, "uNormalOffset"), 1.5f * shadowTexelWorld);
+    glUniform1f(Uniform(program, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
+    glUniform1i(Uniform(program, "uShadowMap"), 0);
+    glUniform1f(Uniform(program, "uTwoSided"), 0.0f);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glUniform1i(Uniform(lit_, "uShadowMap"), 0);
 
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -845,7 +897,6 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   // Nearest first, so that the depth test skips the lighting of most hidden pixels without a
   // depth pass of its own: what stands on the board, the board, then the floor under it all.
   glDepthFunc(GL_LESS);
-  glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
   DrawBatches(list_.opaque, 0, lit_, shadowBoxes_);
   DrawBoard(lit_);
   DrawMeshes(false, lit_);

@@ -108,6 +108,8 @@ class GlRenderer {
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
+  // The lit program for the primitive, in use with its material set; returned.
+  GLuint UseMaterial(Shape::Kind shape);
   void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds);
   void EnsureSceneTarget(GLsizei width, GLsizei height);
   void DeleteSceneTarget();
@@ -126,7 +128,7 @@ class GlRenderer {
   uint64_t shadowSignature_ = 0;  // of the view the shadow map holds (0: nothing yet)
   std::array<std::vector<DrawInstance>, kShapeCount> shadowCasters_;  // as the map holds them
   std::vector<MeshCaster> shadowMeshes_;
-  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0, present_ = 0;
+  GLuint lit_ = 0, litBoxes_ = 0, depth_ = 0, sky_ = 0, flat_ = 0, present_ = 0;
   float renderScale_ = 1.0f;
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // the smaller scene, when scaled
   GLsizei sceneWidth_ = 0, sceneHeight_ = 0;
