@@ -266,6 +266,9 @@ constexpr glm::vec3 kGroundAmbient{0.30f, 0.27f, 0.25f};
 constexpr glm::vec3 kSkyTop{0.52f, 0.74f, 0.90f};
 constexpr glm::vec3 kSkyBottom{0.94f, 0.91f, 0.82f};
 constexpr int kShadowMapSize = 1024;
+// How far (in shadow-map texels) a caster may move before its shadow is drawn again: the soft
+// edge of a shadow is three texels wide.
+constexpr float kShadowTolerance = 0.5f;
 // Things this far outside the view are still drawn: their shadows may fall into it.
 constexpr float kShadowReach = 2.0f;
 
@@ -701,36 +704,48 @@ void GlRenderer::NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh) {
   buffers.changedFrom = buffers.version;
 }
 
-ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection) {
+ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
+                                              float texelWorld, CasterChanges& changes) {
   ShadowRegion region;
   const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+  changes = {};
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     std::span<const DrawInstance> now = list_.opaque[shape];
     if (shape == static_cast<size_t>(Shape::Box))
       now = now.first(shadowBoxes_);
-    AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_);
+    const CasterChanges changed =
+        AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_,
+                            kShadowTolerance * texelWorld);
+    changes.moved = changes.moved || changed.moved;
+    changes.drifted = changes.drifted || changed.drifted;
   }
   size_t drawn = 0;
+  bool meshChanged = false;
   for (const MeshDraw& draw : list_.meshes) {
     if (draw.seeThrough)
       continue;
     if (drawn >= shadowMeshes_.size() || shadowMeshes_[drawn].mesh != draw.mesh.get())
-      return whole;
+      return changes.moved = true, whole;
     const MeshCaster& before = shadowMeshes_[drawn++];
     const MeshBuffers& buffers = meshes_[draw.mesh.get()];
-    if (std::memcmp(&before.instance, &draw.instance, sizeof(DrawInstance)) != 0) {
+    if (std::memcmp(&before.instance.model, &draw.instance.model, sizeof(glm::mat4)) != 0) {
       region.AddBox(lightViewProjection, before.instance.model, buffers.min, buffers.max,
                     shadowSize_);
       region.AddBox(lightViewProjection, draw.instance.model, buffers.min, buffers.max,
                     shadowSize_);
+      meshChanged = true;
     } else if (before.version != draw.mesh->version) {
       if (before.version != buffers.changedFrom)
-        return whole;  // changed more than once since the map was drawn
+        return changes.moved = true, whole;  // changed more than once since the map was drawn
       region.AddBox(lightViewProjection, draw.instance.model, buffers.changedMin,
                     buffers.changedMax, shadowSize_);
+      meshChanged = true;
     }
   }
-  return drawn == shadowMeshes_.size() ? region : whole;
+  changes.moved = changes.moved || meshChanged || drawn != shadowMeshes_.size();
+  if (drawn != shadowMeshes_.size())
+    return whole;
+  return region;
 }
 
 void GlRenderer::RememberShadowCasters() {
@@ -747,13 +762,19 @@ void GlRenderer::RememberShadowCasters() {
 }
 
 // Draws again what changed of the shadow map, all of it when the sun's view of the board did.
-void GlRenderer::UpdateShadowMap(const glm::mat4& lightViewProjection) {
-  const uint64_t view = ShadowViewSignature(lightViewProjection);
-  const ShadowRegion region = view != shadowSignature_
-                                  ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
-                                  : ChangedShadowCasters(lightViewProjection);
+void GlRenderer::UpdateShadowMap(const SunView& sunView) {
+  const uint64_t view = ShadowViewSignature(sunView.viewProjection);
+  CasterChanges changes{true, false};
+  const ShadowRegion region =
+      view != shadowSignature_
+          ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
+          : ChangedShadowCasters(sunView.viewProjection, sunView.texelWorld, changes);
+  // Casters that barely moved since the map was drawn (spinning coins) wait until they have
+  // moved further; the map keeps them where it drew them.
+  if (!changes.moved)
+    return;
   if (!region.empty()) {
-    DrawShadows(lightViewProjection, region);
+    DrawShadows(sunView.viewProjection, region);
     stats_.shadowDrawn = true;
     stats_.shadowTexels = static_cast<size_t>(region.texels());
   }
@@ -1052,7 +1073,7 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
     const SunView sunView = FitSunView(list_.min, list_.max, sun, shadowSize_);
     lightViewProjection = sunView.viewProjection;
     shadowTexelWorld = sunView.texelWorld;
-    UpdateShadowMap(lightViewProjection);
+    UpdateShadowMap(sunView);
     glViewport(0, 0, width, height);
   }
   DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);

@@ -93,9 +93,10 @@ class GlRenderer {
   // What the whole shadow map depends on: when it changes, all of the map is drawn again.
   uint64_t ShadowViewSignature(const glm::mat4& lightViewProjection) const;
   // What must be drawn again of a map that holds the same view: where casters moved.
-  ShadowRegion ChangedShadowCasters(const glm::mat4& lightViewProjection);
+  ShadowRegion ChangedShadowCasters(const glm::mat4& lightViewProjection, float texelWorld,
+                                    CasterChanges& changes);
   void RememberShadowCasters();
-  void UpdateShadowMap(const glm::mat4& lightViewProjection);
+  void UpdateShadowMap(const SunView& sunView);
   static void NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh);
   void DrawElements(GLsizei indexCount, size_t firstIndex, size_t instanceCount);
   // Draws every list, the box list's first `boxCount` instances only.

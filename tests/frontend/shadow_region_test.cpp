@@ -79,14 +79,14 @@ TEST(ShadowRegion, HoldsTheOldAndNewPlacesOfWhatMoved) {
   };
 
   ShadowRegion unchanged;
-  AddChangedInstances(unchanged, drawn, drawn, view.viewProjection, kMap);
+  AddChangedInstances(unchanged, drawn, drawn, view.viewProjection, kMap, 0.0f);
   EXPECT_TRUE(unchanged.empty());
   EXPECT_EQ(unchanged.texels(), 0);
 
   std::vector<DrawInstance> now = drawn;
   now[1] = At({0.0f, 0.5f, 1.0f});
   ShadowRegion moved;
-  AddChangedInstances(moved, drawn, now, view.viewProjection, kMap);
+  AddChangedInstances(moved, drawn, now, view.viewProjection, kMap, 0.0f);
   EXPECT_TRUE(inside(moved, {0.0f, 0.5f, 0.0f}));
   EXPECT_TRUE(inside(moved, {0.0f, 0.5f, 1.0f}));
   EXPECT_TRUE(inside(moved, {0.5f, 1.0f, 1.5f}));  // a corner of the new place
@@ -96,9 +96,52 @@ TEST(ShadowRegion, HoldsTheOldAndNewPlacesOfWhatMoved) {
 
   now.push_back(At({2.0f, 0.5f, -3.0f}));  // a piece laid: every place of the list may differ
   ShadowRegion grown;
-  AddChangedInstances(grown, drawn, now, view.viewProjection, kMap);
+  AddChangedInstances(grown, drawn, now, view.viewProjection, kMap, 0.0f);
   for (const DrawInstance& instance : now)
     EXPECT_TRUE(inside(grown, glm::vec3(instance.model[3])));
+}
+
+// A caster that moved less than the tolerance since the map was drawn (a coin turning a little)
+// leaves the map as good as it was; anything that moved further, or came or went, does not.
+TEST(ShadowRegion, TellsMovedFromDrifted) {
+  const SunView view = FitSunView(glm::vec3(-6.0f), glm::vec3(6.0f), kSun, kMap);
+  const glm::mat4 coin = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.5f, 2.0f)),
+                                    glm::vec3(0.6f, 0.6f, 0.1f));
+  const auto turned = [&](float degrees) {
+    return glm::rotate(coin, glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f));
+  };
+  const float tolerance = 0.5f * view.texelWorld;
+  struct Case {
+    const char* what;
+    std::vector<DrawInstance> now;
+    bool moved, drifted;
+  };
+  const glm::vec4 colour(1.0f);
+  const glm::vec4 other(0.2f, 0.4f, 0.9f, 1.0f);
+  const Case cases[] = {
+      {"unchanged", {{coin, colour}}, false, false},
+      {"another colour", {{coin, other}}, false, false},
+      {"turned a hundredth of a degree", {{turned(0.01f), colour}}, false, true},
+      {"turned ten degrees", {{turned(10.0f), colour}}, true, false},
+      {"slid a thousandth",
+       {{glm::translate(coin, glm::vec3(0.001f, 0.0f, 0.0f)), colour}},
+       false,
+       true},
+      {"slid a cell",
+       {{glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.0f, 0.0f)) * coin, colour}},
+       true,
+       false},
+      {"gone", {}, true, false},
+  };
+  const std::vector<DrawInstance> drawn = {{coin, colour}};
+  for (const Case& c : cases) {
+    ShadowRegion region;
+    const CasterChanges changes =
+        AddChangedInstances(region, drawn, c.now, view.viewProjection, kMap, tolerance);
+    EXPECT_EQ(changes.moved, c.moved) << c.what;
+    EXPECT_EQ(changes.drifted, c.drifted) << c.what;
+    EXPECT_EQ(region.empty(), !c.moved && !c.drifted) << c.what;
+  }
 }
 
 TEST(ShadowRegion, StaysOnTheMap) {

@@ -13,8 +13,19 @@ namespace {
 constexpr float kViewMargin = 2.5f;  // world units around the box: shadows cast from beside it
 constexpr int kStepTexels = 8;       // the light view moves in steps of this many texels
 
-bool Same(const DrawInstance& a, const DrawInstance& b) {
-  return std::memcmp(&a, &b, sizeof(DrawInstance)) == 0;
+bool SamePlace(const DrawInstance& a, const DrawInstance& b) {
+  return std::memcmp(&a.model, &b.model, sizeof(a.model)) == 0;
+}
+
+// How far the furthest corner of the unit cube moves from one matrix to the other.
+float CornerMove(const glm::mat4& a, const glm::mat4& b) {
+  float furthest = 0.0f;
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                          (corner & 4) ? 0.5f : -0.5f, 1.0f);
+    furthest = std::max(furthest, glm::length(glm::vec3(a * local - b * local)));
+  }
+  return furthest;
 }
 
 void AddAll(ShadowRegion& region, std::span<const DrawInstance> instances,
@@ -66,20 +77,27 @@ void ShadowRegion::AddBox(const glm::mat4& lightViewProjection, const glm::mat4&
   y1 = std::max(y1, static_cast<int>(high.y));
 }
 
-void AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
-                         std::span<const DrawInstance> now, const glm::mat4& lightViewProjection,
-                         int mapSize) {
+CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance) {
+  CasterChanges changes;
   if (drawn.size() != now.size()) {
     AddAll(region, drawn, lightViewProjection, mapSize);
     AddAll(region, now, lightViewProjection, mapSize);
-    return;
+    changes.moved = true;
+    return changes;
   }
   for (size_t i = 0; i < now.size(); ++i) {
-    if (Same(drawn[i], now[i]))
+    if (SamePlace(drawn[i], now[i]))
       continue;
+    const bool drifted = CornerMove(drawn[i].model, now[i].model) < tolerance;
+    changes.drifted = changes.drifted || drifted;
+    changes.moved = changes.moved || !drifted;
     region.AddBox(lightViewProjection, drawn[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
     region.AddBox(lightViewProjection, now[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
   }
+  return changes;
 }
 
 }  // namespace rf

@@ -35,11 +35,19 @@ struct ShadowRegion {
               glm::vec3 max, int mapSize);
 };
 
-// Adds the footprints of the primitives (each in the unit cube through its matrix) that differ
-// between `drawn`, what the map holds, and `now`: where they were and where they are. Lists of
-// different lengths differ as a whole.
-void AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
-                         std::span<const DrawInstance> now, const glm::mat4& lightViewProjection,
-                         int mapSize);
+// How casters changed: `moved` when a corner of one moved by `tolerance` or more, or casters
+// came or went; `drifted` when some moved by less (a coin turning a fraction of a degree: the
+// map that holds it where it was is still good to well within a texel).
+struct CasterChanges {
+  bool moved = false, drifted = false;
+};
+
+// Adds the footprints of the primitives (each in the unit cube through its matrix) whose matrix
+// differs between `drawn`, what the map holds, and `now`: where they were and where they are.
+// Lists of different lengths differ as a whole. Colours cast no shadow and are not compared.
+CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance);
 
 }  // namespace rf
