@@ -146,9 +146,11 @@ vec3 Tiled(vec3 base) {
   return base * (0.955 + 0.09 * cell);
 }
 
+uniform float uShadowDepth;  // how much of the sun a shadow takes: 1 all of it
+
 void main() {
   vec3 base = Tiled(vColor.rgb);
-  float sun = vFace.x > 0.0 ? vFace.x * SunLight(vFace.z) : 0.0;
+  float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
   float highlight = vFace.y * step(0.001, sun);
   vec3 color = base * (vAmbient * Contact(vFace.w) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
@@ -266,6 +268,10 @@ constexpr glm::vec3 kGroundAmbient{0.30f, 0.27f, 0.25f};
 constexpr glm::vec3 kSkyTop{0.52f, 0.74f, 0.90f};
 constexpr glm::vec3 kSkyBottom{0.94f, 0.91f, 0.82f};
 constexpr int kShadowMapSize = 1024;
+// Shadows on the floor around the board take only part of the sun: the follow camera on a big
+// board often shows the border wall's shadow alone along the screen's edge, where a full one
+// read as a black bar.
+constexpr float kFloorShadowDepth = 0.6f;
 // How far (in shadow-map texels) a caster may move before its shadow is drawn again: the soft
 // edge of a shadow is three texels wide.
 constexpr float kShadowTolerance = 0.5f;
@@ -586,12 +592,14 @@ void GlRenderer::DrawFloor() {
   Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
   if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
     return;
-  UseMaterial(Shape::Box);
+  const GLuint program = UseMaterial(Shape::Box);
+  glUniform1f(Uniform(program, "uShadowDepth"), kFloorShadowDepth);
   glBindVertexArray(batch.vao[0]);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
   SetInstanceAttributes(shadowBoxes_);
   DrawElements(batch.indexCount, 0, boxes.size() - shadowBoxes_);
   SetInstanceAttributes(0);
+  glUniform1f(Uniform(program, "uShadowDepth"), 1.0f);
 }
 
 void GlRenderer::UploadBoard() {
@@ -906,6 +914,7 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
     glUniform1f(Uniform(program, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
     glUniform1i(Uniform(program, "uShadowMap"), 0);
     glUniform1f(Uniform(program, "uTwoSided"), 0.0f);
+    glUniform1f(Uniform(program, "uShadowDepth"), 1.0f);
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
