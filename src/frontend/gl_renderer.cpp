@@ -108,18 +108,15 @@ uniform float uTwoSided;
 uniform float uTime;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowed;  // 0 when no shadow map was drawn for this frame's view
-uniform float uShadowTexel;
 out vec4 fragColor;
 
 float SunLight(float bias) {
   if (uShadowed < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // Two bilinear taps half a texel apart: a soft edge three texels wide. (Software renderers
-  // spend a third of a frame on four.)
-  float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
-  return lit * 0.5;
+  // One filtered tap: the edge is softened over a texel, under two pixels on the board. (Each
+  // tap more costs a software renderer a tenth of a frame.)
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 // Walls darken toward the floor they stand on; what faces up, the floor among it, does not
@@ -909,7 +906,6 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
     SetVec3(program, "uSkyColor", kSkyAmbient);
     SetVec3(program, "uGroundColor", kGroundAmbient);
     glUniform1f(Uniform(program, "uTime"), seconds);
-    glUniform1f(Uniform(program, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
     glUniform1f(Uniform(program, "uNormalOffset"), 1.5f * shadowTexelWorld);
     glUniform1f(Uniform(program, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
     glUniform1i(Uniform(program, "uShadowMap"), 0);
