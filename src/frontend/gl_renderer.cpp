@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,24 @@ invariant gl_Position;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 flat out vec3 vOrigin;
+#ifdef FLAT_FACES
+uniform vec3 uSunDirection;
+uniform vec3 uViewDirection;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+uniform float uSpecular;
+uniform float uShininess;
+flat out vec3 vAmbient;
+flat out vec4 vFace;  // toward the sun, the highlight, the shadow's bias, how much it faces up
+// A box's faces are flat and drawn from the front: their light is the same all over a face.
+void LightFace(vec3 n) {
+  float facing = max(dot(n, uSunDirection), 0.0);
+  vec3 h = normalize(uSunDirection + uViewDirection);
+  float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+  vAmbient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  vFace = vec4(facing, highlight, 0.0006 + 0.0025 * (1.0 - facing), abs(n.y));
+}
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vLocal = aLocal;
@@ -57,6 +76,9 @@ void main() {
   vec3 offset = normalize(vNormal + vec3(0.0, 1e-6, 0.0)) * uNormalOffset;
   vLight = uLightViewProjection * vec4(world.xyz + offset, 1.0);
   gl_Position = uViewProjection * world;
+#ifdef FLAT_FACES
+  LightFace(normalize(vNormal));
+#endif
 }
 )";
 
@@ -68,7 +90,10 @@ in vec4 vLight;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vOrigin;
-uniform float uTiles;  // boxes: bevelled edges and a slightly different shade per cell
+#ifdef FLAT_FACES
+flat in vec3 vAmbient;
+flat in vec4 vFace;
+#endif
 uniform float uCellShade;   // the cell's shade: 1 from the instance's origin, 2 from the point
 uniform float uBoardCells;  // 1: faces span several cells, whose bevels follow the point
 uniform vec3 uSunDirection;   // toward the sun
@@ -83,22 +108,51 @@ uniform float uTwoSided;
 uniform float uTime;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowed;  // 0 when no shadow map was drawn for this frame's view
-uniform float uShadowTexel;
 out vec4 fragColor;
 
-float SunLight(vec3 n) {
+float SunLight(float bias) {
   if (uShadowed < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float slope = 1.0 - max(dot(n, uSunDirection), 0.0);
-  float bias = 0.0006 + 0.0025 * slope;
-  // Two bilinear taps half a texel apart: a soft edge three texels wide. (Software renderers
-  // spend a third of a frame on four.)
-  float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
-  lit += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
-  return lit * 0.5;
+  // One filtered tap: the edge is softened over a texel, under two pixels on the board. (Each
+  // tap more costs a software renderer a tenth of a frame.)
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
+// Walls darken toward the floor they stand on; what faces up, the floor among it, does not
+// (a darkened floor turned the walls' shadow beside the board almost black).
+float Contact(float up) {
+  return mix(0.80, 1.0, max(clamp((vWorld.y - 0.5) / 0.6, 0.0, 1.0), up));
+}
+
+#ifdef FLAT_FACES
+// Boxes: bevelled edges and a slightly different shade per cell.
+vec3 Tiled(vec3 base) {
+  vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
+  vec3 local = vLocal;
+  if (uBoardCells > 0.5) local.xz = fract(inside.xz + 0.5) - 0.5;
+  vec3 a = abs(local) * 2.0;  // 0 at the centre of the box, 1 on its faces
+  vec3 f = abs(vLocalNormal);
+  float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
+  // A bevel narrower than a pixel or two would flicker from pixel to pixel: it fades to its
+  // average over the face instead.
+  float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
+  base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
+  vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
+  float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
+  return base * (0.955 + 0.09 * cell);
+}
+
+uniform float uShadowDepth;  // how much of the sun a shadow takes: 1 all of it
+
+void main() {
+  vec3 base = Tiled(vColor.rgb);
+  float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
+  float highlight = vFace.y * step(0.001, sun);
+  vec3 color = base * (vAmbient * Contact(vFace.w) + uSunColor * sun) + uSunColor * highlight;
+  fragColor = vec4(color, vColor.a);
+}
+#else
 void main() {
   vec3 n = normalize(vNormal);
   if (uTwoSided > 0.5) {
@@ -107,37 +161,20 @@ void main() {
     n = -n;
   }
   vec3 base = vColor.rgb;
-  if (uTiles > 0.0) {
-    vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
-    vec3 local = vLocal;
-    if (uBoardCells > 0.5) local.xz = fract(inside.xz + 0.5) - 0.5;
-    vec3 a = abs(local) * 2.0;  // 0 at the centre of the box, 1 on its faces
-    vec3 f = abs(vLocalNormal);
-    float edge = f.y > 0.5 ? max(a.x, a.z) : (f.x > 0.5 ? max(a.y, a.z) : max(a.x, a.y));
-    // A bevel narrower than a pixel or two would flicker from pixel to pixel: it fades to its
-    // average over the face instead.
-    float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
-    base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
-    vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
-    float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
-    base *= 0.955 + 0.09 * cell;
-  }
   if (uWaves > 0.0) {
     float w = sin(vWorld.x * 5.0 + uTime * 2.2) * sin(vWorld.z * 4.0 - uTime * 1.7);
     base *= 1.0 + 0.08 * w;
     n = normalize(n + vec3(0.12 * w, 0.0, 0.1 * w));
   }
   float facing = max(dot(n, uSunDirection), 0.0);
-  float sun = facing > 0.0 ? facing * SunLight(n) : 0.0;
+  float sun = facing > 0.0 ? facing * SunLight(0.0006 + 0.0025 * (1.0 - facing)) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-  // Walls darken toward the floor they stand on; what faces up, the floor among it, does not
-  // (a darkened floor turned the walls' shadow beside the board almost black).
-  float contact = mix(0.80, 1.0, max(clamp((vWorld.y - 0.5) / 0.6, 0.0, 1.0), abs(n.y)));
   vec3 h = normalize(uSunDirection + uViewDirection);
   float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * step(0.001, sun);
-  vec3 color = base * (ambient * contact + uSunColor * sun) + uSunColor * highlight;
+  vec3 color = base * (ambient * Contact(abs(n.y)) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
 }
+#endif
 )";
 
 constexpr const char* kDepthVertex = R"(
@@ -202,6 +239,25 @@ void main() {
 }
 )";
 
+// The scene drawn smaller, stretched over the window.
+constexpr const char* kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 // The look of the world around the board.
 constexpr glm::vec3 kSunColor{0.78f, 0.74f, 0.66f};
 constexpr glm::vec3 kSkyAmbient{0.46f, 0.50f, 0.58f};
@@ -209,6 +265,13 @@ constexpr glm::vec3 kGroundAmbient{0.30f, 0.27f, 0.25f};
 constexpr glm::vec3 kSkyTop{0.52f, 0.74f, 0.90f};
 constexpr glm::vec3 kSkyBottom{0.94f, 0.91f, 0.82f};
 constexpr int kShadowMapSize = 1024;
+// Shadows on the floor around the board take only part of the sun: the follow camera on a big
+// board often shows the border wall's shadow alone along the screen's edge, where a full one
+// read as a black bar.
+constexpr float kFloorShadowDepth = 0.6f;
+// How far (in shadow-map texels) a caster may move before its shadow is drawn again: the soft
+// edge of a shadow is three texels wide.
+constexpr float kShadowTolerance = 0.5f;
 // Things this far outside the view are still drawn: their shadows may fall into it.
 constexpr float kShadowReach = 2.0f;
 
@@ -228,10 +291,10 @@ void Grow(glm::vec3& min, glm::vec3& max, glm::vec3 point) {
   max = glm::max(max, point);
 }
 
-GLuint Compile(GLenum type, const char* body, std::string& error) {
-  const char* sources[2] = {kShaderHeader, body};
+GLuint Compile(GLenum type, const char* body, const char* defines, std::string& error) {
+  const char* sources[3] = {kShaderHeader, defines, body};
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 2, sources, nullptr);
+  glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -245,11 +308,12 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
   return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+GLuint Link(const char* vertex, const char* fragment, std::string& error,
+            const char* defines = "") {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
   if (vs == 0)
     return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
   if (fs == 0) {
     glDeleteShader(vs);
     return 0;
@@ -313,7 +377,6 @@ void SetMaterial(GLuint program, Shape::Kind shape) {
   glUniform1f(Uniform(program, "uSpecular"), specular);
   glUniform1f(Uniform(program, "uShininess"), shininess);
   glUniform1f(Uniform(program, "uWaves"), waves);
-  glUniform1f(Uniform(program, "uTiles"), shape == Shape::Box ? 1.0f : 0.0f);
   glUniform1f(Uniform(program, "uCellShade"), 1.0f);
   glUniform1f(Uniform(program, "uBoardCells"), 0.0f);
 }
@@ -333,7 +396,10 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowMap_);
+  DeleteSceneTarget();
+  glDeleteProgram(present_);
   glDeleteProgram(lit_);
+  glDeleteProgram(litBoxes_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
   glDeleteProgram(flat_);
@@ -341,10 +407,13 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
   lit_ = Link(kLitVertex, kLitFragment, error);
-  depth_ = lit_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
+  // Most pixels are boxes': their own program spares them the work of curved surfaces.
+  litBoxes_ = lit_ ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n") : 0;
+  depth_ = litBoxes_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
-  if (flat_ == 0)
+  present_ = flat_ ? Link(kPresentVertex, kPresentFragment, error) : 0;
+  if (present_ == 0)
     return false;
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
@@ -357,6 +426,13 @@ bool GlRenderer::Init(std::string& error) {
   EnsureShadowMap();
   ready_ = true;
   return true;
+}
+
+GLuint GlRenderer::UseMaterial(Shape::Kind shape) {
+  const GLuint program = shape == Shape::Box ? litBoxes_ : lit_;
+  glUseProgram(program);
+  SetMaterial(program, shape);
+  return program;
 }
 
 void GlRenderer::BuildBatch(Batch& batch, const ShapeMesh& mesh, GLenum usage) {
@@ -421,6 +497,7 @@ void GlRenderer::SyncMeshes() {
     // A different mesh at the same address, or a changed one: upload it again.
     const bool replaced = buffers.source.lock() != draw.mesh;
     if (fresh || replaced || buffers.version != draw.mesh->version) {
+      NoteMeshChange(buffers, *draw.mesh);
       const ShapeMesh geometry = FromGameMesh(*draw.mesh);
       const GLenum usage = draw.mesh->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
       if (fresh) {
@@ -447,10 +524,11 @@ void GlRenderer::SyncMeshes() {
 
 void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
   if (materialProgram != 0) {
+    materialProgram = lit_;
+    glUseProgram(materialProgram);
     glUniform1f(Uniform(materialProgram, "uSpecular"), 0.05f);
     glUniform1f(Uniform(materialProgram, "uShininess"), 8.0f);
     glUniform1f(Uniform(materialProgram, "uWaves"), 0.0f);
-    glUniform1f(Uniform(materialProgram, "uTiles"), 0.0f);
     glUniform1f(Uniform(materialProgram, "uTwoSided"), 1.0f);
   }
   // Generated meshes may be wound either way: both sides are drawn.
@@ -511,12 +589,14 @@ void GlRenderer::DrawFloor() {
   Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
   if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
     return;
-  SetMaterial(lit_, Shape::Box);
+  const GLuint program = UseMaterial(Shape::Box);
+  glUniform1f(Uniform(program, "uShadowDepth"), kFloorShadowDepth);
   glBindVertexArray(batch.vao[0]);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
   SetInstanceAttributes(shadowBoxes_);
   DrawElements(batch.indexCount, 0, boxes.size() - shadowBoxes_);
   SetInstanceAttributes(0);
+  glUniform1f(Uniform(program, "uShadowDepth"), 1.0f);
 }
 
 void GlRenderer::UploadBoard() {
@@ -556,7 +636,7 @@ void GlRenderer::DrawBoard(GLuint materialProgram) {
   if (boardRanges_.empty())
     return;
   if (materialProgram != 0) {
-    SetMaterial(materialProgram, Shape::Box);
+    materialProgram = UseMaterial(Shape::Box);
     glUniform1f(Uniform(materialProgram, "uCellShade"), 2.0f);
     glUniform1f(Uniform(materialProgram, "uBoardCells"),
                 boardDetail_ == Detail::Fine ? 0.0f : 1.0f);
@@ -585,25 +665,126 @@ void GlRenderer::FitBoundsToView() {
   list_.max = max;
 }
 
-// What the shadow map was drawn from: when none of it changed, the map still holds.
-uint64_t GlRenderer::ShadowCastersSignature(const glm::mat4& lightViewProjection) const {
+uint64_t GlRenderer::ShadowViewSignature(const glm::mat4& lightViewProjection) const {
   uint64_t hash = 1469598103934665603ull;
   Mix(hash, &lightViewProjection, sizeof lightViewProjection);
-  for (const auto& list : list_.opaque)
-    Mix(hash, list.data(), list.size() * sizeof(DrawInstance));
   const int builds = board_.builds();
   Mix(hash, &builds, sizeof builds);
   Mix(hash, boardRanges_.data(), boardRanges_.size() * sizeof(boardRanges_[0]));
+  Mix(hash, &batches_, sizeof batches_);
+  return hash == 0 ? 1 : hash;
+}
+
+// Where a generated mesh's last change moved its triangles, before and after (in its own frame),
+// and the box around all of it.
+void GlRenderer::NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh) {
+  const std::vector<Vec3>& now = mesh.vertices;
+  glm::vec3 all(1e30f), allMax(-1e30f), moved(1e30f), movedMax(-1e30f);
+  for (const Vec3& v : now)
+    Grow(all, allMax, glm::vec3(v.x, v.y, v.z));
+  if (buffers.vertices.size() == now.size()) {
+    const auto at = [](const Vec3& v) { return glm::vec3(v.x, v.y, v.z); };
+    const std::vector<uint32_t>& triangles = mesh.triangles;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      bool changed = false;
+      for (size_t k = 0; k < 3 && triangles[t + k] < now.size(); ++k) {
+        const Vec3& a = now[triangles[t + k]];
+        const Vec3& b = buffers.vertices[triangles[t + k]];
+        changed = changed || a.x != b.x || a.y != b.y || a.z != b.z;
+      }
+      for (size_t k = 0; changed && k < 3 && triangles[t + k] < now.size(); ++k) {
+        Grow(moved, movedMax, at(now[triangles[t + k]]));
+        Grow(moved, movedMax, at(buffers.vertices[triangles[t + k]]));
+      }
+    }
+  } else {
+    moved = glm::min(all, buffers.min);
+    movedMax = glm::max(allMax, buffers.max);
+  }
+  buffers.vertices.assign(now.begin(), now.end());
+  buffers.min = all;
+  buffers.max = allMax;
+  buffers.changedMin = moved;
+  buffers.changedMax = movedMax;
+  buffers.changedFrom = buffers.version;
+}
+
+ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
+                                              float texelWorld, CasterChanges& changes) {
+  ShadowRegion region;
+  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+  changes = {};
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    std::span<const DrawInstance> now = list_.opaque[shape];
+    if (shape == static_cast<size_t>(Shape::Box))
+      now = now.first(shadowBoxes_);
+    const CasterChanges changed =
+        AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_,
+                            kShadowTolerance * texelWorld);
+    changes.moved = changes.moved || changed.moved;
+    changes.drifted = changes.drifted || changed.drifted;
+  }
+  size_t drawn = 0;
+  bool meshChanged = false;
   for (const MeshDraw& draw : list_.meshes) {
     if (draw.seeThrough)
       continue;
-    const Mesh* mesh = draw.mesh.get();
-    Mix(hash, &mesh, sizeof mesh);
-    Mix(hash, &draw.mesh->version, sizeof draw.mesh->version);
-    Mix(hash, &draw.instance, sizeof draw.instance);
+    if (drawn >= shadowMeshes_.size() || shadowMeshes_[drawn].mesh != draw.mesh.get())
+      return changes.moved = true, whole;
+    const MeshCaster& before = shadowMeshes_[drawn++];
+    const MeshBuffers& buffers = meshes_[draw.mesh.get()];
+    if (std::memcmp(&before.instance.model, &draw.instance.model, sizeof(glm::mat4)) != 0) {
+      region.AddBox(lightViewProjection, before.instance.model, buffers.min, buffers.max,
+                    shadowSize_);
+      region.AddBox(lightViewProjection, draw.instance.model, buffers.min, buffers.max,
+                    shadowSize_);
+      meshChanged = true;
+    } else if (before.version != draw.mesh->version) {
+      if (before.version != buffers.changedFrom)
+        return changes.moved = true, whole;  // changed more than once since the map was drawn
+      region.AddBox(lightViewProjection, draw.instance.model, buffers.changedMin,
+                    buffers.changedMax, shadowSize_);
+      meshChanged = true;
+    }
   }
-  Mix(hash, &batches_, sizeof batches_);
-  return hash == 0 ? 1 : hash;
+  changes.moved = changes.moved || meshChanged || drawn != shadowMeshes_.size();
+  if (drawn != shadowMeshes_.size())
+    return whole;
+  return region;
+}
+
+void GlRenderer::RememberShadowCasters() {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const auto& now = list_.opaque[shape];
+    const size_t count = shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : now.size();
+    shadowCasters_[shape].assign(now.begin(), now.begin() + static_cast<ptrdiff_t>(count));
+  }
+  shadowMeshes_.clear();
+  for (const MeshDraw& draw : list_.meshes) {
+    if (!draw.seeThrough)
+      shadowMeshes_.push_back({draw.mesh.get(), draw.mesh->version, draw.instance});
+  }
+}
+
+// Draws again what changed of the shadow map, all of it when the sun's view of the board did.
+void GlRenderer::UpdateShadowMap(const SunView& sunView) {
+  const uint64_t view = ShadowViewSignature(sunView.viewProjection);
+  CasterChanges changes{true, false};
+  const ShadowRegion region =
+      view != shadowSignature_
+          ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
+          : ChangedShadowCasters(sunView.viewProjection, sunView.texelWorld, changes);
+  // Casters that barely moved since the map was drawn (spinning coins) wait until they have
+  // moved further; the map keeps them where it drew them.
+  if (!changes.moved)
+    return;
+  if (!region.empty()) {
+    DrawShadows(sunView.viewProjection, region);
+    stats_.shadowDrawn = true;
+    stats_.shadowTexels = static_cast<size_t>(region.texels());
+  }
+  shadowSignature_ = view;
+  RememberShadowCasters();
 }
 
 void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists,
@@ -614,7 +795,7 @@ void GlRenderer::DrawBatches(const std::array<std::vector<DrawInstance>, kShapeC
     if (list.empty() || batch.indexCount == 0)
       continue;
     if (materialProgram != 0)
-      SetMaterial(materialProgram, static_cast<Shape::Kind>(shape));
+      UseMaterial(static_cast<Shape::Kind>(shape));
     const size_t count =
         shape == static_cast<size_t>(Shape::Box) ? std::min(boxCount, list.size()) : list.size();
     if (count == 0)
@@ -686,11 +867,14 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
+void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region) {
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
+  // Only the region is cleared and filled: the rest of the map holds what it held.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -702,6 +886,7 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
   DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
   DrawBoard(0);
   DrawMeshes(false, 0);
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
@@ -709,22 +894,26 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection) {
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                          float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                          float seconds) {
-  glUseProgram(lit_);
-  glUniformMatrix4fv(Uniform(lit_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(Uniform(lit_, "uLightViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProjection));
-  SetVec3(lit_, "uSunDirection", sunDirection);
-  SetVec3(lit_, "uViewDirection", viewDirection);
-  SetVec3(lit_, "uSunColor", kSunColor);
-  SetVec3(lit_, "uSkyColor", kSkyAmbient);
-  SetVec3(lit_, "uGroundColor", kGroundAmbient);
-  glUniform1f(Uniform(lit_, "uTime"), seconds);
-  glUniform1f(Uniform(lit_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
-  glUniform1f(Uniform(lit_, "uNormalOffset"), 1.5f * shadowTexelWorld);
-  glUniform1f(Uniform(lit_, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
+  for (GLuint program : {litBoxes_, lit_}) {
+    glUseProgram(program);
+    glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(Uniform(program, "uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    SetVec3(program, "uSunDirection", sunDirection);
+    SetVec3(program, "uViewDirection", viewDirection);
+    SetVec3(program, "uSunColor", kSunColor);
+    SetVec3(program, "uSkyColor", kSkyAmbient);
+    SetVec3(program, "uGroundColor", kGroundAmbient);
+    glUniform1f(Uniform(program, "uTime"), seconds);
+    glUniform1f(Uniform(program, "uNormalOffset"), 1.5f * shadowTexelWorld);
+    glUniform1f(Uniform(program, "uShadowed"), shadowTexelWorld > 0.0f ? 1.0f : 0.0f);
+    glUniform1i(Uniform(program, "uShadowMap"), 0);
+    glUniform1f(Uniform(program, "uTwoSided"), 0.0f);
+    glUniform1f(Uniform(program, "uShadowDepth"), 1.0f);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glUniform1i(Uniform(lit_, "uShadowMap"), 0);
 
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -734,7 +923,6 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   // Nearest first, so that the depth test skips the lighting of most hidden pixels without a
   // depth pass of its own: what stands on the board, the board, then the floor under it all.
   glDepthFunc(GL_LESS);
-  glUniform1f(Uniform(lit_, "uTwoSided"), 0.0f);
   DrawBatches(list_.opaque, 0, lit_, shadowBoxes_);
   DrawBoard(lit_);
   DrawMeshes(false, lit_);
@@ -756,10 +944,82 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   glBindVertexArray(0);
 }
 
+void GlRenderer::SetRenderScale(float scale) {
+  renderScale_ = std::clamp(scale, 0.1f, 1.0f);
+}
+
+void GlRenderer::EnsureSceneTarget(GLsizei width, GLsizei height) {
+  if (sceneFbo_ != 0 && sceneWidth_ == width && sceneHeight_ == height)
+    return;
+  DeleteSceneTarget();
+  sceneWidth_ = width;
+  sceneHeight_ = height;
+  glGenTextures(1, &sceneColor_);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &sceneDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &sceneFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+}
+
+void GlRenderer::DeleteSceneTarget() {
+  glDeleteFramebuffers(1, &sceneFbo_);
+  glDeleteRenderbuffers(1, &sceneDepth_);
+  glDeleteTextures(1, &sceneColor_);
+  sceneFbo_ = sceneDepth_ = sceneColor_ = 0;
+  sceneWidth_ = sceneHeight_ = 0;
+}
+
+// Stretches the smaller scene over the framebuffer that was bound, smoothly.
+void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(drawableSize.x), static_cast<GLsizei>(drawableSize.y));
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(present_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glUniform1i(Uniform(present_, "uScene"), 0);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats_.drawCalls;
+  glEnable(GL_DEPTH_TEST);
+}
+
 void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   stats_ = {};
-  const GLsizei width = static_cast<GLsizei>(drawableSize.x);
-  const GLsizei height = static_cast<GLsizei>(drawableSize.y);
+  const bool scaled =
+      ready_ && renderScale_ < 1.0f && drawableSize.x >= 1.0f && drawableSize.y >= 1.0f;
+  if (!scaled) {
+    DrawScene(scene, drawableSize, drawableSize, seconds);
+    return;
+  }
+  const Vec2 target{std::max(1.0f, std::round(drawableSize.x * renderScale_)),
+                    std::max(1.0f, std::round(drawableSize.y * renderScale_))};
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  EnsureSceneTarget(static_cast<GLsizei>(target.x), static_cast<GLsizei>(target.y));
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  DrawScene(scene, drawableSize, target, seconds);
+  PresentScene(static_cast<GLuint>(previous), drawableSize);
+  stats_.renderScale = renderScale_;
+}
+
+// Draws into the bound framebuffer of `targetSize` pixels what a framebuffer of `drawableSize`
+// would show.
+void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds) {
+  const GLsizei width = static_cast<GLsizei>(targetSize.x);
+  const GLsizei height = static_cast<GLsizei>(targetSize.y);
   glViewport(0, 0, width, height);
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -815,21 +1075,11 @@ void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   glm::mat4 lightViewProjection(1.0f);
   float shadowTexelWorld = 0.0f;
   if (fine && list_.min.x <= list_.max.x) {
-    const glm::vec3 centre = (list_.min + list_.max) * 0.5f;
-    const float radius = glm::length(list_.max - list_.min) * 0.5f + 2.5f;
-    const glm::mat4 lightView =
-        glm::lookAt(centre + sun * (radius + 5.0f), centre, glm::vec3(1.0f, 0.0f, 0.0f));
-    const glm::mat4 lightProjection =
-        glm::ortho(-radius, radius, -radius, radius, 0.1f, 2.0f * radius + 10.0f);
-    lightViewProjection = lightProjection * lightView;
-    shadowTexelWorld = 2.0f * radius / static_cast<float>(shadowSize_);
-    const uint64_t casters = ShadowCastersSignature(lightViewProjection);
-    if (casters != shadowSignature_) {
-      DrawShadows(lightViewProjection);
-      shadowSignature_ = casters;
-      stats_.shadowDrawn = true;
-      glViewport(0, 0, width, height);
-    }
+    const SunView sunView = FitSunView(list_.min, list_.max, sun, shadowSize_);
+    lightViewProjection = sunView.viewProjection;
+    shadowTexelWorld = sunView.texelWorld;
+    UpdateShadowMap(sunView);
+    glViewport(0, 0, width, height);
   }
   DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);
   DrawOverlay(viewProjection);

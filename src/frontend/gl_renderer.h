@@ -15,6 +15,7 @@
 
 #include "frontend/core/board_mesh.h"
 #include "frontend/core/draw_list.h"
+#include "frontend/core/shadow_region.h"
 #include "frontend/core/view_culling.h"
 #include "frontend/gl.h"
 #include "platform/scene.h"
@@ -24,8 +25,10 @@ namespace rf {
 struct RenderStats {
   size_t instances = 0;  // drawn copies of primitives and meshes, after culling
   size_t drawCalls = 0;
-  size_t triangles = 0;  // sent to the GPU in every pass, the shadow pass included
-  bool shadowDrawn = false;
+  size_t triangles = 0;      // sent to the GPU in every pass, the shadow pass included
+  float renderScale = 1.0f;  // of the scene, against the framebuffer
+  bool shadowDrawn = false;  // some of the shadow map drawn again
+  size_t shadowTexels = 0;   // how much of it
 };
 
 class GlRenderer {
@@ -39,6 +42,9 @@ class GlRenderer {
   bool Init(std::string& error);
   // Draws the scene through its main camera into the current framebuffer.
   void Render(const Scene& scene, Vec2 drawableSize, float seconds);
+  // The share of the framebuffer's width and height the scene is drawn at (1: all of it); a
+  // smaller scene is stretched over the framebuffer.
+  void SetRenderScale(float scale);
   const RenderStats& stats() const { return stats_; }
 
   // Called with each frame's list once the scene is in it: adds what the front end draws over
@@ -60,6 +66,16 @@ class GlRenderer {
     uint64_t version = 0;
     Batch batch;  // its first instance buffer holds the mesh's one instance
     int64_t lastUsed = 0;
+    std::vector<Vec3> vertices;                    // as uploaded
+    glm::vec3 min{0.0f}, max{0.0f};                // around them
+    glm::vec3 changedMin{0.0f}, changedMax{0.0f};  // around the triangles the last change moved
+    uint64_t changedFrom = 0;                      // the version before that change
+  };
+  // A generated mesh as the shadow map holds it.
+  struct MeshCaster {
+    const Mesh* mesh = nullptr;
+    uint64_t version = 0;
+    DrawInstance instance;
   };
   void BuildBatch(Batch& batch, const struct ShapeMesh& mesh, GLenum usage);
   void UploadGeometry(Batch& batch, const struct ShapeMesh& mesh, GLenum usage);
@@ -74,18 +90,31 @@ class GlRenderer {
   void PickBoardChunks(const Frustum& frustum);
   void DrawBoard(GLuint materialProgram);
   void FitBoundsToView();
-  uint64_t ShadowCastersSignature(const glm::mat4& lightViewProjection) const;
+  // What the whole shadow map depends on: when it changes, all of the map is drawn again.
+  uint64_t ShadowViewSignature(const glm::mat4& lightViewProjection) const;
+  // What must be drawn again of a map that holds the same view: where casters moved.
+  ShadowRegion ChangedShadowCasters(const glm::mat4& lightViewProjection, float texelWorld,
+                                    CasterChanges& changes);
+  void RememberShadowCasters();
+  void UpdateShadowMap(const SunView& sunView);
+  static void NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh);
   void DrawElements(GLsizei indexCount, size_t firstIndex, size_t instanceCount);
   // Draws every list, the box list's first `boxCount` instances only.
   void DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, int set,
                    GLuint materialProgram, size_t boxCount = SIZE_MAX);
-  void DrawShadows(const glm::mat4& lightViewProjection);
+  void DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region);
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                float seconds);
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
+  // The lit program for the primitive, in use with its material set; returned.
+  GLuint UseMaterial(Shape::Kind shape);
+  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds);
+  void EnsureSceneTarget(GLsizei width, GLsizei height);
+  void DeleteSceneTarget();
+  void PresentScene(GLuint framebuffer, Vec2 drawableSize);
 
   std::array<std::array<Batch, kShapeCount>, 3> detailBatches_{};  // fine, coarse, tiny
   std::array<Batch, kShapeCount>* batches_ = &detailBatches_[0];
@@ -97,8 +126,13 @@ class GlRenderer {
   glm::vec3 boardOriginMin_{0.0f}, boardOriginMax_{0.0f};   // around the pieces of those
   float boardLowest_ = 0.0f;                                // the lowest of their faces
   size_t shadowBoxes_ = 0;        // the boxes in front of the box list that cast shadows
-  uint64_t shadowSignature_ = 0;  // of what the shadow map holds (0: nothing yet)
-  GLuint lit_ = 0, depth_ = 0, sky_ = 0, flat_ = 0;
+  uint64_t shadowSignature_ = 0;  // of the view the shadow map holds (0: nothing yet)
+  std::array<std::vector<DrawInstance>, kShapeCount> shadowCasters_;  // as the map holds them
+  std::vector<MeshCaster> shadowMeshes_;
+  GLuint lit_ = 0, litBoxes_ = 0, depth_ = 0, sky_ = 0, flat_ = 0, present_ = 0;
+  float renderScale_ = 1.0f;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // the smaller scene, when scaled
+  GLsizei sceneWidth_ = 0, sceneHeight_ = 0;
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowMap_ = 0;
   int shadowSize_ = 0;

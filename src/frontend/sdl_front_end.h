@@ -58,6 +58,8 @@ class SdlFrontEnd {
   SdlInput& input() { return *input_; }
   SdlAudio& audio() { return audio_; }
   const RenderStats& renderStats() const { return renderer_->stats(); }
+  // The share of the window's width and height the board is drawn at (see GlRenderer).
+  void SetRenderScale(float scale) { renderer_->SetRenderScale(scale); }
   Hud& hud() { return *hud_; }
 
   // Once the window is open: starts the drawing, then the run on the window's screen, and its

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "frontend/core/frame_pacer.h"
+#include "frontend/core/render_scale.h"
 #include "frontend/gl.h"
 #include "frontend/screenshot.h"
 #include "frontend/sdl_front_end.h"
@@ -145,11 +147,16 @@ Vec2 InitialWindowSize(const ScreenOption& screen) {
 struct FrameTimes {
   std::vector<double> work;  // milliseconds of stepping and drawing per frame
   size_t triangles = 0, drawCalls = 0, shadowFrames = 0;  // summed over the frames
+  double shadowTexels = 0.0, renderScale = 0.0;
+  float lowestScale = 1.0f;
   void Add(double milliseconds, const RenderStats& stats) {
     work.push_back(milliseconds);
+    renderScale += stats.renderScale;
+    lowestScale = std::min(lowestScale, stats.renderScale);
     triangles += stats.triangles;
     drawCalls += stats.drawCalls;
     shadowFrames += stats.shadowDrawn ? 1 : 0;
+    shadowTexels += static_cast<double>(stats.shadowTexels);
   }
   void Report() const {
     if (work.size() < 2)
@@ -157,9 +164,11 @@ struct FrameTimes {
     const double frames = static_cast<double>(work.size());
     std::fprintf(stderr,
                  "railflow: per frame: %.0f triangles, %.1f draw calls; shadow map drawn in "
-                 "%zu of %zu frames\n",
+                 "%zu of %zu frames, %.0f texels a frame\n",
                  static_cast<double>(triangles) / frames, static_cast<double>(drawCalls) / frames,
-                 shadowFrames, work.size());
+                 shadowFrames, work.size(), shadowTexels / frames);
+    std::fprintf(stderr, "railflow: render scale: mean %.2f, lowest %.2f\n", renderScale / frames,
+                 static_cast<double>(lowestScale));
     std::vector<double> sorted(work.begin() + 1, work.end());  // the first frame warms up
     std::sort(sorted.begin(), sorted.end());
     double sum = 0.0;
@@ -201,6 +210,7 @@ class WindowApp {
   bool paused() const { return !run_.recorded() && (focusLost_ || minimised_); }
   void ToggleFullscreen();
   bool SaveScreenshot();
+  RenderScale StartingRenderScale();
   void FinishAfterDisplayLoss();
 
   RunSession run_;
@@ -346,12 +356,25 @@ int WindowApp::Run() {
   return run_.Finish();
 }
 
+// Frames that come late draw the board smaller; RAILFLOW_RENDER_SCALE (0 to 1) pins the scale,
+// and a run that saves a screenshot draws it at full scale throughout, as its pixels are read.
+RenderScale WindowApp::StartingRenderScale() {
+  RenderScale scale;
+  if (const std::optional<float> pinned = ParseRenderScale(std::getenv("RAILFLOW_RENDER_SCALE")))
+    scale.Pin(*pinned);
+  else if (run_.options().screenshotPath)
+    scale.Pin(1.0f);
+  front_.SetRenderScale(scale.scale());
+  return scale;
+}
+
 // Plays until the window is closed or the frames asked for are played; the screenshot is taken
 // of the last frame. Returns a failed run's exit status, or 0.
 int WindowApp::PlayFrames() {
   FramePacer pacer;
   SteadyWaitClock clock;
   FrameTimes times;
+  RenderScale scale = StartingRenderScale();
   const bool reportTimes = std::getenv("RAILFLOW_FRAME_TIMES") != nullptr;
   double last = Now();
   pacer.Reset(last);
@@ -372,6 +395,9 @@ int WindowApp::PlayFrames() {
     if (!running_ || paused())
       continue;
     const double start = Now();
+    const int frameRate = run_.scene().time().targetFrameRate;
+    if (frameRate > 0 && scale.AddFrame(start - last, 1.0 / frameRate))
+      front_.SetRenderScale(scale.scale());
     UpdateSizes();
     // A recorded run plays on while the window is minimised or hidden, undrawn.
     const bool shown = !minimised_;

@@ -1,0 +1,103 @@
+// The sun's shadow map kept from frame to frame.
+#include "frontend/core/shadow_region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace rf {
+namespace {
+
+constexpr float kViewMargin = 2.5f;  // world units around the box: shadows cast from beside it
+constexpr int kStepTexels = 8;       // the light view moves in steps of this many texels
+
+bool SamePlace(const DrawInstance& a, const DrawInstance& b) {
+  return std::memcmp(&a.model, &b.model, sizeof(a.model)) == 0;
+}
+
+// How far the furthest corner of the unit cube moves from one matrix to the other.
+float CornerMove(const glm::mat4& a, const glm::mat4& b) {
+  float furthest = 0.0f;
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
+                          (corner & 4) ? 0.5f : -0.5f, 1.0f);
+    furthest = std::max(furthest, glm::length(glm::vec3(a * local - b * local)));
+  }
+  return furthest;
+}
+
+void AddAll(ShadowRegion& region, std::span<const DrawInstance> instances,
+            const glm::mat4& lightViewProjection, int mapSize) {
+  for (const DrawInstance& instance : instances)
+    region.AddBox(lightViewProjection, instance.model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
+}
+
+}  // namespace
+
+SunView FitSunView(glm::vec3 min, glm::vec3 max, glm::vec3 sunDirection, int mapSize) {
+  const glm::vec3 sun = glm::normalize(sunDirection);
+  const float reach = glm::length(max - min) * 0.5f + kViewMargin;
+  // The view is moved by up to half a step either way: it reaches that much further.
+  const float radius = std::ceil(reach * (1.0f + 2.0f * kStepTexels / static_cast<float>(mapSize)));
+  const float step = 2.0f * radius / static_cast<float>(mapSize) * kStepTexels;
+  // The box's centre in the sun's own axes, moved to whole steps there.
+  const glm::mat4 turn = glm::lookAt(glm::vec3(0.0f), -sun, glm::vec3(1.0f, 0.0f, 0.0f));
+  glm::vec3 centre = glm::vec3(turn * glm::vec4((min + max) * 0.5f, 1.0f));
+  centre = glm::round(centre / step) * step;
+  centre = glm::vec3(glm::inverse(turn) * glm::vec4(centre, 1.0f));
+  const glm::mat4 view =
+      glm::lookAt(centre + sun * (radius + 5.0f), centre, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::mat4 projection =
+      glm::ortho(-radius, radius, -radius, radius, 0.1f, 2.0f * radius + 10.0f);
+  return {projection * view, 2.0f * radius / static_cast<float>(mapSize)};
+}
+
+void ShadowRegion::AddBox(const glm::mat4& lightViewProjection, const glm::mat4& model,
+                          glm::vec3 min, glm::vec3 max, int mapSize) {
+  const glm::mat4 toMap = lightViewProjection * model;
+  glm::vec2 low(1e30f), high(-1e30f);
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 local((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y,
+                          (corner & 4) ? max.z : min.z);
+    const glm::vec4 clip = toMap * glm::vec4(local, 1.0f);
+    const glm::vec2 texel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * static_cast<float>(mapSize);
+    low = glm::min(low, texel);
+    high = glm::max(high, texel);
+  }
+  const float size = static_cast<float>(mapSize);
+  low = glm::clamp(glm::floor(low) - 1.0f, 0.0f, size);
+  high = glm::clamp(glm::ceil(high) + 1.0f, 0.0f, size);
+  if (low.x >= high.x || low.y >= high.y)
+    return;  // wholly outside the map
+  x0 = std::min(x0, static_cast<int>(low.x));
+  y0 = std::min(y0, static_cast<int>(low.y));
+  x1 = std::max(x1, static_cast<int>(high.x));
+  y1 = std::max(y1, static_cast<int>(high.y));
+}
+
+CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance) {
+  CasterChanges changes;
+  if (drawn.size() != now.size()) {
+    AddAll(region, drawn, lightViewProjection, mapSize);
+    AddAll(region, now, lightViewProjection, mapSize);
+    changes.moved = true;
+    return changes;
+  }
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (SamePlace(drawn[i], now[i]))
+      continue;
+    const bool drifted = CornerMove(drawn[i].model, now[i].model) < tolerance;
+    changes.drifted = changes.drifted || drifted;
+    changes.moved = changes.moved || !drifted;
+    region.AddBox(lightViewProjection, drawn[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
+    region.AddBox(lightViewProjection, now[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
+  }
+  return changes;
+}
+
+}  // namespace rf

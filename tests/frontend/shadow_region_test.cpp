@@ -1,0 +1,172 @@
+// The sun's shadow map kept from frame to frame: a view that holds still while the board drifts,
+// and only the texels of moved casters drawn again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "frontend/core/shadow_region.h"
+
+namespace rf {
+namespace {
+
+constexpr int kMap = 1024;
+const glm::vec3 kSun = glm::normalize(glm::vec3(-0.45f, 1.0f, 0.55f));
+
+glm::vec2 TexelOf(const SunView& view, glm::vec3 point) {
+  const glm::vec4 clip = view.viewProjection * glm::vec4(point, 1.0f);
+  return (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * static_cast<float>(kMap);
+}
+
+DrawInstance At(glm::vec3 where) {
+  return {glm::translate(glm::mat4(1.0f), where), glm::vec4(1.0f)};
+}
+
+TEST(SunView, CoversTheBoxWhereverItLies) {
+  const glm::vec3 boxes[][2] = {
+      {{-3.0f, 0.0f, -3.0f}, {3.0f, 1.0f, 3.0f}},
+      {{10.3f, 0.0f, 40.7f}, {17.9f, 2.0f, 52.1f}},
+      {{-0.2f, 0.0f, 0.1f}, {0.3f, 0.5f, 0.4f}},
+  };
+  for (const auto& box : boxes) {
+    const SunView view = FitSunView(box[0], box[1], kSun, kMap);
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 point((corner & 1) ? box[1].x : box[0].x, (corner & 2) ? box[1].y : box[0].y,
+                            (corner & 4) ? box[1].z : box[0].z);
+      const glm::vec2 texel = TexelOf(view, point);
+      EXPECT_GT(texel.x, 0.0f);
+      EXPECT_LT(texel.x, kMap);
+      EXPECT_GT(texel.y, 0.0f);
+      EXPECT_LT(texel.y, kMap);
+    }
+  }
+}
+
+// The follow camera drifts the drawn box a little every frame: the view holds for small drifts,
+// and when it moves, a point that stands still keeps its place within its texel.
+TEST(SunView, MovesInWholeTexels) {
+  const glm::vec3 min(-6.0f, 0.0f, -9.0f), max(6.0f, 1.5f, 9.0f);
+  const SunView still = FitSunView(min, max, kSun, kMap);
+  EXPECT_EQ(FitSunView(min + glm::vec3(0.001f, 0.0f, 0.0f), max + glm::vec3(0.001f, 0.0f, 0.0f),
+                       kSun, kMap)
+                .viewProjection,
+            still.viewProjection);
+  const glm::vec3 point(1.3f, 0.7f, -2.2f);
+  bool moved = false;
+  for (float drift = 0.0f; drift < 3.0f; drift += 0.37f) {
+    const glm::vec3 by(drift, 0.0f, drift * 0.5f);
+    const SunView view = FitSunView(min + by, max + by, kSun, kMap);
+    ASSERT_FLOAT_EQ(view.texelWorld, still.texelWorld);
+    moved = moved || view.viewProjection != still.viewProjection;
+    const glm::vec2 shift = TexelOf(view, point) - TexelOf(still, point);
+    EXPECT_NEAR(shift.x, std::round(shift.x), 0.01f) << drift;
+    EXPECT_NEAR(shift.y, std::round(shift.y), 0.01f) << drift;
+  }
+  EXPECT_TRUE(moved);
+}
+
+TEST(ShadowRegion, HoldsTheOldAndNewPlacesOfWhatMoved) {
+  const glm::vec3 min(-6.0f, 0.0f, -6.0f), max(6.0f, 1.0f, 6.0f);
+  const SunView view = FitSunView(min, max, kSun, kMap);
+  const std::vector<DrawInstance> drawn = {At({-4.0f, 0.5f, -4.0f}), At({0.0f, 0.5f, 0.0f}),
+                                           At({4.0f, 0.5f, 4.0f})};
+  const auto inside = [&](const ShadowRegion& region, glm::vec3 point) {
+    const glm::vec2 texel = TexelOf(view, point);
+    return texel.x >= region.x0 && texel.x <= region.x1 && texel.y >= region.y0 &&
+           texel.y <= region.y1;
+  };
+
+  ShadowRegion unchanged;
+  AddChangedInstances(unchanged, drawn, drawn, view.viewProjection, kMap, 0.0f);
+  EXPECT_TRUE(unchanged.empty());
+  EXPECT_EQ(unchanged.texels(), 0);
+
+  std::vector<DrawInstance> now = drawn;
+  now[1] = At({0.0f, 0.5f, 1.0f});
+  ShadowRegion moved;
+  AddChangedInstances(moved, drawn, now, view.viewProjection, kMap, 0.0f);
+  EXPECT_TRUE(inside(moved, {0.0f, 0.5f, 0.0f}));
+  EXPECT_TRUE(inside(moved, {0.0f, 0.5f, 1.0f}));
+  EXPECT_TRUE(inside(moved, {0.5f, 1.0f, 1.5f}));  // a corner of the new place
+  EXPECT_FALSE(inside(moved, {-4.0f, 0.5f, -4.0f}));
+  EXPECT_FALSE(inside(moved, {4.0f, 0.5f, 4.0f}));
+  EXPECT_LT(moved.texels(), kMap * kMap / 20);
+
+  now.push_back(At({2.0f, 0.5f, -3.0f}));  // a piece laid: every place of the list may differ
+  ShadowRegion grown;
+  AddChangedInstances(grown, drawn, now, view.viewProjection, kMap, 0.0f);
+  for (const DrawInstance& instance : now)
+    EXPECT_TRUE(inside(grown, glm::vec3(instance.model[3])));
+}
+
+// A caster that moved less than the tolerance since the map was drawn (a coin turning a little)
+// leaves the map as good as it was; anything that moved further, or came or went, does not.
+TEST(ShadowRegion, TellsMovedFromDrifted) {
+  const SunView view = FitSunView(glm::vec3(-6.0f), glm::vec3(6.0f), kSun, kMap);
+  const glm::mat4 coin = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.5f, 2.0f)),
+                                    glm::vec3(0.6f, 0.6f, 0.1f));
+  const auto turned = [&](float degrees) {
+    return glm::rotate(coin, glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f));
+  };
+  const float tolerance = 0.5f * view.texelWorld;
+  struct Case {
+    const char* what;
+    std::vector<DrawInstance> now;
+    bool moved, drifted;
+  };
+  const glm::vec4 colour(1.0f);
+  const glm::vec4 other(0.2f, 0.4f, 0.9f, 1.0f);
+  const Case cases[] = {
+      {"unchanged", {{coin, colour}}, false, false},
+      {"another colour", {{coin, other}}, false, false},
+      {"turned a hundredth of a degree", {{turned(0.01f), colour}}, false, true},
+      {"turned ten degrees", {{turned(10.0f), colour}}, true, false},
+      {"slid a thousandth",
+       {{glm::translate(coin, glm::vec3(0.001f, 0.0f, 0.0f)), colour}},
+       false,
+       true},
+      {"slid a cell",
+       {{glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.0f, 0.0f)) * coin, colour}},
+       true,
+       false},
+      {"gone", {}, true, false},
+  };
+  const std::vector<DrawInstance> drawn = {{coin, colour}};
+  for (const Case& c : cases) {
+    ShadowRegion region;
+    const CasterChanges changes =
+        AddChangedInstances(region, drawn, c.now, view.viewProjection, kMap, tolerance);
+    EXPECT_EQ(changes.moved, c.moved) << c.what;
+    EXPECT_EQ(changes.drifted, c.drifted) << c.what;
+    EXPECT_EQ(region.empty(), !c.moved && !c.drifted) << c.what;
+  }
+}
+
+TEST(ShadowRegion, StaysOnTheMap) {
+  const SunView view = FitSunView(glm::vec3(-2.0f), glm::vec3(2.0f), kSun, kMap);
+  struct Case {
+    glm::vec3 at;
+    bool added;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 0.0f}, true},
+      {{3.5f, 0.0f, 0.0f}, true},     // partly off the map
+      {{400.0f, 0.0f, 0.0f}, false},  // wholly off it
+  };
+  for (const Case& c : cases) {
+    ShadowRegion region;
+    region.AddBox(view.viewProjection, At(c.at).model, glm::vec3(-0.5f), glm::vec3(0.5f), kMap);
+    EXPECT_EQ(!region.empty(), c.added) << c.at.x;
+    if (region.empty())
+      continue;
+    EXPECT_GE(region.x0, 0);
+    EXPECT_GE(region.y0, 0);
+    EXPECT_LE(region.x1, kMap);
+    EXPECT_LE(region.y1, kMap);
+  }
+}
+
+}  // namespace
+}  // namespace rf
