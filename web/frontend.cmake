@@ -64,8 +64,32 @@ target_link_options(railflow_sdl2 INTERFACE -sUSE_SDL=0
                     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${sdl_js_helpers})
 
 # Dear ImGui with its SDL2 and OpenGL ES 3 backends.
+# The page draws its texts in its own font, which it loads before the game starts, so Dear ImGui's
+# built-in font, 12 KB of base-85 text that does not compress, is cut from the page's copy of
+# imgui_draw.cpp. Asked for the built-in font, that copy gives none.
+set(imgui_draw_source ${imgui_dir}/imgui_draw.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${imgui_draw_source})
+file(READ ${imgui_draw_source} imgui_draw_text)
+string(FIND "${imgui_draw_text}" "static const char proggy_clean_ttf_compressed_data_base85[" font_start)
+string(FIND "${imgui_draw_text}" "static const char* GetDefaultCompressedFontDataTTFBase85()" font_end)
+set(font_lookup "const char* ttf_compressed_base85 = GetDefaultCompressedFontDataTTFBase85();")
+string(FIND "${imgui_draw_text}" "${font_lookup}" lookup_at)
+if(font_start GREATER -1 AND font_end GREATER font_start AND lookup_at GREATER -1)
+  string(SUBSTRING "${imgui_draw_text}" 0 ${font_start} before_font)
+  string(SUBSTRING "${imgui_draw_text}" ${font_end} -1 after_font)
+  string(REPLACE "${font_lookup}" "${font_lookup}\n    if (ttf_compressed_base85[0] == '\\0')\n        return NULL;"
+         before_font "${before_font}")
+  set(imgui_draw_source ${CMAKE_BINARY_DIR}/imgui/imgui_draw.cpp)
+  file(WRITE ${imgui_draw_source}.new
+       "${before_font}static const char proggy_clean_ttf_compressed_data_base85[1] = \"\";\n\n${after_font}")
+  # Copied only when it changed, so that configuring again rebuilds nothing.
+  configure_file(${imgui_draw_source}.new ${imgui_draw_source} COPYONLY)
+else()
+  message(WARNING "imgui_draw.cpp has no built-in font where expected: the page keeps it")
+endif()
+
 add_library(railflow_imgui STATIC
-  ${imgui_dir}/imgui.cpp ${imgui_dir}/imgui_draw.cpp ${imgui_dir}/imgui_tables.cpp
+  ${imgui_dir}/imgui.cpp ${imgui_draw_source} ${imgui_dir}/imgui_tables.cpp
   ${imgui_dir}/imgui_widgets.cpp
   ${imgui_dir}/backends/imgui_impl_sdl.cpp ${imgui_dir}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(railflow_imgui SYSTEM PUBLIC ${imgui_dir})
@@ -125,6 +149,7 @@ target_link_options(railflow PRIVATE
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
+  -sMALLOC=emmalloc
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
   "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json']"
