@@ -47,8 +47,7 @@ void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
   const Vec3 worldPosition = transform_.position();
   const Quat worldRotation = transform_.rotation();
   if (GameObject* old = parent_.Get()) {
-    auto& siblings = old->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), ref()), siblings.end());
+    old->children_.erase(ref());
   }
   parent_ = parent;
   if (GameObject* object = parent_.Get())

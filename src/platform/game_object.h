@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,8 @@ class GameObject {
   ObjectRef parent() const { return parent_; }
   // Re-parents, keeping the world position and rotation when keepWorld is set.
   void SetParent(ObjectRef parent, bool keepWorld = true);
-  const std::vector<ObjectRef>& children() const { return children_; }
+  using ChildList = InlineVector<ObjectRef, 1>;  // most parents have one child
+  const ChildList& children() const { return children_; }
 
   template <class T, class... Args>
   T& AddBehaviour(Args&&... args);
@@ -97,7 +99,7 @@ class GameObject {
   bool removed_ = false;
   uint64_t serial_ = 0;  // creation order, for finds in a stable order
   ObjectRef parent_;
-  std::vector<ObjectRef> children_;
+  ChildList children_;
   BehaviourList behaviours_;
   ColliderList colliders_;
   Transform transform_;
@@ -111,5 +113,21 @@ struct Template {
   std::function<void(GameObject&)> build;
 };
 using TemplateRef = const Template*;
+
+// A fixed list of templates to choose from. Copies share the one list, so handing it to every
+// object of a level costs no memory per object.
+class TemplateChoice {
+ public:
+  TemplateChoice() = default;
+  TemplateChoice(std::vector<TemplateRef> options)  // NOLINT: implicit, as a list is given
+      : options_(std::make_shared<const std::vector<TemplateRef>>(std::move(options))) {}
+
+  bool empty() const { return size() == 0; }
+  size_t size() const { return options_ == nullptr ? 0 : options_->size(); }
+  TemplateRef operator[](size_t i) const { return (*options_)[i]; }
+
+ private:
+  std::shared_ptr<const std::vector<TemplateRef>> options_;  // null when there are none
+};
 
 }  // namespace rf
