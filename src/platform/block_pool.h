@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -51,23 +50,6 @@ class BlockPool {
     free_[sizeClass] = block;
   }
 
-  // Puts every free list in address order: what is allocated next then lies in memory in the
-  // order it is made, as compact as on a fresh pool, however scattered the frees were.
-  void SortFreeLists() {
-    for (FreeBlock*& head : free_) {
-      if (head == nullptr || head->next == nullptr)
-        continue;
-      sortScratch_.clear();
-      for (FreeBlock* block = head; block != nullptr; block = block->next)
-        sortScratch_.push_back(block);
-      std::sort(sortScratch_.begin(), sortScratch_.end(), std::less<FreeBlock*>());
-      for (size_t i = 0; i + 1 < sortScratch_.size(); ++i)
-        sortScratch_[i]->next = sortScratch_[i + 1];
-      sortScratch_.back()->next = nullptr;
-      head = sortScratch_.front();
-    }
-  }
-
  private:
   struct FreeBlock {
     FreeBlock* next;
@@ -102,7 +84,6 @@ class BlockPool {
   std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   size_t nextChunk_ = kFirstChunk;
-  std::vector<FreeBlock*> sortScratch_;  // of SortFreeLists
   std::byte* cursor_ = nullptr;
   size_t left_ = 0;
 };

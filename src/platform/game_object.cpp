@@ -5,8 +5,8 @@
 
 namespace rf {
 
-GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
-    : scene_(&scene), id_(id), transform_(*this), name_(std::move(name)) {}
+GameObject::GameObject(Scene& scene, ObjectId id, uint32_t nameId)
+    : scene_(&scene), id_(id), nameId_(nameId), transform_(*this) {}
 
 void GameObject::SetTag(std::string_view tag) {
   if (tag == this->tag())
@@ -26,7 +26,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::UpdateActiveInHierarchy() {
-  const GameObject* parent = parent_.Get();
+  const GameObject* parent = scene_->Get(parentId_);
   const bool now = activeSelf_ && (parent == nullptr || parent->activeInHierarchy_);
   if (now == activeInHierarchy_)
     return;
@@ -44,13 +44,18 @@ void GameObject::UpdateActiveInHierarchy() {
 }
 
 void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
-  const Vec3 worldPosition = transform_.position();
-  const Quat worldRotation = transform_.rotation();
-  if (GameObject* old = parent_.Get()) {
+  Vec3 worldPosition;
+  Quat worldRotation;
+  if (keepWorld) {
+    worldPosition = transform_.position();
+    worldRotation = transform_.rotation();
+  }
+  if (GameObject* old = scene_->Get(parentId_)) {
     old->children_.erase(ref());
   }
-  parent_ = parent;
-  if (GameObject* object = parent_.Get())
+  GameObject* object = parent.scene() == scene_ ? parent.Get() : nullptr;
+  parentId_ = object != nullptr ? object->id_ : ObjectId{};
+  if (object != nullptr)
     object->children_.push_back(ref());
   if (keepWorld) {
     transform_.SetPosition(worldPosition);

@@ -38,14 +38,14 @@ struct Appearance {
 // A scene object. Lives in a slot of its scene; reach it through ObjectRef.
 class GameObject {
  public:
-  GameObject(Scene& scene, ObjectId id, std::string name);
+  GameObject(Scene& scene, ObjectId id, uint32_t nameId);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
   Scene& scene() const { return *scene_; }
   ObjectRef ref() const;
   ObjectId id() const { return id_; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const;
 
   const std::string& tag() const;
   void SetTag(std::string_view tag);
@@ -58,8 +58,11 @@ class GameObject {
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
-  ObjectRef parent() const { return parent_; }
-  // Re-parents, keeping the world position and rotation when keepWorld is set.
+  ObjectRef parent() const {
+    return parentId_.IsNull() ? ObjectRef() : ObjectRef(scene_, parentId_);
+  }
+  // Re-parents, keeping the world position and rotation when keepWorld is set. A parent of
+  // another scene counts as none.
   void SetParent(ObjectRef parent, bool keepWorld = true);
   using ChildList = InlineVector<ObjectRef, 1>;  // most parents have one child
   const ChildList& children() const { return children_; }
@@ -94,16 +97,16 @@ class GameObject {
   // What the scene's bookkeeping reads comes first, together.
   ObjectId id_;
   uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
+  uint32_t nameId_;     // the scene's number for the name
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool removed_ = false;
   uint64_t serial_ = 0;  // creation order, for finds in a stable order
-  ObjectRef parent_;
+  ObjectId parentId_;    // null for a root; the parent lives in the same scene
   ChildList children_;
   BehaviourList behaviours_;
   ColliderList colliders_;
   Transform transform_;
-  std::string name_;
 };
 
 // A named recipe that assembles an object: adds behaviours (with their scene values), colliders,

@@ -181,7 +181,8 @@ class Scene {
     }
   };
 
-  ObjectRef NewObject(std::string name, ObjectRef parent);
+  ObjectRef NewObject(std::string_view name, ObjectRef parent);
+  uint32_t InternName(std::string_view name);
   void Register(Behaviour* behaviour);
   void RegisterCollider(Collider* collider);
   void OnTagChanged(GameObject& object, uint32_t oldTag);
@@ -222,6 +223,10 @@ class Scene {
   std::deque<std::string> tagNames_;
   std::unordered_map<std::string_view, uint32_t> tagIds_;
   std::vector<TagList> tagLists_;
+  // Object names by number and numbers by name: objects carry a number, as names come from a
+  // small set (the templates' and the game's own objects').
+  std::deque<std::string> objectNames_;
+  std::unordered_map<std::string_view, uint32_t> nameIds_;
   // Behaviours by type slot, in creation order; a list with removals is pruned at release.
   std::vector<std::vector<HookEntry>> typeIndex_;
   std::vector<uint8_t> typePrune_;
@@ -296,6 +301,10 @@ inline ObjectRef Behaviour::objectRef() const {
 
 inline const std::string& GameObject::tag() const {
   return scene_->tagNames_[tagId_];
+}
+
+inline const std::string& GameObject::name() const {
+  return scene_->objectNames_[nameId_];
 }
 
 inline GameObject* ObjectRef::Get() const {

@@ -7,13 +7,6 @@
 #include "platform/ui.h"
 
 namespace rf {
-namespace {
-
-// Releases of at least this many objects (a level's teardown) put the pool's free lists in order.
-constexpr size_t kTidyAfter = 256;
-
-}  // namespace
-
 template <class Fn>
 void Scene::RunHook(HookList& list, Fn&& call) {
   // Only started behaviours are listed, and the list only changes between hook passes.
@@ -223,7 +216,7 @@ void Scene::ReleaseRemoved() {
     }
     for (const auto& behaviour : object.behaviours_)
       typePrune_[behaviour->typeSlot_] = 1;
-    if (GameObject* parent = object.parent_.Get()) {
+    if (GameObject* parent = Get(object.parentId_)) {
       parent->children_.erase(object.ref());
     }
     object.~GameObject();
@@ -234,10 +227,6 @@ void Scene::ReleaseRemoved() {
       slot.generation = 1;
     freeSlots_.push_back(id.index);
   }
-  // After a teardown the next level's pieces come from the freed blocks: in address order they
-  // lie together again, which keeps a big level's build and its teardown within the caches.
-  if (releasing.size() >= kTidyAfter)
-    pool_.SortFreeLists();
   releasing.clear();
   collidersDirty_ = false;
   // One pass per type list, however many of its behaviours went.

@@ -1,10 +1,9 @@
-// The scene's block pool and the small inline list: where blocks come from, in what order they
-// come back, and lists that keep their first elements in place.
+// The scene's block pool and the small inline list: where blocks come from, and lists that keep
+// their first elements in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -38,28 +37,6 @@ TEST(BlockPool, BlocksFromGrowingChunksAreAlignedAndApart) {
       }
     }
   }
-}
-
-// After blocks are freed in any order, sorting the free lists hands them out again from the
-// lowest address up, and hands out each exactly once.
-TEST(BlockPool, SortedFreeListsHandBlocksOutInAddressOrder) {
-  BlockPool pool;
-  std::vector<void*> blocks;
-  for (int i = 0; i < 5000; ++i)
-    blocks.push_back(pool.Allocate(64));
-  std::vector<void*> freed = blocks;
-  std::shuffle(freed.begin(), freed.end(), std::mt19937(7));
-  for (void* block : freed)
-    pool.Free(block, 64);
-  pool.SortFreeLists();
-  std::vector<uintptr_t> again;
-  for (size_t i = 0; i < blocks.size(); ++i)
-    again.push_back(Address(pool.Allocate(64)));
-  std::vector<uintptr_t> expected;
-  for (void* block : blocks)
-    expected.push_back(Address(block));
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(again, expected);
 }
 
 TEST(InlineVector, EraseKeepsTheOrderOfTheRestInPlaceAndOnTheHeap) {
