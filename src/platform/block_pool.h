@@ -26,10 +26,14 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
+  // Bytes of the blocks handed out and not freed yet (larger blocks not counted).
+  size_t bytesInUse() const { return bytesInUse_; }
+
   void* Allocate(size_t size) {
     if (size > kLargest)
       return ::operator new(size);
     const size_t sizeClass = ClassOf(size);
+    bytesInUse_ += sizeClass * kGranule;
     if (FreeBlock* block = free_[sizeClass]) {
       free_[sizeClass] = block->next;
       return block;
@@ -45,6 +49,7 @@ class BlockPool {
       return;
     }
     const size_t sizeClass = ClassOf(size);
+    bytesInUse_ -= sizeClass * kGranule;
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = free_[sizeClass];
     free_[sizeClass] = block;
@@ -84,6 +89,7 @@ class BlockPool {
   std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   size_t nextChunk_ = kFirstChunk;
+  size_t bytesInUse_ = 0;
   std::byte* cursor_ = nullptr;
   size_t left_ = 0;
 };

@@ -75,16 +75,22 @@ void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks) {
 Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
   BlockPool& pool = scene_->pool_;
   ColliderPtr collider(new (pool.Allocate(sizeof(Collider))) Collider);
-  collider->pool_ = &pool;
+  collider->owner = this;  // first: the deleter finds the pool through it
   collider->shape = ColliderShape::Box;
   collider->center = center;
   collider->size = size;
   collider->isTrigger = isTrigger;
-  collider->owner = this;
   Collider& ref = *collider;
   colliders_.push_back(std::move(collider));
   scene_->RegisterCollider(&ref);
   return ref;
+}
+
+void ColliderDeleter::operator()(Collider* collider) const noexcept {
+  // Called while the owner is being destroyed: its scene is still there.
+  BlockPool& pool = collider->owner->scene().pool_;
+  collider->~Collider();
+  pool.Free(collider, sizeof(Collider));
 }
 
 Collider& GameObject::AddSphereCollider(Vec3 center, float radius, bool isTrigger) {

@@ -120,10 +120,13 @@ class Scene {
   size_t liveObjectCount() const { return liveObjects_; }
   size_t routineCount() const;
   size_t pendingReleaseCount() const { return pendingRelease_.size(); }
+  // Bytes of the scene's pool held by live objects, their behaviours and colliders.
+  size_t pooledBytes() const { return pool_.bytesInUse(); }
 
  private:
   friend class GameObject;
   friend class Behaviour;
+  friend struct ColliderDeleter;
   struct Slot {
     GameObject* object = nullptr;  // in pool_
     uint32_t generation = 1;

@@ -131,6 +131,21 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
   }
 }
 
+// What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
+// once the level before it is released.
+TEST(BuildMemory, ALevelHoldsAtMost550PoolBytesPerCell) {
+  constexpr size_t kPerLevel = 64 * 1024;  // the game's own objects, the drill, the train
+  constexpr size_t kBytesPerCell = 550;
+  for (int size : {51, 101, 151}) {
+    Scenario s(13, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();  // the level before goes at the end of the frame
+    const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+    EXPECT_LE(s.scene().pooledBytes(), kPerLevel + kBytesPerCell * cells) << size << " x " << size;
+  }
+}
+
 int* volatile kept = nullptr;  // keeps the allocation below from being left out
 
 TEST(FrameAllocation, TheCounterSeesAnAllocation) {
