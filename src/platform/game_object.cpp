@@ -26,7 +26,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::UpdateActiveInHierarchy() {
-  const GameObject* parent = scene_->Get(parentId_);
+  const GameObject* parent = scene_->ParentOf(*this);
   const bool now = activeSelf_ && (parent == nullptr || parent->activeInHierarchy_);
   if (now == activeInHierarchy_)
     return;
@@ -50,11 +50,11 @@ void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
     worldPosition = transform_.position();
     worldRotation = transform_.rotation();
   }
-  if (GameObject* old = scene_->Get(parentId_)) {
+  if (GameObject* old = scene_->ParentOf(*this)) {
     old->children_.erase(ref());
   }
   GameObject* object = parent.scene() == scene_ ? parent.Get() : nullptr;
-  parentId_ = object != nullptr ? object->id_ : ObjectId{};
+  parentSlot_ = object != nullptr ? object->id_.index : 0;
   if (object != nullptr)
     object->children_.push_back(ref());
   if (keepWorld) {

@@ -58,9 +58,7 @@ class GameObject {
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
-  ObjectRef parent() const {
-    return parentId_.IsNull() ? ObjectRef() : ObjectRef(scene_, parentId_);
-  }
+  ObjectRef parent() const;
   // Re-parents, keeping the world position and rotation when keepWorld is set. A parent of
   // another scene counts as none.
   void SetParent(ObjectRef parent, bool keepWorld = true);
@@ -101,8 +99,10 @@ class GameObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool removed_ = false;
+  // The parent's slot in the same scene, 0 for a root. A slot is enough: a parent is removed
+  // with its children and released with them, so its slot is not reused while they point to it.
+  uint32_t parentSlot_ = 0;
   uint64_t serial_ = 0;  // creation order, for finds in a stable order
-  ObjectId parentId_;    // null for a root; the parent lives in the same scene
   ChildList children_;
   BehaviourList behaviours_;
   ColliderList colliders_;

@@ -127,6 +127,7 @@ class Scene {
   friend class GameObject;
   friend class Behaviour;
   friend struct ColliderDeleter;
+  friend class Transform;
   struct Slot {
     GameObject* object = nullptr;  // in pool_
     uint32_t generation = 1;
@@ -185,6 +186,8 @@ class Scene {
   };
 
   ObjectRef NewObject(std::string_view name, ObjectRef parent);
+  // The object's parent while it is live, else null.
+  GameObject* ParentOf(const GameObject& object) const;
   uint32_t InternName(std::string_view name);
   void Register(Behaviour* behaviour);
   void RegisterCollider(Collider* collider);
@@ -308,6 +311,16 @@ inline const std::string& GameObject::tag() const {
 
 inline const std::string& GameObject::name() const {
   return scene_->objectNames_[nameId_];
+}
+
+inline GameObject* Scene::ParentOf(const GameObject& object) const {
+  const uint32_t slot = object.parentSlot_;
+  return slot != 0 && (slotState_[slot] & kSlotLive) ? slots_[slot].object : nullptr;
+}
+
+inline ObjectRef GameObject::parent() const {
+  const GameObject* parent = scene_->ParentOf(*this);
+  return parent != nullptr ? parent->ref() : ObjectRef();
 }
 
 inline GameObject* ObjectRef::Get() const {

@@ -216,7 +216,7 @@ void Scene::ReleaseRemoved() {
     }
     for (const auto& behaviour : object.behaviours_)
       typePrune_[behaviour->typeSlot_] = 1;
-    if (GameObject* parent = Get(object.parentId_)) {
+    if (GameObject* parent = ParentOf(object)) {
       parent->children_.erase(object.ref());
     }
     object.~GameObject();

@@ -476,6 +476,29 @@ TEST(SceneHandles, AParentFromAnotherSceneCountsAsNone) {
   EXPECT_TRUE(child.IsLive());
 }
 
+// A removed parent goes with its children; the objects that take their slots next are roots
+// with no children, whatever the old ones were.
+TEST(SceneHandles, ObjectsInTheSlotsOfAReleasedFamilyStartAlone) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  const ObjectRef child = scene.CreateObject("child", parent);
+  const ObjectRef grandchild = scene.CreateObject("grandchild", child);
+  scene.Remove(parent);
+  scene.Step(kFrame);
+  std::vector<ObjectRef> next;
+  for (int i = 0; i < 3; ++i)
+    next.push_back(scene.CreateObject("next"));
+  for (const ObjectRef& object : next) {
+    EXPECT_FALSE(object->parent().IsLive());
+    EXPECT_TRUE(object->children().empty());
+    EXPECT_EQ(object->transform().position(), Vec3{});
+  }
+  EXPECT_FALSE(grandchild.IsLive());
+  const ObjectRef adopted = scene.CreateObject("adopted", next[0]);
+  EXPECT_EQ(adopted->parent(), next[0]);
+  EXPECT_EQ(next[0]->children(), (std::vector<ObjectRef>{adopted}));
+}
+
 // Objects keep their own names however many share one, and names outlive the objects that
 // carried them first.
 TEST(SceneHandles, NamesStayWithTheirObjects) {
