@@ -26,7 +26,7 @@ void AddMazeTemplates(Scene& scene, SceneTemplates& t) {
     root.AddBoxCollider({0, 0.3f, 0}, {1.0f, 1.6f, 1.0f});
     root.appearance = {Shape::Box, {0.96f, 1.6f, 0.96f}, {0, 0.3f, 0}, palette::kBlock};
   });
-  t.wall = scene.AddTemplate("Wall", [obstacles = t.obstacles](GameObject& root) {
+  t.wall = scene.AddTemplate("Wall", [obstacles = TemplateChoice(t.obstacles)](GameObject& root) {
     root.isStatic = true;
     if (!obstacles.empty())
       root.AddBehaviour<WallController>().obstacles = obstacles;

@@ -14,6 +14,23 @@ constexpr std::array<std::string_view, 10> kLevelTags = {
     "Generated Block", "Drill",     "Bonus",      "train",      "Generated Ground", "Rail",
     "Finish Pos",      "Start Pos", "Wall Block", "PointMarker"};
 
+bool IsInner(const MazeGrid& grid, int i, int j) {
+  return i > 0 && i < grid.rows - 1 && j > 0 && j < grid.cols - 1;
+}
+
+// The block cells' records, all in one block of memory: each record shares the ownership of the
+// whole, so a level costs one allocation for its records instead of one a block.
+std::shared_ptr<std::vector<PlacedRail>> BlockRecordsFor(const MazeGrid& grid) {
+  size_t blocks = 0;
+  for (int i = 0; i < grid.rows; ++i) {
+    for (int j = 0; j < grid.cols; ++j) {
+      if (IsInner(grid, i, j) && grid.at(i, j) != 0)
+        ++blocks;
+    }
+  }
+  return std::make_shared<std::vector<PlacedRail>>(blocks);
+}
+
 }  // namespace
 
 void MapGenerator::Awake() {
@@ -69,6 +86,8 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   scene().log().Write(std::to_string(finishColumn));
 
   RailsPlacer* placer = railsPlacer.Get();
+  const std::shared_ptr<std::vector<PlacedRail>> blockRecords = BlockRecordsFor(data);
+  wallsPlaced.reserve(blockRecords->size());
   bool finishPlaced = false;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
@@ -87,12 +106,12 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
           placer->endRail = std::move(finish);
         scene().log().Write("FINISH ");
         PlaceGridObj(EndRail, "Finish Pos", rows - 1, finishColumn);
-      } else if (i > 0 && i < rows - 1 && j > 0 && j < cols - 1) {
+      } else if (IsInner(data, i, j)) {
         if (data.at(i, j) == 0) {
           PlaceGridObj(ground, "Generated Ground", i, j);
         } else {
           PlaceGridObj(block, "Generated Block", i, j);
-          auto record = std::make_shared<PlacedRail>();
+          PlacedRailPtr record(blockRecords, &(*blockRecords)[wallsPlaced.size()]);
           record->ClickX = static_cast<float>(i);
           record->ClickZ = static_cast<float>(j);
           record->isBlock = true;

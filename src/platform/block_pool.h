@@ -4,11 +4,14 @@
 // built before.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -23,10 +26,14 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
+  // Bytes of the blocks handed out and not freed yet (larger blocks not counted).
+  size_t bytesInUse() const { return bytesInUse_; }
+
   void* Allocate(size_t size) {
     if (size > kLargest)
       return ::operator new(size);
     const size_t sizeClass = ClassOf(size);
+    bytesInUse_ += sizeClass * kGranule;
     if (FreeBlock* block = free_[sizeClass]) {
       free_[sizeClass] = block->next;
       return block;
@@ -42,6 +49,7 @@ class BlockPool {
       return;
     }
     const size_t sizeClass = ClassOf(size);
+    bytesInUse_ -= sizeClass * kGranule;
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = free_[sizeClass];
     free_[sizeClass] = block;
@@ -51,28 +59,37 @@ class BlockPool {
   struct FreeBlock {
     FreeBlock* next;
   };
-  static constexpr size_t kChunkSize = 64 * 1024;
+  // Chunks grow from the first size to the last by doubling: a small scene stays small, and a big
+  // level asks the allocator for a few dozen chunks.
+  static constexpr size_t kFirstChunk = 64 * 1024;
+  static constexpr size_t kLastChunk = 8 * 1024 * 1024;
   static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
 
   void* Carve(size_t bytes) {
-    if (left_ < bytes) {
-      // Default-initialised, so not zeroed: every block is constructed in place before it is
-      // read. (std::make_unique_for_overwrite says the same, but the web build's library lacks it.)
-      chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
-      cursor_ = chunks_.back()->bytes;
-      left_ = kChunkSize;
-    }
+    if (left_ < bytes)
+      NewChunk();
     void* block = cursor_;
     cursor_ += bytes;
     left_ -= bytes;
     return block;
   }
 
-  struct Chunk {
-    alignas(kGranule) std::byte bytes[kChunkSize];
-  };
+  void NewChunk() {
+    const size_t size = nextChunk_;
+    nextChunk_ = std::min(nextChunk_ * 2, kLastChunk);
+    // Default-initialised, so not zeroed: every block is constructed in place before it is
+    // read. (std::make_unique_for_overwrite says the same, but the web build's library lacks it.)
+    // The slack lets the first block start on a granule whatever the allocator's alignment.
+    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size + kGranule]));
+    const auto start = reinterpret_cast<uintptr_t>(chunks_.back().get());
+    cursor_ = chunks_.back().get() + ((kGranule - start % kGranule) % kGranule);
+    left_ = size;
+  }
+
   std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
-  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  size_t nextChunk_ = kFirstChunk;
+  size_t bytesInUse_ = 0;
   std::byte* cursor_ = nullptr;
   size_t left_ = 0;
 };
@@ -87,6 +104,10 @@ namespace rf {
 template <class T, size_t N>
 class InlineVector {
  public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
   InlineVector() : data_(Inline()) {}
   InlineVector(const InlineVector&) = delete;
   InlineVector& operator=(const InlineVector&) = delete;
@@ -100,6 +121,11 @@ class InlineVector {
   bool empty() const { return size_ == 0; }
   T& operator[](size_t i) { return data_[i]; }
   const T& operator[](size_t i) const { return data_[i]; }
+  const T& at(size_t i) const {
+    if (i >= size_)
+      throw std::out_of_range("InlineVector::at");
+    return data_[i];
+  }
   T& front() { return data_[0]; }
   const T& front() const { return data_[0]; }
   T& back() { return data_[size_ - 1]; }
@@ -115,10 +141,30 @@ class InlineVector {
     new (data_ + size_) T(std::move(value));
     ++size_;
   }
+  // Removes every element equal to `value`, keeping the order of the rest.
+  void erase(const T& value) {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+      if (!(data_[i] == value)) {
+        if (kept != i)
+          data_[kept] = std::move(data_[i]);
+        ++kept;
+      }
+    }
+    for (size_t i = kept; i < size_; ++i)
+      data_[i].~T();
+    size_ = static_cast<uint32_t>(kept);
+  }
   void clear() {
     for (size_t i = 0; i < size_; ++i)
       data_[i].~T();
     size_ = 0;
+  }
+
+  // Equal to any list with the same elements in the same order.
+  template <class Range>
+  friend bool operator==(const InlineVector& list, const Range& other) {
+    return std::equal(list.begin(), list.end(), std::begin(other), std::end(other));
   }
 
  private:

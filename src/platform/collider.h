@@ -14,7 +14,7 @@ namespace rf {
 class GameObject;
 class Scene;
 
-enum class ColliderShape { Box, Sphere };
+enum class ColliderShape : uint8_t { Box, Sphere };
 
 // Where a collider is in the world, as the physics works it out from its object's transform.
 struct ColliderWorld {
@@ -40,11 +40,10 @@ struct Collider {
   friend class Scene;
   friend class GameObject;
   friend struct ColliderDeleter;
-  GameObject* owner = nullptr;
-  BlockPool* pool_ = nullptr;  // where its memory came from
+  bool filedInGrid = false;     // a static collider, filed under the columns of `span`
+  GameObject* owner = nullptr;  // never null: its memory came from the owner's scene's pool
   uint64_t serial = 0;
-  uint64_t lastRay = 0;      // the number of the last ray cast that tested it
-  bool filedInGrid = false;  // a static collider, filed under the columns of `span`
+  uint64_t lastRay = 0;  // the number of the last ray cast that tested it
   ColumnSpan span;
   ColliderWorld world;  // kept from the filing of a static collider on: it never moves
 };
@@ -64,11 +63,7 @@ struct RaycastHit {
 
 // Colliders live in their scene's pool; this hands the memory back.
 struct ColliderDeleter {
-  void operator()(Collider* collider) const noexcept {
-    BlockPool* pool = collider->pool_;
-    collider->~Collider();
-    pool->Free(collider, sizeof(Collider));
-  }
+  void operator()(Collider* collider) const noexcept;
 };
 using ColliderPtr = std::unique_ptr<Collider, ColliderDeleter>;
 using ColliderList = InlineVector<ColliderPtr, 1>;

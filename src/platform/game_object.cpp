@@ -5,8 +5,8 @@
 
 namespace rf {
 
-GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
-    : scene_(&scene), id_(id), transform_(*this), name_(std::move(name)) {}
+GameObject::GameObject(Scene& scene, ObjectId id, uint32_t nameId)
+    : scene_(&scene), id_(id), nameId_(nameId), transform_(*this) {}
 
 void GameObject::SetTag(std::string_view tag) {
   if (tag == this->tag())
@@ -26,7 +26,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::UpdateActiveInHierarchy() {
-  const GameObject* parent = parent_.Get();
+  const GameObject* parent = scene_->ParentOf(*this);
   const bool now = activeSelf_ && (parent == nullptr || parent->activeInHierarchy_);
   if (now == activeInHierarchy_)
     return;
@@ -44,14 +44,18 @@ void GameObject::UpdateActiveInHierarchy() {
 }
 
 void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
-  const Vec3 worldPosition = transform_.position();
-  const Quat worldRotation = transform_.rotation();
-  if (GameObject* old = parent_.Get()) {
-    auto& siblings = old->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), ref()), siblings.end());
+  Vec3 worldPosition;
+  Quat worldRotation;
+  if (keepWorld) {
+    worldPosition = transform_.position();
+    worldRotation = transform_.rotation();
   }
-  parent_ = parent;
-  if (GameObject* object = parent_.Get())
+  if (GameObject* old = scene_->ParentOf(*this)) {
+    old->children_.erase(ref());
+  }
+  GameObject* object = parent.scene() == scene_ ? parent.Get() : nullptr;
+  parentSlot_ = object != nullptr ? object->id_.index : 0;
+  if (object != nullptr)
     object->children_.push_back(ref());
   if (keepWorld) {
     transform_.SetPosition(worldPosition);
@@ -71,16 +75,22 @@ void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks) {
 Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
   BlockPool& pool = scene_->pool_;
   ColliderPtr collider(new (pool.Allocate(sizeof(Collider))) Collider);
-  collider->pool_ = &pool;
+  collider->owner = this;  // first: the deleter finds the pool through it
   collider->shape = ColliderShape::Box;
   collider->center = center;
   collider->size = size;
   collider->isTrigger = isTrigger;
-  collider->owner = this;
   Collider& ref = *collider;
   colliders_.push_back(std::move(collider));
   scene_->RegisterCollider(&ref);
   return ref;
+}
+
+void ColliderDeleter::operator()(Collider* collider) const noexcept {
+  // Called while the owner is being destroyed: its scene is still there.
+  BlockPool& pool = collider->owner->scene().pool_;
+  collider->~Collider();
+  pool.Free(collider, sizeof(Collider));
 }
 
 Collider& GameObject::AddSphereCollider(Vec3 center, float radius, bool isTrigger) {

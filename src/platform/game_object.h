@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,14 @@ struct Appearance {
 // A scene object. Lives in a slot of its scene; reach it through ObjectRef.
 class GameObject {
  public:
-  GameObject(Scene& scene, ObjectId id, std::string name);
+  GameObject(Scene& scene, ObjectId id, uint32_t nameId);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
   Scene& scene() const { return *scene_; }
   ObjectRef ref() const;
   ObjectId id() const { return id_; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const;
 
   const std::string& tag() const;
   void SetTag(std::string_view tag);
@@ -57,10 +58,12 @@ class GameObject {
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
-  ObjectRef parent() const { return parent_; }
-  // Re-parents, keeping the world position and rotation when keepWorld is set.
+  ObjectRef parent() const;
+  // Re-parents, keeping the world position and rotation when keepWorld is set. A parent of
+  // another scene counts as none.
   void SetParent(ObjectRef parent, bool keepWorld = true);
-  const std::vector<ObjectRef>& children() const { return children_; }
+  using ChildList = InlineVector<ObjectRef, 1>;  // most parents have one child
+  const ChildList& children() const { return children_; }
 
   template <class T, class... Args>
   T& AddBehaviour(Args&&... args);
@@ -92,16 +95,18 @@ class GameObject {
   // What the scene's bookkeeping reads comes first, together.
   ObjectId id_;
   uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
+  uint32_t nameId_;     // the scene's number for the name
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool removed_ = false;
+  // The parent's slot in the same scene, 0 for a root. A slot is enough: a parent is removed
+  // with its children and released with them, so its slot is not reused while they point to it.
+  uint32_t parentSlot_ = 0;
   uint64_t serial_ = 0;  // creation order, for finds in a stable order
-  ObjectRef parent_;
-  std::vector<ObjectRef> children_;
+  ChildList children_;
   BehaviourList behaviours_;
   ColliderList colliders_;
   Transform transform_;
-  std::string name_;
 };
 
 // A named recipe that assembles an object: adds behaviours (with their scene values), colliders,
@@ -111,5 +116,21 @@ struct Template {
   std::function<void(GameObject&)> build;
 };
 using TemplateRef = const Template*;
+
+// A fixed list of templates to choose from. Copies share the one list, so handing it to every
+// object of a level costs no memory per object.
+class TemplateChoice {
+ public:
+  TemplateChoice() = default;
+  TemplateChoice(std::vector<TemplateRef> options)  // NOLINT: implicit, as a list is given
+      : options_(std::make_shared<const std::vector<TemplateRef>>(std::move(options))) {}
+
+  bool empty() const { return size() == 0; }
+  size_t size() const { return options_ == nullptr ? 0 : options_->size(); }
+  TemplateRef operator[](size_t i) const { return (*options_)[i]; }
+
+ private:
+  std::shared_ptr<const std::vector<TemplateRef>> options_;  // null when there are none
+};
 
 }  // namespace rf

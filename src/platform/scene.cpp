@@ -42,7 +42,17 @@ Scene::~Scene() {
   }
 }
 
-ObjectRef Scene::NewObject(std::string name, ObjectRef parent) {
+uint32_t Scene::InternName(std::string_view name) {
+  auto it = nameIds_.find(name);
+  if (it != nameIds_.end())
+    return it->second;
+  const auto id = static_cast<uint32_t>(objectNames_.size());
+  objectNames_.emplace_back(name);
+  nameIds_.emplace(std::string_view(objectNames_.back()), id);
+  return id;
+}
+
+ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   uint32_t index = 0;
   if (!freeSlots_.empty()) {
     index = freeSlots_.back();
@@ -54,7 +64,7 @@ ObjectRef Scene::NewObject(std::string name, ObjectRef parent) {
   }
   Slot& slot = slots_[index];
   const ObjectId id{index, slot.generation};
-  slot.object = new (pool_.Allocate(sizeof(GameObject))) GameObject(*this, id, std::move(name));
+  slot.object = new (pool_.Allocate(sizeof(GameObject))) GameObject(*this, id, InternName(name));
   slotState_[index] = kSlotRunnable;
   GameObject& object = *slot.object;
   object.serial_ = nextSerial_++;
@@ -66,7 +76,7 @@ ObjectRef Scene::NewObject(std::string name, ObjectRef parent) {
 }
 
 ObjectRef Scene::CreateObject(std::string name, ObjectRef parent) {
-  return NewObject(std::move(name), parent);
+  return NewObject(name, parent);
 }
 
 ObjectRef Scene::Instantiate(TemplateRef recipe, Vec3 position, Quat rotation, ObjectRef parent) {

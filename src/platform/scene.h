@@ -126,10 +126,14 @@ class Scene {
   size_t liveObjectCount() const { return liveObjects_; }
   size_t routineCount() const;
   size_t pendingReleaseCount() const { return pendingRelease_.size(); }
+  // Bytes of the scene's pool held by live objects, their behaviours and colliders.
+  size_t pooledBytes() const { return pool_.bytesInUse(); }
 
  private:
   friend class GameObject;
   friend class Behaviour;
+  friend struct ColliderDeleter;
+  friend class Transform;
   struct Slot {
     GameObject* object = nullptr;  // in pool_
     uint32_t generation = 1;
@@ -187,7 +191,10 @@ class Scene {
     }
   };
 
-  ObjectRef NewObject(std::string name, ObjectRef parent);
+  ObjectRef NewObject(std::string_view name, ObjectRef parent);
+  // The object's parent while it is live, else null.
+  GameObject* ParentOf(const GameObject& object) const;
+  uint32_t InternName(std::string_view name);
   void Register(Behaviour* behaviour);
   void RegisterCollider(Collider* collider);
   void OnTagChanged(GameObject& object, uint32_t oldTag);
@@ -228,6 +235,10 @@ class Scene {
   std::deque<std::string> tagNames_;
   std::unordered_map<std::string_view, uint32_t> tagIds_;
   std::vector<TagList> tagLists_;
+  // Object names by number and numbers by name: objects carry a number, as names come from a
+  // small set (the templates' and the game's own objects').
+  std::deque<std::string> objectNames_;
+  std::unordered_map<std::string_view, uint32_t> nameIds_;
   // Behaviours by type slot, in creation order; a list with removals is pruned at release.
   std::vector<std::vector<HookEntry>> typeIndex_;
   std::vector<uint8_t> typePrune_;
@@ -305,6 +316,20 @@ inline ObjectRef Behaviour::objectRef() const {
 
 inline const std::string& GameObject::tag() const {
   return scene_->tagNames_[tagId_];
+}
+
+inline const std::string& GameObject::name() const {
+  return scene_->objectNames_[nameId_];
+}
+
+inline GameObject* Scene::ParentOf(const GameObject& object) const {
+  const uint32_t slot = object.parentSlot_;
+  return slot != 0 && (slotState_[slot] & kSlotLive) ? slots_[slot].object : nullptr;
+}
+
+inline ObjectRef GameObject::parent() const {
+  const GameObject* parent = scene_->ParentOf(*this);
+  return parent != nullptr ? parent->ref() : ObjectRef();
 }
 
 inline GameObject* ObjectRef::Get() const {

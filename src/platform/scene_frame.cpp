@@ -7,7 +7,6 @@
 #include "platform/ui.h"
 
 namespace rf {
-
 template <class Fn>
 void Scene::RunHook(HookList& list, Fn&& call) {
   // Only started behaviours are listed, and the list only changes between hook passes.
@@ -226,8 +225,8 @@ void Scene::ReleaseRemoved() {
     }
     for (const auto& behaviour : object.behaviours_)
       typePrune_[behaviour->typeSlot_] = 1;
-    if (GameObject* parent = object.parent_.Get()) {
-      std::erase(parent->children_, object.ref());
+    if (GameObject* parent = ParentOf(object)) {
+      parent->children_.erase(object.ref());
     }
     object.~GameObject();
     pool_.Free(&object, sizeof(GameObject));

@@ -6,7 +6,7 @@
 namespace rf {
 
 const Transform* Transform::parentTransform() const {
-  GameObject* parent = owner_->parent_.Get();
+  GameObject* parent = owner_->scene_->ParentOf(*owner_);
   return parent != nullptr ? &parent->transform_ : nullptr;
 }
 

@@ -1,8 +1,6 @@
 // Puts a random obstacle on top of a wall piece, as its child, on the first frame.
 #pragma once
 
-#include <vector>
-
 #include "platform/scene.h"
 
 namespace rf {
@@ -10,7 +8,7 @@ namespace rf {
 class WallController : public Behaviour {
  public:
   // Scene value: the candidates. The draw never picks the last one of two or more.
-  std::vector<TemplateRef> obstacles;
+  TemplateChoice obstacles;
 
   void Start() override;
 

@@ -108,14 +108,15 @@ TEST(FrameAllocation, TheWindowsDrawListOfASteadyFrameAllocatesNothing) {
 }
 
 // A level's build, with the teardown of the one before it, asks the allocator for a fixed number
-// of blocks per level and about one more per cell, not for a run of blocks per object.
-TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndLittlePerCell) {
-  constexpr long kPerLevel = 200;
-  constexpr double kPerCell = 1.5;
+// of blocks per level: the cells' objects, colliders, behaviours, child lists and records come
+// from the scene's pool and the level's shared blocks, and the pool grows by doubling chunks.
+TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell) {
+  constexpr long kPerLevel = 120;
+  constexpr long kCellsPerAllocation = 500;
   struct Case {
     int rows, cols;
   };
-  const Case cases[] = {{7, 7}, {21, 21}, {51, 51}, {101, 101}, {60, 9}};
+  const Case cases[] = {{7, 7}, {21, 21}, {51, 51}, {101, 101}, {60, 9}, {151, 151}};
   for (const Case& c : cases) {
     Scenario s(11, c.rows, c.cols);
     s.Step();
@@ -124,9 +125,24 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndLittlePerCell) {
       s.builder().GenerateNewMaze(c.rows, c.cols);
       s.Step();  // the old level goes at the end of the frame
       const long cells = static_cast<long>(c.rows) * c.cols;
-      EXPECT_LE(count.made(), kPerLevel + static_cast<long>(kPerCell * static_cast<double>(cells)))
+      EXPECT_LE(count.made(), kPerLevel + cells / kCellsPerAllocation)
           << c.rows << " x " << c.cols << ", build " << build;
     }
+  }
+}
+
+// What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
+// once the level before it is released.
+TEST(BuildMemory, ALevelHoldsAtMost525PoolBytesPerCell) {
+  constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
+  constexpr size_t kBytesPerCell = 525;
+  for (int size : {51, 101, 151}) {
+    Scenario s(13, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();  // the level before goes at the end of the frame
+    const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+    EXPECT_LE(s.scene().pooledBytes(), kPerLevel + kBytesPerCell * cells) << size << " x " << size;
   }
 }
 

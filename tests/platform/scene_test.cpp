@@ -461,6 +461,60 @@ TEST(SceneHandles, RemovingAChildLeavesTheParentsList) {
   EXPECT_EQ(parent->children(), (std::vector<ObjectRef>{b}));
 }
 
+// A parent of another scene would be looked up in the child's own scene: it counts as none, and
+// the other scene's object gains no child.
+TEST(SceneHandles, AParentFromAnotherSceneCountsAsNone) {
+  Scene scene, other;
+  const ObjectRef parent = scene.CreateObject("parent");
+  const ObjectRef stranger = other.CreateObject("stranger");
+  const ObjectRef child = scene.CreateObject("child", parent);
+  child->SetParent(stranger);
+  EXPECT_FALSE(child->parent().IsLive());
+  EXPECT_TRUE(stranger->children().empty());
+  EXPECT_TRUE(parent->children().empty());
+  other.Remove(stranger);
+  EXPECT_TRUE(child.IsLive());
+}
+
+// A removed parent goes with its children; the objects that take their slots next are roots
+// with no children, whatever the old ones were.
+TEST(SceneHandles, ObjectsInTheSlotsOfAReleasedFamilyStartAlone) {
+  Scene scene;
+  const ObjectRef parent = scene.CreateObject("parent");
+  const ObjectRef child = scene.CreateObject("child", parent);
+  const ObjectRef grandchild = scene.CreateObject("grandchild", child);
+  scene.Remove(parent);
+  scene.Step(kFrame);
+  std::vector<ObjectRef> next;
+  for (int i = 0; i < 3; ++i)
+    next.push_back(scene.CreateObject("next"));
+  for (const ObjectRef& object : next) {
+    EXPECT_FALSE(object->parent().IsLive());
+    EXPECT_TRUE(object->children().empty());
+    EXPECT_EQ(object->transform().position(), Vec3{});
+  }
+  EXPECT_FALSE(grandchild.IsLive());
+  const ObjectRef adopted = scene.CreateObject("adopted", next[0]);
+  EXPECT_EQ(adopted->parent(), next[0]);
+  EXPECT_EQ(next[0]->children(), (std::vector<ObjectRef>{adopted}));
+}
+
+// Objects keep their own names however many share one, and names outlive the objects that
+// carried them first.
+TEST(SceneHandles, NamesStayWithTheirObjects) {
+  Scene scene;
+  const char* names[] = {"ground", "block", "ground", "a much longer name than fits in place"};
+  std::vector<ObjectRef> made;
+  for (const char* name : names)
+    made.push_back(scene.CreateObject(name));
+  scene.Remove(made[0]);
+  scene.Step(kFrame);
+  const ObjectRef later = scene.CreateObject(std::string("gro") + "und");
+  for (size_t i = 1; i < made.size(); ++i)
+    EXPECT_EQ(made[i]->name(), names[i]);
+  EXPECT_EQ(later->name(), "ground");
+}
+
 TEST(SceneHandles, InstanceIsClearedWhenItsObjectIsRemoved) {
   Scene scene;
   EXPECT_EQ(scene.Instance<Single>(), nullptr);
