@@ -109,9 +109,10 @@ TEST(FrameAllocation, TheWindowsDrawListOfASteadyFrameAllocatesNothing) {
 
 // A level's build, with the teardown of the one before it, asks the allocator for a fixed number
 // of blocks per level: the cells' objects, colliders, behaviours, child lists and records come
-// from the scene's pool and the level's shared blocks, and the pool grows by doubling chunks.
+// from the scene's pool and the level's shared blocks, and the pool grows by doubling chunks, as do
+// the lists that file the coins for their spin.
 TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell) {
-  constexpr long kPerLevel = 120;
+  constexpr long kPerLevel = 150;
   constexpr long kCellsPerAllocation = 500;
   struct Case {
     int rows, cols;
@@ -133,9 +134,9 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
 
 // What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
 // once the level before it is released.
-TEST(BuildMemory, ALevelHoldsAtMost525PoolBytesPerCell) {
+TEST(BuildMemory, ALevelHoldsAtMost540PoolBytesPerCell) {
   constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
-  constexpr size_t kBytesPerCell = 525;
+  constexpr size_t kBytesPerCell = 540;
   for (int size : {51, 101, 151}) {
     Scenario s(13, size, size);
     s.Step();
