@@ -427,6 +427,39 @@ async function checkHiddenPage(browser, server) {
   await context.close();
 }
 
+// Every animation frame held back by `delayMs` past the browser's paint: frames that come late
+// on any machine, however fast, as on a phone whose GPU cannot keep up.
+function holdBackFrames(delayMs) {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request(() => setTimeout(() => callback(performance.now()), delayMs));
+}
+
+// Frames that keep coming late draw the board at a smaller scale, while the canvas (and the
+// controls drawn straight on it) keeps its pixels.
+async function checkRenderScaleFollowsFrames(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
+  await context.addInitScript(holdBackFrames, SLOW_FRAME_DELAY_MS);
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchViewports);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=11`);
+  // Two windows of judged frames, 60 each (see RenderScale), and a few more.
+  await waitForFrames(page, 130, 120000);
+  const late = await page.evaluate(() => ({
+    frames: window.railflowFrameTimes.length,
+    scale: Module._railflow_render_scale(),
+    canvas: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+    wrongViewports: window.railflowWrongViewports,
+  }));
+  await context.close();
+  check('frames that keep coming late draw the board smaller, the canvas keeping its pixels',
+        late.frames >= 130 && late.scale < 1 && late.canvas[0] === 390 && late.canvas[1] === 844 &&
+        late.wrongViewports.length === 0, JSON.stringify(late));
+}
+
+const SLOW_FRAME_DELAY_MS = 60;  // over 1.25 display periods, under a hitch (0.25 s)
+
 const { server, browser, close } = await startBrowser(dist);
 await runToTheEnd('performance test', async () => {
   const phone = await measure(browser, server, 3);
@@ -450,5 +483,6 @@ await runToTheEnd('performance test', async () => {
   await checkFirstVisitDownloadsOnce(browser, server);
   await checkWebGLContexts(browser, server);
   await checkHiddenPage(browser, server);
+  await checkRenderScaleFollowsFrames(browser, server);
 }, close);
 finish('performance');
