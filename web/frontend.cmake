@@ -130,7 +130,7 @@ target_link_options(railflow PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
-  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale']"
+  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale','_railflow_frame_busy_ms']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/pre.js

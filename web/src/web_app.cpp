@@ -64,6 +64,7 @@ class WebApp {
   std::string CellPointsJson();
   std::string ControlsJson() { return front_.hud().ControlsJson(); }
   float renderScale() const { return scale_.scale(); }
+  double frameBusySeconds() const { return busy_; }
 
  private:
   bool OpenWindow();
@@ -71,7 +72,7 @@ class WebApp {
   void UpdateSizes();
   void SetHidden(bool hidden);
   void Finish();
-  void JudgeFrame(double interval);
+  void JudgeFrame(double interval, double busy);
   static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
   static void StartSound(void* app);
 
@@ -84,6 +85,7 @@ class WebApp {
   bool finished_ = false;
   int exitStatus_ = 0;
   double last_ = 0.0;  // when the last frame started, seconds
+  double busy_ = 0.0;  // how long the last frame held the main thread, seconds
   RunSession run_;
   SdlFrontEnd front_;
 };
@@ -220,7 +222,9 @@ void WebApp::Frame() {
   const double start = NowSeconds();
   if (hidden_)
     return;
-  JudgeFrame(start - last_);
+  const double lastEnd = LastFrameEndSeconds();
+  busy_ = lastEnd > last_ ? lastEnd - last_ : 0.0;
+  JudgeFrame(start - last_, busy_);
   UpdateSizes();
   // The first frame is on the screen: the sound (its samples made, the browser's audio opened)
   // starts in a task of its own rather than lengthening a frame.
@@ -230,6 +234,7 @@ void WebApp::Frame() {
   Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;
   front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;
+  WatchFrameEnd();
   SyncSettingsToBrowser();
   if (run_.FramesDone())
     Finish();
@@ -237,17 +242,20 @@ void WebApp::Frame() {
 
 // The browser paints at most once a display period. Frames that come late draw the board
 // smaller (a slow GPU fills fewer pixels; the controls, drawn on the canvas itself, stay sharp)
-// and lower the canvas's density. While the page is shown its frames stop only when the browser
-// is busy, so a gap of a quarter of a second or more is a slow frame, judged as one just that
-// long, not left out as a hitch (a hidden page's time is not measured at all).
-void WebApp::JudgeFrame(double interval) {
+// and lower the canvas's density. A frame is also late when it holds the main thread for more
+// than half the time it may take, though the browser kept the pace: where the page is composited
+// in software every canvas pixel is read back on the main thread each frame, and the player's
+// touches wait behind it. While the page is shown its frames stop only when the browser is busy,
+// so a gap of a quarter of a second or more is a slow frame, judged as one just that long, not
+// left out as a hitch (a hidden page's time is not measured at all).
+void WebApp::JudgeFrame(double interval, double busy) {
   constexpr double kDisplayPeriod = 1.0 / 60.0;
-  const double judged = std::min(interval, RenderScale::kHitchSeconds);
+  const double judged = std::max(interval, 2.0 * busy);
   const int frameRate = run_.scene().time().targetFrameRate;
   const double period = frameRate > 0 ? std::max(1.0 / frameRate, kDisplayPeriod) : kDisplayPeriod;
-  if (scale_.AddFrame(judged, period))
+  if (scale_.AddFrame(std::min(judged, RenderScale::kHitchSeconds), period))
     front_.SetRenderScale(scale_.scale());
-  density_.AddFrameInterval(std::min(interval, CanvasDensity::kPauseSeconds));
+  density_.AddFrameInterval(std::min(judged, CanvasDensity::kPauseSeconds));
 }
 
 void WebApp::Finish() {
@@ -354,6 +362,12 @@ EMSCRIPTEN_KEEPALIVE const char* railflow_controls() {
 // The share of the canvas's width and height the board is drawn at (1: all of it).
 EMSCRIPTEN_KEEPALIVE float railflow_render_scale() {
   return rf::g_app ? rf::g_app->renderScale() : 1.0f;
+}
+
+// How long the last frame held the page's main thread, in ms: the game's work and the browser's
+// that followed it.
+EMSCRIPTEN_KEEPALIVE double railflow_frame_busy_ms() {
+  return rf::g_app ? rf::g_app->frameBusySeconds() * 1000.0 : 0.0;
 }
 
 // {"rows", "cols", "window", "drawable", "points": [row][col] = [x, y] in page pixels}.

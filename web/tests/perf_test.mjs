@@ -458,6 +458,35 @@ async function checkRenderScaleFollowsFrames(browser, server) {
         late.wrongViewports.length === 0, JSON.stringify(late));
 }
 
+// Every animation frame followed, in the same task, by `holdMs` of other work on the main thread
+// (as a browser that composites in software reads the canvas back after the game's callback).
+function holdMainThreadAfterFrames(holdMs) {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request((timestamp) => {
+      callback(timestamp);
+      const until = performance.now() + holdMs;
+      while (performance.now() < until) {
+        // the main thread held
+      }
+    });
+}
+
+// The page counts the main thread's work that follows its own in a frame as the frame's.
+async function checkFrameBusyMeasured(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(holdMainThreadAfterFrames, HELD_AFTER_FRAME_MS);
+  await context.addInitScript(timeAnimationFrames);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=12`);
+  await waitForFrames(page, 20, 60000);
+  const busy = await page.evaluate(() => Module._railflow_frame_busy_ms());
+  check('a frame\'s time on the main thread counts what the browser does after the game\'s callback',
+        busy >= HELD_AFTER_FRAME_MS - 0.01, `${busy} ms`);
+  await context.close();
+}
+
+const HELD_AFTER_FRAME_MS = 15;  // under a display period: the browser keeps the pace
 const SLOW_FRAME_DELAY_MS = 60;  // over 1.25 display periods, under a hitch (0.25 s)
 
 const { server, browser, close } = await startBrowser(dist);
@@ -484,5 +513,6 @@ await runToTheEnd('performance test', async () => {
   await checkWebGLContexts(browser, server);
   await checkHiddenPage(browser, server);
   await checkRenderScaleFollowsFrames(browser, server);
+  await checkFrameBusyMeasured(browser, server);
 }, close);
 finish('performance');
