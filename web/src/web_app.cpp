@@ -242,17 +242,18 @@ void WebApp::Frame() {
 
 // The browser paints at most once a display period. Frames that come late draw the board
 // smaller (a slow GPU fills fewer pixels; the controls, drawn on the canvas itself, stay sharp)
-// and lower the canvas's density. A frame is also late when it holds the main thread for more
-// than half the time it may take, though the browser kept the pace: where the page is composited
-// in software every canvas pixel is read back on the main thread each frame, and the player's
-// touches wait behind it. While the page is shown its frames stop only when the browser is busy,
-// so a gap of a quarter of a second or more is a slow frame, judged as one just that long, not
-// left out as a hitch (a hidden page's time is not measured at all).
+// and lower the canvas's density. A frame that holds the main thread for more than half a
+// display period counts as late too, though the browser kept the pace: where the page is
+// composited in software every canvas pixel is read back on the main thread each frame, and the
+// player's touches wait behind it. While the page is shown its frames stop only when the browser
+// is busy, so a gap of a quarter of a second or more is a slow frame, judged as one just that
+// long, not left out as a hitch (a hidden page's time is not measured at all).
 void WebApp::JudgeFrame(double interval, double busy) {
   constexpr double kDisplayPeriod = 1.0 / 60.0;
-  const double judged = std::max(interval, 2.0 * busy);
   const int frameRate = run_.scene().time().targetFrameRate;
   const double period = frameRate > 0 ? std::max(1.0 / frameRate, kDisplayPeriod) : kDisplayPeriod;
+  const bool holdsMainThread = busy > period / 2.0;
+  const double judged = holdsMainThread ? std::max(interval, 2.0 * period) : interval;
   if (scale_.AddFrame(std::min(judged, RenderScale::kHitchSeconds), period))
     front_.SetRenderScale(scale_.scale());
   density_.AddFrameInterval(std::min(judged, CanvasDensity::kPauseSeconds));

@@ -472,21 +472,30 @@ function holdMainThreadAfterFrames(holdMs) {
     });
 }
 
-// The page counts the main thread's work that follows its own in a frame as the frame's.
-async function checkFrameBusyMeasured(browser, server) {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+// The page counts the main thread's work that follows its own in a frame as the frame's, and a
+// frame that holds the main thread for over half a display period lowers the canvas's density,
+// though the frames keep the pace.
+async function checkHeldMainThread(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 });
   await context.addInitScript(holdMainThreadAfterFrames, HELD_AFTER_FRAME_MS);
   await context.addInitScript(timeAnimationFrames);
   const page = await context.newPage();
   await page.goto(`${server.url}railflow.html?seed=12`);
-  await waitForFrames(page, 20, 60000);
-  const busy = await page.evaluate(() => Module._railflow_frame_busy_ms());
-  check('a frame\'s time on the main thread counts what the browser does after the game\'s callback',
-        busy >= HELD_AFTER_FRAME_MS - 0.01, `${busy} ms`);
+  // The density's warm-up and one judged window (see CanvasDensity), and a few more.
+  await waitForFrames(page, 70, 60000);
+  const found = await page.evaluate(() => ({
+    busy: Module._railflow_frame_busy_ms(),
+    width: document.getElementById('canvas').width,
+  }));
   await context.close();
+  check('a frame\'s time on the main thread counts what the browser does after the game\'s callback',
+        found.busy >= HELD_AFTER_FRAME_MS - 0.01, JSON.stringify(found));
+  check('frames that hold the main thread over half a display period lower the canvas\'s density',
+        found.width < 2 * 390, JSON.stringify(found));
 }
 
-const HELD_AFTER_FRAME_MS = 15;  // under a display period: the browser keeps the pace
+// Over half a display period, under one with the game's own work: the browser keeps the pace.
+const HELD_AFTER_FRAME_MS = 10;
 const SLOW_FRAME_DELAY_MS = 60;  // over 1.25 display periods, under a hitch (0.25 s)
 
 const { server, browser, close } = await startBrowser(dist);
@@ -513,6 +522,6 @@ await runToTheEnd('performance test', async () => {
   await checkWebGLContexts(browser, server);
   await checkHiddenPage(browser, server);
   await checkRenderScaleFollowsFrames(browser, server);
-  await checkFrameBusyMeasured(browser, server);
+  await checkHeldMainThread(browser, server);
 }, close);
 finish('performance');
