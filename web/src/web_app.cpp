@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frontend/core/canvas_density.h"
+#include "frontend/core/render_scale.h"
 #include "frontend/core/vibration.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
@@ -62,6 +63,8 @@ class WebApp {
   bool OpenAddress(const std::string& url) { return run_.scene().services().urlOpener->Open(url); }
   std::string CellPointsJson();
   std::string ControlsJson() { return front_.hud().ControlsJson(); }
+  float renderScale() const { return scale_.scale(); }
+  double frameBusySeconds() const { return busy_; }
 
  private:
   bool OpenWindow();
@@ -69,6 +72,7 @@ class WebApp {
   void UpdateSizes();
   void SetHidden(bool hidden);
   void Finish();
+  void JudgeFrame(double interval, double busy);
   static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
   static void StartSound(void* app);
 
@@ -77,9 +81,11 @@ class WebApp {
   bool hidden_ = false;
   int framesDrawn_ = 0;
   CanvasDensity density_{ScreenDensity()};
+  RenderScale scale_;  // of the board, under the sharp controls
   bool finished_ = false;
   int exitStatus_ = 0;
   double last_ = 0.0;  // when the last frame started, seconds
+  double busy_ = 0.0;  // how long the last frame held the main thread, seconds
   RunSession run_;
   SdlFrontEnd front_;
 };
@@ -216,7 +222,9 @@ void WebApp::Frame() {
   const double start = NowSeconds();
   if (hidden_)
     return;
-  density_.AddFrameInterval(start - last_);
+  const double lastEnd = LastFrameEndSeconds();
+  busy_ = lastEnd > last_ ? lastEnd - last_ : 0.0;
+  JudgeFrame(start - last_, busy_);
   UpdateSizes();
   // The first frame is on the screen: the sound (its samples made, the browser's audio opened)
   // starts in a task of its own rather than lengthening a frame.
@@ -226,9 +234,29 @@ void WebApp::Frame() {
   Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;
   front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;
+  WatchFrameEnd();
   SyncSettingsToBrowser();
   if (run_.FramesDone())
     Finish();
+}
+
+// The browser paints at most once a display period. Frames that come late draw the board
+// smaller (a slow GPU fills fewer pixels; the controls, drawn on the canvas itself, stay sharp)
+// and lower the canvas's density. A frame that holds the main thread for more than half a
+// display period counts as late too, though the browser kept the pace: where the page is
+// composited in software every canvas pixel is read back on the main thread each frame, and the
+// player's touches wait behind it. While the page is shown its frames stop only when the browser
+// is busy, so a gap of a quarter of a second or more is a slow frame, judged as one just that
+// long, not left out as a hitch (a hidden page's time is not measured at all).
+void WebApp::JudgeFrame(double interval, double busy) {
+  constexpr double kDisplayPeriod = 1.0 / 60.0;
+  const int frameRate = run_.scene().time().targetFrameRate;
+  const double period = frameRate > 0 ? std::max(1.0 / frameRate, kDisplayPeriod) : kDisplayPeriod;
+  const bool holdsMainThread = busy > period / 2.0;
+  const double judged = holdsMainThread ? std::max(interval, 2.0 * period) : interval;
+  if (scale_.AddFrame(std::min(judged, RenderScale::kHitchSeconds), period))
+    front_.SetRenderScale(scale_.scale());
+  density_.AddFrameInterval(std::min(judged, CanvasDensity::kPauseSeconds));
 }
 
 void WebApp::Finish() {
@@ -330,6 +358,17 @@ EMSCRIPTEN_KEEPALIVE const char* railflow_controls() {
     return nullptr;
   rf::g_text = rf::g_app->ControlsJson();
   return rf::g_text.c_str();
+}
+
+// The share of the canvas's width and height the board is drawn at (1: all of it).
+EMSCRIPTEN_KEEPALIVE float railflow_render_scale() {
+  return rf::g_app ? rf::g_app->renderScale() : 1.0f;
+}
+
+// How long the last frame held the page's main thread, in ms: the game's work and the browser's
+// that followed it.
+EMSCRIPTEN_KEEPALIVE double railflow_frame_busy_ms() {
+  return rf::g_app ? rf::g_app->frameBusySeconds() * 1000.0 : 0.0;
 }
 
 // {"rows", "cols", "window", "drawable", "points": [row][col] = [x, y] in page pixels}.

@@ -55,6 +55,23 @@ EM_JS(int, railflow_share, (const char* text), {
 });
 // clang-format on
 
+// A message posted while a frame is drawn is delivered once the browser's task that draws it is
+// over: its layout and paint, and the canvas handed to the compositor (in software compositing,
+// read back once the WebGL drawing is done).
+EM_JS(void, railflow_watch_frame_end, (), {
+  var watch = Module.railflowFrameEnd;
+  if (!watch) {
+    watch = Module.railflowFrameEnd = {channel : new MessageChannel(), at : 0};
+    watch.channel.port1.onmessage = function() {
+      watch.at = performance.now();
+    };
+  }
+  watch.channel.port2.postMessage(0);
+});
+
+EM_JS(double, railflow_frame_end, (),
+      { return Module.railflowFrameEnd ? Module.railflowFrameEnd.at : 0; });
+
 EM_JS(void, railflow_sync_files, (), {
   if (Module.railflowSyncFiles)
     Module.railflowSyncFiles();
@@ -85,6 +102,14 @@ void Vibrate(const std::vector<int>& pattern) {
 
 std::string ShareLink(const std::string& link) {
   return railflow_share(link.c_str()) == 1 ? "Link shared" : "Link copied";
+}
+
+void WatchFrameEnd() {
+  railflow_watch_frame_end();
+}
+
+double LastFrameEndSeconds() {
+  return railflow_frame_end() / 1000.0;
 }
 
 void SyncSettingsToBrowser() {

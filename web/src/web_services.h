@@ -27,6 +27,12 @@ void Vibrate(const std::vector<int>& pattern);
 // copies it to the clipboard; "Link shared" or "Link copied".
 std::string ShareLink(const std::string& link);
 
+// Watches for the end of the browser's work on the frame being drawn now, the game's own and
+// what follows it on the main thread (the page's paint, the canvas handed to the screen).
+void WatchFrameEnd();
+// When that work was last seen done, seconds on emscripten_get_now's clock; 0 before.
+double LastFrameEndSeconds();
+
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
 // the folder) when the game changed a file there; a check of one flag otherwise, so it runs
 // after every frame.

@@ -427,6 +427,77 @@ async function checkHiddenPage(browser, server) {
   await context.close();
 }
 
+// Every animation frame held back by `delayMs` past the browser's paint: frames that come late
+// on any machine, however fast, as on a phone whose GPU cannot keep up.
+function holdBackFrames(delayMs) {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request(() => setTimeout(() => callback(performance.now()), delayMs));
+}
+
+// Frames that keep coming late draw the board at a smaller scale, while the canvas (and the
+// controls drawn straight on it) keeps its pixels.
+async function checkRenderScaleFollowsFrames(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 });
+  await context.addInitScript(holdBackFrames, SLOW_FRAME_DELAY_MS);
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchViewports);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=11`);
+  // Two windows of judged frames, 60 each (see RenderScale), and a few more.
+  await waitForFrames(page, 130, 120000);
+  const late = await page.evaluate(() => ({
+    frames: window.railflowFrameTimes.length,
+    scale: Module._railflow_render_scale(),
+    canvas: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+    wrongViewports: window.railflowWrongViewports,
+  }));
+  await context.close();
+  check('frames that keep coming late draw the board smaller, the canvas keeping its pixels',
+        late.frames >= 130 && late.scale < 1 && late.canvas[0] === 390 && late.canvas[1] === 844 &&
+        late.wrongViewports.length === 0, JSON.stringify(late));
+}
+
+// Every animation frame followed, in the same task, by `holdMs` of other work on the main thread
+// (as a browser that composites in software reads the canvas back after the game's callback).
+function holdMainThreadAfterFrames(holdMs) {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request((timestamp) => {
+      callback(timestamp);
+      const until = performance.now() + holdMs;
+      while (performance.now() < until) {
+        // the main thread held
+      }
+    });
+}
+
+// The page counts the main thread's work that follows its own in a frame as the frame's, and a
+// frame that holds the main thread for over half a display period lowers the canvas's density,
+// though the frames keep the pace.
+async function checkHeldMainThread(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 });
+  await context.addInitScript(holdMainThreadAfterFrames, HELD_AFTER_FRAME_MS);
+  await context.addInitScript(timeAnimationFrames);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=12`);
+  // The density's warm-up and one judged window (see CanvasDensity), and a few more.
+  await waitForFrames(page, 70, 60000);
+  const found = await page.evaluate(() => ({
+    busy: Module._railflow_frame_busy_ms(),
+    width: document.getElementById('canvas').width,
+  }));
+  await context.close();
+  check('a frame\'s time on the main thread counts what the browser does after the game\'s callback',
+        found.busy >= HELD_AFTER_FRAME_MS - 0.01, JSON.stringify(found));
+  check('frames that hold the main thread over half a display period lower the canvas\'s density',
+        found.width < 2 * 390, JSON.stringify(found));
+}
+
+// Over half a display period, under one with the game's own work: the browser keeps the pace.
+const HELD_AFTER_FRAME_MS = 10;
+const SLOW_FRAME_DELAY_MS = 60;  // over 1.25 display periods, under a hitch (0.25 s)
+
 const { server, browser, close } = await startBrowser(dist);
 await runToTheEnd('performance test', async () => {
   const phone = await measure(browser, server, 3);
@@ -450,5 +521,7 @@ await runToTheEnd('performance test', async () => {
   await checkFirstVisitDownloadsOnce(browser, server);
   await checkWebGLContexts(browser, server);
   await checkHiddenPage(browser, server);
+  await checkRenderScaleFollowsFrames(browser, server);
+  await checkHeldMainThread(browser, server);
 }, close);
 finish('performance');
