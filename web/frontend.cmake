@@ -152,7 +152,6 @@ target_link_options(railflow PRIVATE
   # allocates mostly while a level is built, where dlmalloc's speed does not show.
   -sMALLOC=emmalloc
   -sENVIRONMENT=web
-  -sMALLOC=emmalloc
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
   "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale','_railflow_frame_busy_ms']"
