@@ -1037,8 +1037,9 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   const GLsizei width = static_cast<GLsizei>(targetSize.x);
   const GLsizei height = static_cast<GLsizei>(targetSize.y);
   glViewport(0, 0, width, height);
+  // The sky colours every pixel the scene leaves: only the depth needs clearing.
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(ready_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Camera* camera = scene.mainCamera();
   if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
     if (ready_)
