@@ -284,6 +284,14 @@ constexpr float kFloorShadowDepth = 0.6f;
 constexpr float kShadowTolerance = 0.5f;
 // Things this far outside the view are still drawn: their shadows may fall into it.
 constexpr float kShadowReach = 2.0f;
+// The sky colours every pixel the scene leaves, so a software renderer need not clear the colour
+// as well. A phone's tiled GPU would read the last frame back in for want of a colour clear: the
+// page keeps it.
+#ifdef __EMSCRIPTEN__
+constexpr GLbitfield kSceneClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+#else
+constexpr GLbitfield kSceneClear = GL_DEPTH_BUFFER_BIT;
+#endif
 
 void Mix(uint64_t& hash, const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -1037,9 +1045,8 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   const GLsizei width = static_cast<GLsizei>(targetSize.x);
   const GLsizei height = static_cast<GLsizei>(targetSize.y);
   glViewport(0, 0, width, height);
-  // The sky colours every pixel the scene leaves: only the depth needs clearing.
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
-  glClear(ready_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(ready_ ? kSceneClear : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Camera* camera = scene.mainCamera();
   if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
     if (ready_)
