@@ -40,21 +40,23 @@ out vec4 vLight;
 invariant gl_Position;
 out vec3 vLocal;
 out vec3 vLocalNormal;
-flat out vec3 vOrigin;
 #ifdef FLAT_FACES
 uniform vec3 uSunDirection;
-uniform vec3 uViewDirection;
+uniform vec3 uHalfway;  // between the sun and the viewer
 uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform float uSpecular;
 uniform float uShininess;
 flat out vec3 vAmbient;
 flat out vec4 vFace;  // toward the sun, the highlight, the shadow's bias, how much it faces up
+flat out float vCellShade;  // the shade of the instance's cell
+float CellShade(vec2 at) {
+  return fract(sin(dot(floor(at + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+}
 // A box's faces are flat and drawn from the front: their light is the same all over a face.
 void LightFace(vec3 n) {
   float facing = max(dot(n, uSunDirection), 0.0);
-  vec3 h = normalize(uSunDirection + uViewDirection);
-  float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+  float highlight = pow(max(dot(n, uHalfway), 0.0), uShininess) * uSpecular;
   vAmbient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vFace = vec4(facing, highlight, 0.0006 + 0.0025 * (1.0 - facing), abs(n.y));
 }
@@ -63,7 +65,6 @@ void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vLocal = aLocal;
   vLocalNormal = aNormal;
-  vOrigin = model[3].xyz;
   vec4 world = model * vec4(aPosition, 1.0);
   mat3 m = mat3(model);
   // Rotation x scale: the inverse transpose is the rotation x the inverse scale.
@@ -78,6 +79,7 @@ void main() {
   gl_Position = uViewProjection * world;
 #ifdef FLAT_FACES
   LightFace(normalize(vNormal));
+  vCellShade = CellShade(model[3].xz);
 #endif
 }
 )";
@@ -89,21 +91,20 @@ in vec4 vColor;
 in vec4 vLight;
 in vec3 vLocal;
 in vec3 vLocalNormal;
-flat in vec3 vOrigin;
 #ifdef FLAT_FACES
 flat in vec3 vAmbient;
 flat in vec4 vFace;
+flat in float vCellShade;
 #endif
-uniform float uCellShade;   // the cell's shade: 1 from the instance's origin, 2 from the point
 uniform float uBoardCells;  // 1: faces span several cells, whose bevels follow the point
 uniform vec3 uSunDirection;   // toward the sun
 uniform vec3 uViewDirection;  // toward the viewer
+uniform vec3 uHalfway;        // between the two
 uniform vec3 uSunColor;
 uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform float uSpecular;
 uniform float uShininess;
-uniform float uWaves;
 uniform float uTwoSided;
 uniform float uTime;
 uniform sampler2DShadow uShadowMap;
@@ -126,6 +127,10 @@ float Contact(float up) {
 }
 
 #ifdef FLAT_FACES
+float CellShade(vec2 at) {
+  return fract(sin(dot(floor(at + 0.5), vec2(12.9898, 78.233))) * 43758.5453);
+}
+
 // Boxes: bevelled edges and a slightly different shade per cell.
 vec3 Tiled(vec3 base) {
   vec3 inside = vWorld - vLocalNormal * 0.01;  // a point of the box's own cell
@@ -138,8 +143,12 @@ vec3 Tiled(vec3 base) {
   // average over the face instead.
   float sharp = clamp(1.0 - (fwidth(edge) - 0.08) / 0.16, 0.0, 1.0);
   base *= 1.0 - 0.12 * mix(0.15, smoothstep(0.84, 1.0, edge), sharp);
-  vec2 cellAt = floor((uCellShade > 1.5 ? inside.xz : vOrigin.xz) + 0.5);
-  float cell = fract(sin(dot(cellAt, vec2(12.9898, 78.233))) * 43758.5453);
+#ifdef BOARD_CELLS
+  // The merged board's faces hold many cells: each pixel finds its own.
+  float cell = CellShade(inside.xz);
+#else
+  float cell = vCellShade;
+#endif
   return base * (0.955 + 0.09 * cell);
 }
 
@@ -161,16 +170,17 @@ void main() {
     n = -n;
   }
   vec3 base = vColor.rgb;
-  if (uWaves > 0.0) {
+#ifdef WAVES
+  {
     float w = sin(vWorld.x * 5.0 + uTime * 2.2) * sin(vWorld.z * 4.0 - uTime * 1.7);
     base *= 1.0 + 0.08 * w;
     n = normalize(n + vec3(0.12 * w, 0.0, 0.1 * w));
   }
+#endif
   float facing = max(dot(n, uSunDirection), 0.0);
   float sun = facing > 0.0 ? facing * SunLight(0.0006 + 0.0025 * (1.0 - facing)) : 0.0;
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-  vec3 h = normalize(uSunDirection + uViewDirection);
-  float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular * step(0.001, sun);
+  float highlight = pow(max(dot(n, uHalfway), 0.0), uShininess) * uSpecular * step(0.001, sun);
   vec3 color = base * (ambient * Contact(abs(n.y)) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
 }
@@ -274,6 +284,14 @@ constexpr float kFloorShadowDepth = 0.6f;
 constexpr float kShadowTolerance = 0.5f;
 // Things this far outside the view are still drawn: their shadows may fall into it.
 constexpr float kShadowReach = 2.0f;
+// The sky colours every pixel the scene leaves, so a software renderer need not clear the colour
+// as well. A phone's tiled GPU would read the last frame back in for want of a colour clear: the
+// page keeps it.
+#ifdef __EMSCRIPTEN__
+constexpr GLbitfield kSceneClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+#else
+constexpr GLbitfield kSceneClear = GL_DEPTH_BUFFER_BIT;
+#endif
 
 void Mix(uint64_t& hash, const void* data, size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -350,7 +368,7 @@ const void* Offset(size_t bytes) {
 
 // How shiny each primitive is: steel and water catch the sun.
 void SetMaterial(GLuint program, Shape::Kind shape) {
-  float specular = 0.08f, shininess = 16.0f, waves = 0.0f;
+  float specular = 0.08f, shininess = 16.0f;
   switch (shape) {
     case Shape::StraightRail:
     case Shape::CurvedRail:
@@ -360,7 +378,6 @@ void SetMaterial(GLuint program, Shape::Kind shape) {
     case Shape::Water:
       specular = 0.8f;
       shininess = 60.0f;
-      waves = 1.0f;
       break;
     case Shape::Coin:
       specular = 0.9f;
@@ -376,8 +393,6 @@ void SetMaterial(GLuint program, Shape::Kind shape) {
   }
   glUniform1f(Uniform(program, "uSpecular"), specular);
   glUniform1f(Uniform(program, "uShininess"), shininess);
-  glUniform1f(Uniform(program, "uWaves"), waves);
-  glUniform1f(Uniform(program, "uCellShade"), 1.0f);
   glUniform1f(Uniform(program, "uBoardCells"), 0.0f);
 }
 
@@ -400,6 +415,8 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(present_);
   glDeleteProgram(lit_);
   glDeleteProgram(litBoxes_);
+  glDeleteProgram(litBoard_);
+  glDeleteProgram(litWater_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
   glDeleteProgram(flat_);
@@ -409,7 +426,12 @@ bool GlRenderer::Init(std::string& error) {
   lit_ = Link(kLitVertex, kLitFragment, error);
   // Most pixels are boxes': their own program spares them the work of curved surfaces.
   litBoxes_ = lit_ ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n") : 0;
-  depth_ = litBoxes_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
+  litBoard_ = litBoxes_ ? Link(kLitVertex, kLitFragment, error,
+                               "#define FLAT_FACES 1\n#define BOARD_CELLS 1\n")
+                        : 0;
+  // Only water pays for its waves.
+  litWater_ = litBoard_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
+  depth_ = litWater_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
   present_ = flat_ ? Link(kPresentVertex, kPresentFragment, error) : 0;
@@ -429,7 +451,7 @@ bool GlRenderer::Init(std::string& error) {
 }
 
 GLuint GlRenderer::UseMaterial(Shape::Kind shape) {
-  const GLuint program = shape == Shape::Box ? litBoxes_ : lit_;
+  const GLuint program = shape == Shape::Box ? litBoxes_ : shape == Shape::Water ? litWater_ : lit_;
   glUseProgram(program);
   SetMaterial(program, shape);
   return program;
@@ -528,7 +550,6 @@ void GlRenderer::DrawMeshes(bool seeThrough, GLuint materialProgram) {
     glUseProgram(materialProgram);
     glUniform1f(Uniform(materialProgram, "uSpecular"), 0.05f);
     glUniform1f(Uniform(materialProgram, "uShininess"), 8.0f);
-    glUniform1f(Uniform(materialProgram, "uWaves"), 0.0f);
     glUniform1f(Uniform(materialProgram, "uTwoSided"), 1.0f);
   }
   // Generated meshes may be wound either way: both sides are drawn.
@@ -636,8 +657,9 @@ void GlRenderer::DrawBoard(GLuint materialProgram) {
   if (boardRanges_.empty())
     return;
   if (materialProgram != 0) {
-    materialProgram = UseMaterial(Shape::Box);
-    glUniform1f(Uniform(materialProgram, "uCellShade"), 2.0f);
+    materialProgram = litBoard_;
+    glUseProgram(materialProgram);
+    SetMaterial(materialProgram, Shape::Box);
     glUniform1f(Uniform(materialProgram, "uBoardCells"),
                 boardDetail_ == Detail::Fine ? 0.0f : 1.0f);
   }
@@ -894,7 +916,8 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowR
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                          float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                          float seconds) {
-  for (GLuint program : {litBoxes_, lit_}) {
+  const glm::vec3 halfway = glm::normalize(sunDirection + viewDirection);
+  for (GLuint program : {litBoxes_, litBoard_, litWater_, lit_}) {
     glUseProgram(program);
     glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(viewProjection));
@@ -902,6 +925,7 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
                        glm::value_ptr(lightViewProjection));
     SetVec3(program, "uSunDirection", sunDirection);
     SetVec3(program, "uViewDirection", viewDirection);
+    SetVec3(program, "uHalfway", halfway);
     SetVec3(program, "uSunColor", kSunColor);
     SetVec3(program, "uSkyColor", kSkyAmbient);
     SetVec3(program, "uGroundColor", kGroundAmbient);
@@ -1022,7 +1046,7 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   const GLsizei height = static_cast<GLsizei>(targetSize.y);
   glViewport(0, 0, width, height);
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(ready_ ? kSceneClear : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Camera* camera = scene.mainCamera();
   if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
     if (ready_)
