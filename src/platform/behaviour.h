@@ -17,7 +17,7 @@ class Transform;
 struct Collider;
 
 // Which hooks a behaviour type overrides; the scene calls only those.
-enum HookBits : uint32_t {
+enum HookBits : uint8_t {
   kHookStart = 1u << 0,
   kHookFixedUpdate = 1u << 1,
   kHookUpdate = 1u << 2,
@@ -57,23 +57,19 @@ class Behaviour {
   friend class Scene;
   friend class GameObject;
   friend struct BehaviourDeleter;
-  GameObject* owner_ = nullptr;
-  BlockPool* pool_ = nullptr;  // where its memory came from
-  uint64_t serial_ = 0;        // registration order: the order hooks run in
-  uint32_t hooks_ = 0;
-  uint32_t typeSlot_ = 0;   // its type's list in the scene's type index
-  uint32_t blockSize_ = 0;  // the size of its block in the pool
+  // Small, as every ground cell and coin has one: 32 bytes with the table pointer.
+  GameObject* owner_ = nullptr;  // never null once added: its memory came from its scene's pool
+  uint64_t serial_ = 0;          // registration order: the order hooks run in
+  uint32_t typeSlot_ = 0;        // its type's list in the scene's type index
+  // The size of its block in the pool; any size past the pool's largest stands for "larger".
+  uint16_t blockSize_ = 0;
+  uint8_t hooks_ = 0;
   bool started_ = false;
 };
 
 // Behaviours live in their scene's pool; this hands the memory back.
 struct BehaviourDeleter {
-  void operator()(Behaviour* behaviour) const noexcept {
-    BlockPool* pool = behaviour->pool_;
-    const size_t size = behaviour->blockSize_;
-    behaviour->~Behaviour();
-    pool->Free(behaviour, size);
-  }
+  void operator()(Behaviour* behaviour) const noexcept;
 };
 using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
 using BehaviourList = InlineVector<BehaviourPtr, 2>;
@@ -89,8 +85,8 @@ uint32_t TypeSlotOf() {
 }
 
 template <class T>
-constexpr uint32_t HooksOf() {
-  uint32_t bits = 0;
+constexpr uint8_t HooksOf() {
+  uint8_t bits = 0;
   if constexpr (!std::is_same_v<decltype(&T::Start), void (Behaviour::*)()>)
     bits |= kHookStart;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>)

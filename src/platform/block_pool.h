@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -140,64 +141,70 @@ namespace rf {
 
 // A list that keeps its first N elements inside itself and moves to the heap past that: most
 // objects have one or two behaviours and at most one collider, and then need no memory of their
-// own for the list. Elements are destroyed first to last, like std::vector's. Not movable.
+// own for the list. On the heap, the place of the first elements holds the heap block's address,
+// so the list costs its N elements and two counts. Elements are destroyed first to last, like
+// std::vector's. Not movable.
 template <class T, size_t N>
 class InlineVector {
+  static constexpr size_t kInlineBytes = std::max(N * sizeof(T), sizeof(T*));
+
  public:
   using value_type = T;
   using iterator = T*;
   using const_iterator = const T*;
 
-  InlineVector() : data_(Inline()) {}
+  InlineVector() = default;
   InlineVector(const InlineVector&) = delete;
   InlineVector& operator=(const InlineVector&) = delete;
   ~InlineVector() {
     clear();
-    if (data_ != Inline())
-      ::operator delete(data_);
+    if (OnHeap())
+      ::operator delete(Heap());
   }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
   const T& at(size_t i) const {
     if (i >= size_)
       throw std::out_of_range("InlineVector::at");
-    return data_[i];
+    return data()[i];
   }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size_ - 1]; }
+  const T& back() const { return data()[size_ - 1]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
 
   void push_back(T&& value) {
     if (size_ == capacity_)
       Grow();
-    new (data_ + size_) T(std::move(value));
+    new (data() + size_) T(std::move(value));
     ++size_;
   }
   // Removes every element equal to `value`, keeping the order of the rest.
   void erase(const T& value) {
+    T* items = data();
     size_t kept = 0;
     for (size_t i = 0; i < size_; ++i) {
-      if (!(data_[i] == value)) {
+      if (!(items[i] == value)) {
         if (kept != i)
-          data_[kept] = std::move(data_[i]);
+          items[kept] = std::move(items[i]);
         ++kept;
       }
     }
     for (size_t i = kept; i < size_; ++i)
-      data_[i].~T();
+      items[i].~T();
     size_ = static_cast<uint32_t>(kept);
   }
   void clear() {
+    T* items = data();
     for (size_t i = 0; i < size_; ++i)
-      data_[i].~T();
+      items[i].~T();
     size_ = 0;
   }
 
@@ -208,22 +215,31 @@ class InlineVector {
   }
 
  private:
-  T* Inline() { return std::launder(reinterpret_cast<T*>(storage_)); }
+  bool OnHeap() const { return capacity_ != N; }
+  T* Inline() const {
+    return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(storage_)));
+  }
+  T* Heap() const {
+    T* heap = nullptr;
+    std::memcpy(&heap, storage_, sizeof(heap));
+    return heap;
+  }
+  T* data() const { return OnHeap() ? Heap() : Inline(); }
   void Grow() {
-    const size_t capacity = capacity_ * 2;
+    const size_t capacity = static_cast<size_t>(capacity_) * 2;
     T* grown = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    T* items = data();
     for (size_t i = 0; i < size_; ++i) {
-      new (grown + i) T(std::move(data_[i]));
-      data_[i].~T();
+      new (grown + i) T(std::move(items[i]));
+      items[i].~T();
     }
-    if (data_ != Inline())
-      ::operator delete(data_);
-    data_ = grown;
+    if (OnHeap())
+      ::operator delete(items);
+    std::memcpy(storage_, &grown, sizeof(grown));  // the first elements are gone by now
     capacity_ = static_cast<uint32_t>(capacity);
   }
 
-  alignas(T) unsigned char storage_[N * sizeof(T)];
-  T* data_;
+  alignas(T) alignas(T*) unsigned char storage_[kInlineBytes];
   uint32_t size_ = 0;
   uint32_t capacity_ = N;
 };

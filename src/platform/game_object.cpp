@@ -13,9 +13,9 @@ void GameObject::SetTag(std::string_view tag) {
     return;
   const uint32_t old = tagId_;
   tagId_ = scene_->InternTag(tag);
-  ++scene_->slots_[id_.index].tagStamp;
+  const uint32_t oldStamp = scene_->slots_[id_.index].tagStamp++;
   if (!removed_)
-    scene_->OnTagChanged(*this, old);
+    scene_->OnTagChanged(*this, old, oldStamp);
 }
 
 void GameObject::SetActive(bool active) {
@@ -64,7 +64,7 @@ void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
   UpdateActiveInHierarchy();
 }
 
-void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks) {
+void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint8_t hooks) {
   behaviour->owner_ = this;
   behaviour->hooks_ = hooks;
   Behaviour* raw = behaviour.get();
@@ -84,6 +84,14 @@ Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
   colliders_.push_back(std::move(collider));
   scene_->RegisterCollider(&ref);
   return ref;
+}
+
+void BehaviourDeleter::operator()(Behaviour* behaviour) const noexcept {
+  // Called while the owner is being destroyed: its scene is still there.
+  BlockPool& pool = behaviour->owner_->scene().pool_;
+  const size_t size = behaviour->blockSize_;
+  behaviour->~Behaviour();
+  pool.Free(behaviour, size);
 }
 
 void ColliderDeleter::operator()(Collider* collider) const noexcept {

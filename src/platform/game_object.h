@@ -88,7 +88,7 @@ class GameObject {
  private:
   friend class Scene;
   friend class Transform;
-  void AttachBehaviour(BehaviourPtr behaviour, uint32_t hooks);
+  void AttachBehaviour(BehaviourPtr behaviour, uint8_t hooks);
   void UpdateActiveInHierarchy();
 
   Scene* scene_;

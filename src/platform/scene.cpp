@@ -134,8 +134,8 @@ void Scene::RegisterCollider(Collider* collider) {
   unsorted_.push_back(collider);
 }
 
-void Scene::OnTagChanged(GameObject& object, uint32_t oldTag) {
-  DropFromTag(oldTag, object.id_);
+void Scene::OnTagChanged(GameObject& object, uint32_t oldTag, uint32_t oldStamp) {
+  DropFromTag(oldTag, object.id_.index, oldStamp);
   AddToTag(object);
 }
 
@@ -154,7 +154,7 @@ void Scene::MarkRemoved(GameObject& object) {
   StopRoutinesOf(object);
   object.removed_ = true;
   slotState_[object.id_.index] = 0;
-  DropFromTag(object.tagId_, object.id_);
+  DropFromTag(object.tagId_, object.id_.index, slots_[object.id_.index].tagStamp);
   --liveObjects_;
   collidersDirty_ = true;
   ++fixedHooks_.removedSince;

@@ -3,6 +3,7 @@
 // behaviour.h and game_object.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,12 +61,13 @@ class Scene {
   // Removes the object and its children: out of every find at once, hooks stop, memory goes at
   // the end of the frame. Removing a stale or null handle does nothing.
   void Remove(ObjectRef object);
-  // Frees the objects removed so far, with their behaviours and colliders, without waiting for
-  // the end of the frame: for a caller that has just removed a great many (a level's teardown,
-  // before the next level is built) and holds no pointer into them. Their slots stay taken until
-  // the frame ends, so their handles read "not live", and the hook and start lists being walked
-  // further up the stack keep entries that are told apart by slot state. Inside a load, its
-  // creation hooks or the physics pass, which hold pointers to objects, nothing is freed early.
+  // Frees the objects removed so far, with their behaviours and colliders, and their slots,
+  // without waiting for the end of the frame: for a caller that has just removed a great many (a
+  // level's teardown, before the next level is built) and holds no pointer into them. Their
+  // handles read "not live"; the hook and start lists being walked further up the stack keep
+  // their length, with the entries of the freed objects pointing nowhere until the frame ends.
+  // Inside a load, its creation hooks or the physics pass, which hold pointers to objects,
+  // nothing is freed early.
   void FreeRemoved();
   GameObject* Get(ObjectId id) const;
   // Visits every live object (not removed; hidden ones included), in slot order.
@@ -133,6 +135,9 @@ class Scene {
   size_t liveObjectCount() const { return liveObjects_; }
   size_t routineCount() const;
   size_t pendingReleaseCount() const { return pendingRelease_.size(); }
+  // Object slots made so far, in use or free: the most objects there have been at once, with
+  // those removed and not yet released.
+  size_t slotCount() const { return slots_.size() - 1; }
   // Bytes of the scene's pool held by live objects, their behaviours and colliders (and by
   // removed ones not freed yet), and the most it has held.
   size_t pooledBytes() const { return pool_.bytesInUse(); }
@@ -142,18 +147,21 @@ class Scene {
   friend class GameObject;
   friend class Behaviour;
   friend struct ColliderDeleter;
+  friend struct BehaviourDeleter;
   friend class Transform;
   struct Slot {
     GameObject* object = nullptr;  // in pool_
     uint32_t generation = 1;
-    uint32_t tagStamp = 0;  // counts the object's tag changes: tells its tag entry from old ones
+    // Counts the tag changes of the slot's objects and the slot's reuses: tells the tag entry of
+    // the object in the slot now from every older one.
+    uint32_t tagStamp = 0;
   };
   // The objects with one tag, in creation order. Entries of objects removed or retagged since
   // stay until the list is next compacted; an entry counts while its object is live and still
   // carries the stamp of the entry.
   struct TagEntry {
     uint64_t serial;
-    ObjectId id;
+    uint32_t slot;
     uint32_t stamp;
   };
   struct TagList {
@@ -165,7 +173,9 @@ class Scene {
   const TagList* FindTagList(std::string_view tag) const;
   bool Counts(const TagEntry& entry) const;
   void AddToTag(GameObject& object);
-  void DropFromTag(uint32_t tag, ObjectId id);
+  // Called once the object's entry under `tag`, made with `stamp`, no longer counts.
+  void DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp);
+  ObjectRef RefOf(const TagEntry& entry) const;
   void RunAwakes(size_t from);
   // Started behaviours with the hook, in registration order, with their objects' slots.
   struct HookEntry {
@@ -206,7 +216,7 @@ class Scene {
   uint32_t InternName(std::string_view name);
   void Register(Behaviour* behaviour);
   void RegisterCollider(Collider* collider);
-  void OnTagChanged(GameObject& object, uint32_t oldTag);
+  void OnTagChanged(GameObject& object, uint32_t oldTag, uint32_t oldStamp);
   void MarkRemoved(GameObject& object);
   void StopRoutinesOf(const GameObject& object);
   void RunStarts();
@@ -221,6 +231,7 @@ class Scene {
   void BeginColliderRelease();
   void DropRemovedColliders();
   void FreeRemovedObject(GameObject& object);
+  void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();
   void AddRoutine(Behaviour& owner, Routine routine);
@@ -371,8 +382,9 @@ T& GameObject::AddBehaviour(Args&&... args) {
     pool.Free(memory, sizeof(T));
     throw;
   }
-  behaviour->pool_ = &pool;
-  behaviour->blockSize_ = static_cast<uint32_t>(sizeof(T));
+  behaviour->owner_ = this;  // first: the deleter finds the pool through it
+  static_assert(BlockPool::kLargest < UINT16_MAX);
+  behaviour->blockSize_ = static_cast<uint16_t>(std::min(sizeof(T), BlockPool::kLargest + 1));
   const uint32_t slot = TypeSlotOf<T>();
   behaviour->typeSlot_ = slot;
   if (slot >= scene_->typeIndex_.size()) {

@@ -205,10 +205,7 @@ void Scene::ReleaseRemoved() {
     Slot& slot = slots_[id.index];
     if (slot.object != nullptr)
       FreeRemovedObject(*slot.object);
-    ++slot.generation;
-    if (slot.generation == 0)
-      slot.generation = 1;
-    freeSlots_.push_back(id.index);
+    ReleaseSlot(id.index);
   }
   releasing.clear();
   collidersDirty_ = false;
@@ -221,7 +218,11 @@ void Scene::FreeRemoved() {
     return;
   BeginColliderRelease();
   DropRemovedColliders();
-  for (const ObjectId& id : pendingRelease_) {
+  // Anything removed while these go waits for the end of the frame.
+  std::vector<ObjectId>& freeing = releaseScratch_;
+  freeing.clear();
+  freeing.swap(pendingRelease_);
+  for (const ObjectId& id : freeing) {
     if (GameObject* object = slots_[id.index].object)
       FreeRemovedObject(*object);
   }
@@ -231,6 +232,36 @@ void Scene::FreeRemoved() {
   auto gone = [this](const HookEntry& e) { return !(slotState_[e.slot] & kSlotLive); };
   std::erase_if(pendingStart_, gone);
   std::erase_if(hiddenStart_, gone);
+  // The lists that may be walked further up the stack keep their length and order: their
+  // entries of removed objects point to slot 0, never live, until the end of the frame prunes
+  // them. Then the slots are free for the objects made next, in this frame already.
+  auto detach = [this](std::vector<HookEntry>& items) {
+    for (HookEntry& entry : items) {
+      if (!(slotState_[entry.slot] & kSlotLive))
+        entry.slot = 0;
+    }
+  };
+  for (HookList* list : {&fixedHooks_, &updateHooks_, &lateHooks_, &overlayHooks_}) {
+    if (list->removedSince != 0)
+      detach(list->items);
+  }
+  for (FramePassEntry& entry : framePasses_) {
+    if (entry.running.removedSince != 0)
+      detach(entry.running.items);
+  }
+  detach(startScratch_);
+  for (const ObjectId& id : freeing)
+    ReleaseSlot(id.index);
+  freeing.clear();
+}
+
+void Scene::ReleaseSlot(uint32_t index) {
+  Slot& slot = slots_[index];
+  ++slot.generation;
+  if (slot.generation == 0)
+    slot.generation = 1;
+  ++slot.tagStamp;  // the tag entries of the object that was here no longer count
+  freeSlots_.push_back(index);
 }
 
 void Scene::BeginColliderRelease() {

@@ -20,14 +20,17 @@ const Scene::TagList* Scene::FindTagList(std::string_view tag) const {
 }
 
 bool Scene::Counts(const TagEntry& entry) const {
-  const Slot& slot = slots_[entry.id.index];
-  return slot.generation == entry.id.generation && (slotState_[entry.id.index] & kSlotLive) &&
-         slot.tagStamp == entry.stamp;
+  return (slotState_[entry.slot] & kSlotLive) && slots_[entry.slot].tagStamp == entry.stamp;
+}
+
+ObjectRef Scene::RefOf(const TagEntry& entry) const {
+  return ObjectRef(const_cast<Scene*>(this), ObjectId{entry.slot, slots_[entry.slot].generation});
 }
 
 void Scene::AddToTag(GameObject& object) {
   TagList& list = tagLists_[object.tagId_];
-  const TagEntry entry{object.serial_, object.id_, slots_[object.id_.index].tagStamp};
+  const uint32_t slot = object.id_.index;
+  const TagEntry entry{object.serial_, slot, slots_[slot].tagStamp};
   if (list.entries.empty() || list.entries.back().serial < entry.serial) {
     list.entries.push_back(entry);
   } else {
@@ -40,12 +43,12 @@ void Scene::AddToTag(GameObject& object) {
   ++list.live;
 }
 
-void Scene::DropFromTag(uint32_t tag, ObjectId id) {
-  // Called once the object's entry under `tag` no longer counts (removed, or retagged). The
-  // newest entry goes at once (an object tagged right after its creation leaves "Untagged").
+void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
+  // The newest entry goes at once (an object tagged right after its creation leaves "Untagged").
   TagList& list = tagLists_[tag];
   --list.live;
-  if (!list.entries.empty() && list.entries.back().id == id) {
+  const TagEntry* newest = list.entries.empty() ? nullptr : &list.entries.back();
+  if (newest != nullptr && newest->slot == slot && newest->stamp == stamp) {
     list.entries.pop_back();
   } else {
     ++list.stale;
@@ -66,8 +69,8 @@ ObjectRef Scene::FindWithTag(std::string_view tag) const {
   for (const TagEntry& entry : list->entries) {
     if (!Counts(entry))
       continue;
-    if (slotState_[entry.id.index] & kSlotActive)
-      return ObjectRef(const_cast<Scene*>(this), entry.id);
+    if (slotState_[entry.slot] & kSlotActive)
+      return RefOf(entry);
   }
   return {};
 }
@@ -80,7 +83,7 @@ std::vector<ObjectRef> Scene::FindAllWithTag(std::string_view tag) const {
   found.reserve(list->live);
   for (const TagEntry& entry : list->entries) {
     if (Counts(entry))
-      found.emplace_back(const_cast<Scene*>(this), entry.id);
+      found.push_back(RefOf(entry));
   }
   return found;
 }

@@ -14,6 +14,7 @@ namespace {
 // (the levels of one size differ by a few blocks and coins).
 void ExpectOneLevelAtATime(Scenario& s) {
   EXPECT_LE(s.scene().pooledBytesPeak(), s.scene().pooledBytes() * 115 / 100);
+  EXPECT_LE(s.scene().slotCount(), s.scene().liveObjectCount() * 115 / 100);
 }
 
 int Builds(const Scenario& s) {

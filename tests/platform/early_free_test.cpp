@@ -42,13 +42,15 @@ void RemoveAll(Scene& scene, const Victims& victims) {
     scene.Remove(ref);
 }
 
-TEST(SceneEarlyFree, AHookFreesTheRemovedAtOnceWhileTheirSlotsStayTaken) {
+// A hook frees the victims, whose hooks come after its own in every pass of the frame, and makes
+// as many newcomers, which take the freed slots at once.
+TEST(SceneEarlyFree, AHookFreesTheRemovedAtOnceAndTheirSlotsServeTheNextObjects) {
   Scene scene;
   HookLog log;
   Victims victims;
   int goneRightAfter = -1;
-  size_t pendingRightAfter = 0;
-  ObjectId madeAfter;
+  size_t pendingRightAfter = 99;
+  std::vector<ObjectRef> newcomers;
   bool handlesDead = false;
   size_t killedAt = 0;
   scene.Load([&](Scene& s) {
@@ -62,7 +64,8 @@ TEST(SceneEarlyFree, AHookFreesTheRemovedAtOnceWhileTheirSlotsStayTaken) {
       handlesDead = true;
       for (size_t i = 0; i < victims.refs.size(); ++i)
         handlesDead = handlesDead && !victims.refs[i].IsLive() && !victims.handles[i].IsLive();
-      madeAfter = self.scene().CreateObject("newcomer").Get()->id();
+      for (int i = 0; i < kVictims; ++i)
+        newcomers.push_back(AddProbe(self.scene(), &log, "newcomer").objectRef());
       killedAt = log.size();
     };
     AddVictims(s, &log, victims);
@@ -70,21 +73,29 @@ TEST(SceneEarlyFree, AHookFreesTheRemovedAtOnceWhileTheirSlotsStayTaken) {
   scene.Step(kFrame);
   scene.Step(kFrame);
   EXPECT_EQ(goneRightAfter, kVictims);
-  EXPECT_EQ(pendingRightAfter, static_cast<size_t>(kVictims));  // slots wait for the frame's end
+  EXPECT_EQ(pendingRightAfter, 0u);
   EXPECT_TRUE(handlesDead);
+  size_t reused = 0;
+  for (const ObjectRef& newcomer : newcomers) {
+    for (const ObjectRef& victim : victims.refs)
+      reused += newcomer.id().index == victim.id().index ? 1 : 0;
+  }
+  EXPECT_EQ(reused, newcomers.size());
   for (const ObjectRef& ref : victims.refs)
-    EXPECT_NE(madeAfter.index, ref.id().index);
-  // The hook lists walked after the freeing skip the victims: no hook of theirs ran.
+    EXPECT_FALSE(ref.IsLive());
+  // The passes walked after the freeing skip the victims, and the newcomers in their slots wait
+  // for their start in the next frame.
   ASSERT_GT(killedAt, 0u);
-  EXPECT_TRUE(
-      Only(HookLog(log.begin() + static_cast<long>(killedAt), log.end()), "victim").empty());
-  EXPECT_EQ(scene.pendingReleaseCount(), 0u);
-  EXPECT_EQ(scene.liveObjectCount(), 2u);
-  scene.Step(kFrame);  // the slots are reused without trouble
-  for (int i = 0; i < kVictims; ++i)
-    AddProbe(scene, &log, "later");
+  const HookLog after(log.begin() + static_cast<long>(killedAt), log.end());
+  EXPECT_TRUE(Only(after, "victim").empty());
+  EXPECT_EQ(Only(after, "newcomer.Awake").size(), 0u);  // theirs ran before
+  EXPECT_TRUE(Only(after, "newcomer.Update").empty());
+  EXPECT_EQ(scene.liveObjectCount(), 1u + kVictims);
+  log.clear();
   scene.Step(kFrame);
-  EXPECT_EQ(Only(log, "later.Start").size(), static_cast<size_t>(kVictims));
+  EXPECT_EQ(Only(log, "newcomer.Start").size(), static_cast<size_t>(kVictims));
+  EXPECT_EQ(Only(log, "newcomer.Update").size(), static_cast<size_t>(kVictims));
+  EXPECT_EQ(scene.FindAllWithTag("Untagged").size(), 1u + kVictims);
 }
 
 TEST(SceneEarlyFree, NothingIsFreedEarlyWhereObjectsAreHeld) {
