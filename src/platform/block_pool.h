@@ -31,7 +31,9 @@ namespace rf {
 
 class BlockPool {
  public:
-  static constexpr size_t kGranule = 16;    // block sizes and alignment
+  // Block sizes and alignment: 8, as nothing kept in a scene's pool needs more, and every
+  // object saves what a coarser step would round up.
+  static constexpr size_t kGranule = 8;
   static constexpr size_t kLargest = 1024;  // larger blocks come from the general allocator
 
   BlockPool() = default;

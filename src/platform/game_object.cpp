@@ -94,6 +94,8 @@ void BehaviourDeleter::operator()(Behaviour* behaviour) const noexcept {
   pool.Free(behaviour, size);
 }
 
+static_assert(alignof(Collider) <= BlockPool::kGranule);
+
 void ColliderDeleter::operator()(Collider* collider) const noexcept {
   // Called while the owner is being destroyed: its scene is still there.
   BlockPool& pool = collider->owner->scene().pool_;

@@ -64,6 +64,7 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   }
   Slot& slot = slots_[index];
   const ObjectId id{index, slot.generation};
+  static_assert(alignof(GameObject) <= BlockPool::kGranule);
   slot.object = new (pool_.Allocate(sizeof(GameObject))) GameObject(*this, id, InternName(name));
   slotState_[index] = kSlotRunnable;
   GameObject& object = *slot.object;

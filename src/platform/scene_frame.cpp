@@ -189,6 +189,7 @@ void Scene::ReleaseRemoved() {
   std::vector<ObjectId>& releasing = releaseScratch_;
   releasing.clear();
   releasing.swap(pendingRelease_);
+  ++freeHolds_;  // a destructor that builds a level frees nothing while this goes on
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < releasing.size(); ++i) {
     // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
@@ -207,6 +208,7 @@ void Scene::ReleaseRemoved() {
       FreeRemovedObject(*slot.object);
     ReleaseSlot(id.index);
   }
+  --freeHolds_;
   releasing.clear();
   collidersDirty_ = false;
   PruneTypeIndex();
@@ -222,10 +224,12 @@ void Scene::FreeRemoved() {
   std::vector<ObjectId>& freeing = releaseScratch_;
   freeing.clear();
   freeing.swap(pendingRelease_);
+  ++freeHolds_;
   for (const ObjectId& id : freeing) {
     if (GameObject* object = slots_[id.index].object)
       FreeRemovedObject(*object);
   }
+  --freeHolds_;
   PruneTypeIndex();
   EndColliderRelease();
   // Nothing walks the start lists while a hook runs (the starts of a frame work on a copy).

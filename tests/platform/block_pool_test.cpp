@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/block_pool.h"
@@ -62,6 +63,96 @@ TEST(InlineVector, EraseKeepsTheOrderOfTheRestInPlaceAndOnTheHeap) {
     list.push_back(9);  // still usable after the erase
     EXPECT_EQ(list.back(), 9);
   }
+}
+
+constexpr size_t Rounded(size_t size) {
+  return (size + BlockPool::kGranule - 1) / BlockPool::kGranule * BlockPool::kGranule;
+}
+
+TEST(BlockPool, ThePeakIsTheMostBytesHandedOutAtOnce) {
+  struct Step {
+    bool free;  // frees the block of step `value`, else allocates `value` bytes
+    size_t value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    size_t inUse;
+    size_t peak;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0, 0},
+      {"one block, rounded to the granule", {{false, 21}}, Rounded(21), Rounded(21)},
+      {"freed before the next", {{false, 48}, {true, 0}, {false, 48}}, 48, 48},
+      {"two at once, then one freed", {{false, 48}, {false, 64}, {true, 1}}, 48, 112},
+      {"a large block is not counted", {{false, 4096}, {false, 16}}, 16, 16},
+  };
+  for (const Case& c : cases) {
+    BlockPool pool;
+    std::vector<void*> blocks;
+    for (const Step& step : c.steps) {
+      if (step.free) {
+        pool.Free(blocks[step.value], c.steps[step.value].value);
+        blocks[step.value] = nullptr;
+        blocks.push_back(nullptr);
+      } else {
+        blocks.push_back(pool.Allocate(step.value));
+      }
+    }
+    EXPECT_EQ(pool.bytesInUse(), c.inUse) << c.name;
+    EXPECT_EQ(pool.peakBytesInUse(), c.peak) << c.name;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (blocks[i] != nullptr)
+        pool.Free(blocks[i], c.steps[i].value);
+    }
+    EXPECT_EQ(pool.bytesInUse(), 0u) << c.name;
+    EXPECT_EQ(pool.peakBytesInUse(), c.peak) << c.name;
+  }
+}
+
+// Under the address sanitizer a freed block reads as freed until it is handed out again.
+TEST(BlockPool, AFreedBlockIsMarkedForTheAddressSanitizer) {
+#if defined(RF_POOL_POISONS)
+  BlockPool pool;
+  void* block = pool.Allocate(64);
+  EXPECT_FALSE(__asan_address_is_poisoned(block));
+  pool.Free(block, 64);
+  EXPECT_TRUE(__asan_address_is_poisoned(block));
+  EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(block) + 63));
+  void* again = pool.Allocate(64);
+  EXPECT_EQ(again, block);
+  EXPECT_FALSE(__asan_address_is_poisoned(again));
+  EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(again) + 64));  // not carved yet
+#else
+  GTEST_SKIP() << "built without the address sanitizer";
+#endif
+}
+
+// Lists of strings grown past their inline room, erased from and dropped: every element is
+// moved, kept and destroyed once (the sanitizers and the leak checker see any slip).
+TEST(InlineVector, GrowsPastItsInlineRoomKeepingEveryElement) {
+  struct Case {
+    int count;
+    std::string erased;
+  };
+  const Case cases[] = {{1, "1"}, {2, "0"}, {3, "2"}, {9, "4"}, {40, "39"}};
+  for (const Case& c : cases) {
+    InlineVector<std::string, 2> list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.count; ++i) {
+      // Long enough to live on the heap: a slip in the moves would show.
+      std::string item = std::to_string(i) + std::string(40, 'x');
+      expected.push_back(item);
+      list.push_back(std::move(item));
+    }
+    EXPECT_EQ(list, expected) << c.count;
+    const std::string erased = c.erased + std::string(40, 'x');
+    list.erase(erased);
+    std::erase(expected, erased);
+    EXPECT_EQ(list, expected) << c.count;
+    EXPECT_EQ(list.size(), expected.size());
+  }
+  EXPECT_LE(sizeof(InlineVector<void*, 1>), 2 * sizeof(void*));  // the element and the counts
 }
 
 TEST(InlineVector, AtChecksItsIndex) {
