@@ -201,6 +201,7 @@ void Scene::ReleaseRemoved() {
   // One pass over the released objects: out of the grid and their parents' lists, then gone.
   std::vector<ObjectId>& releasing = releaseScratch_;
   releasing.clear();
+  const size_t unfiled = UnfileReleased();
   releasing.swap(pendingRelease_);
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < releasing.size(); ++i) {
@@ -220,7 +221,8 @@ void Scene::ReleaseRemoved() {
     for (const auto& collider : object.colliders_) {
       if (!collider->filedInGrid)
         continue;
-      static_.Erase(collider.get(), collider->span);
+      if (i >= unfiled)
+        static_.Erase(collider.get(), collider->span);
       noteGone(collider->serial);
     }
     for (const auto& behaviour : object.behaviours_)
