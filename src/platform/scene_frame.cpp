@@ -188,6 +188,7 @@ void Scene::ReleaseRemoved() {
   // One pass over the released objects: those not freed yet go, then their slots are free.
   std::vector<ObjectId>& releasing = releaseScratch_;
   releasing.clear();
+  const size_t unfiled = UnfileReleased();
   releasing.swap(pendingRelease_);
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < releasing.size(); ++i) {
@@ -204,7 +205,7 @@ void Scene::ReleaseRemoved() {
     const ObjectId id = releasing[i];
     Slot& slot = slots_[id.index];
     if (slot.object != nullptr)
-      FreeRemovedObject(*slot.object);
+      FreeRemovedObject(*slot.object, i < unfiled);
     ++slot.generation;
     if (slot.generation == 0)
       slot.generation = 1;
@@ -221,9 +222,10 @@ void Scene::FreeRemoved() {
     return;
   BeginColliderRelease();
   DropRemovedColliders();
-  for (const ObjectId& id : pendingRelease_) {
-    if (GameObject* object = slots_[id.index].object)
-      FreeRemovedObject(*object);
+  UnfileRemovedInBulk();
+  for (size_t i = 0; i < pendingRelease_.size(); ++i) {
+    if (GameObject* object = slots_[pendingRelease_[i].index].object)
+      FreeRemovedObject(*object, i < unfiledReleases_);
   }
   PruneTypeIndex();
   EndColliderRelease();
@@ -260,12 +262,14 @@ void Scene::DropRemovedColliders() {
   std::erase_if(dynamic_, drop);
 }
 
-void Scene::FreeRemovedObject(GameObject& object) {
-  // Out of the grid and its parent's list, then gone; its slot stays taken.
+void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
+  // Out of the grid (unless a sweep took it out already) and its parent's list, then gone; its
+  // slot stays taken.
   for (const auto& collider : object.colliders_) {
     if (!collider->filedInGrid)
       continue;
-    static_.Erase(collider.get(), collider->span);
+    if (!unfiled)
+      static_.Erase(collider.get(), collider->span);
     if (anyTouching_ &&
         std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
       goneScratch_.push_back(collider->serial);
