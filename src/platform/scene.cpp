@@ -85,8 +85,7 @@ ObjectRef Scene::Instantiate(TemplateRef recipe, Vec3 position, Quat rotation, O
   ++loadDepth_;
   ObjectRef root = NewObject(recipe != nullptr ? recipe->name : "object", parent);
   GameObject& object = *root.Get();
-  object.transform().SetPosition(position);
-  object.transform().SetRotation(rotation);
+  object.transform().SetPositionAndRotation(position, rotation);
   if (recipe != nullptr && recipe->build)
     recipe->build(object);
   --loadDepth_;

@@ -114,6 +114,8 @@ class Scene {
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
   // The colliders the last ray cast measured its distance to.
   size_t lastRaycastTests() const { return lastRaycastTests_; }
+  // The grid of static colliders, as far as the physics has filed them.
+  const ColliderGrid& staticColliders() const { return static_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -230,7 +232,7 @@ class Scene {
   // Parts of the release: colliders leave the physics, removed objects' memory goes.
   void BeginColliderRelease();
   void DropRemovedColliders();
-  void FreeRemovedObject(GameObject& object);
+  void FreeRemovedObject(GameObject& object, bool unfiled);
   void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();
@@ -293,9 +295,16 @@ class Scene {
   // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
   // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
   void SortNewColliders() const;
+  // Static colliders of removed objects leave the grid in one sweep when many were removed; the
+  // first `unfiledReleases_` objects waiting for release have none filed any more.
+  void UnfileRemovedInBulk() const;
+  // For the release: unfiles in bulk if that pays, and returns how many of the objects waiting
+  // for release (from the first) have no collider left in the grid.
+  size_t UnfileReleased();
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
+  mutable size_t unfiledReleases_ = 0;
   // The number of the last ray cast: a static collider filed under several columns that the ray
   // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
   // run out.

@@ -188,6 +188,7 @@ void Scene::ReleaseRemoved() {
   // One pass over the released objects: those not freed yet go, then their slots are free.
   std::vector<ObjectId>& releasing = releaseScratch_;
   releasing.clear();
+  const size_t unfiled = UnfileReleased();
   releasing.swap(pendingRelease_);
   ++freeHolds_;  // a destructor that builds a level frees nothing while this goes on
   constexpr size_t kAhead = 8;
@@ -205,7 +206,7 @@ void Scene::ReleaseRemoved() {
     const ObjectId id = releasing[i];
     Slot& slot = slots_[id.index];
     if (slot.object != nullptr)
-      FreeRemovedObject(*slot.object);
+      FreeRemovedObject(*slot.object, i < unfiled);
     ReleaseSlot(id.index);
   }
   --freeHolds_;
@@ -221,13 +222,14 @@ void Scene::FreeRemoved() {
   BeginColliderRelease();
   DropRemovedColliders();
   // Anything removed while these go waits for the end of the frame.
+  const size_t unfiled = UnfileReleased();
   std::vector<ObjectId>& freeing = releaseScratch_;
   freeing.clear();
   freeing.swap(pendingRelease_);
   ++freeHolds_;
-  for (const ObjectId& id : freeing) {
-    if (GameObject* object = slots_[id.index].object)
-      FreeRemovedObject(*object);
+  for (size_t i = 0; i < freeing.size(); ++i) {
+    if (GameObject* object = slots_[freeing[i].index].object)
+      FreeRemovedObject(*object, i < unfiled);
   }
   --freeHolds_;
   PruneTypeIndex();
@@ -295,12 +297,14 @@ void Scene::DropRemovedColliders() {
   std::erase_if(dynamic_, drop);
 }
 
-void Scene::FreeRemovedObject(GameObject& object) {
-  // Out of the grid and its parent's list, then gone; its slot stays taken.
+void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
+  // Out of the grid (unless a sweep took it out already) and its parent's list, then gone; the
+  // caller releases its slot.
   for (const auto& collider : object.colliders_) {
     if (!collider->filedInGrid)
       continue;
-    static_.Erase(collider.get(), collider->span);
+    if (!unfiled)
+      static_.Erase(collider.get(), collider->span);
     if (anyTouching_ &&
         std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
       goneScratch_.push_back(collider->serial);
