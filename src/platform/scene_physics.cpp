@@ -180,8 +180,12 @@ void Scene::SortNewColliders() const {
   if (count != 0)
     UnfileRemovedInBulk();
   for (size_t i = 0; i < count; ++i) {
-    if (i + 2 * kAhead < count)
-      __builtin_prefetch(unsorted_[i + 2 * kAhead]);
+    if (i + 2 * kAhead < count) {
+      // The whole collider: its placement is written here.
+      const char* ahead = reinterpret_cast<const char*>(unsorted_[i + 2 * kAhead]);
+      for (size_t line = 0; line < sizeof(Collider); line += 64)
+        __builtin_prefetch(ahead + line, 1);
+    }
     if (i + kAhead < count)
       __builtin_prefetch(unsorted_[i + kAhead]->owner);
     Collider* collider = unsorted_[i];
@@ -189,10 +193,12 @@ void Scene::SortNewColliders() const {
     if (owner->removed_)
       continue;
     if (owner->isStatic && BodyOf(owner) == nullptr) {
-      collider->world = WorldOf(*collider);
-      collider->span = FilingSpan(collider->shape, collider->world);
+      const ColliderWorld world = WorldOf(*collider);
+      const ColumnSpan span = FilingSpan(collider->shape, world);
+      collider->world = world;
+      collider->span = span;
       collider->filedInGrid = true;
-      static_.Insert(collider, collider->span, collider->world.max.y, owner->id_.index);
+      static_.Insert(collider, span, world.max.y, owner->id_.index);
     } else {
       dynamic_.push_back(collider);
     }
