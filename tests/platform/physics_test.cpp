@@ -198,6 +198,7 @@ TEST(PhysicsRaycast, AFloorReplacedWithinAFrameLeavesOnlyTheNewOne) {
   const std::vector<ObjectRef> old = makeFloor("old ");
   ASSERT_TRUE(scene.Raycast(down, 100.0f, hit));  // files the old floor
   const size_t pooled = scene.staticColliders().pooledEntries();
+  EXPECT_EQ(pooled, old.size());  // a unit box at a whole-number position fills one column
 
   for (const ObjectRef& box : old)
     scene.Remove(box);
