@@ -5,9 +5,57 @@
 
 namespace rf {
 
+namespace {
+
+// The last column whose inside [first, last] reaches into, from the one holding `first`.
+int LastReached(int first, float last) {
+  const int k = kGridColumns.Of(last);
+  return k > first && kGridColumns.Lower(k) == last ? k - 1 : k;
+}
+
+}  // namespace
+
 ColumnSpan ColumnSpan::Of(Vec3 min, Vec3 max) {
-  return {static_cast<int>(std::floor(min.x)), static_cast<int>(std::floor(max.x)),
-          static_cast<int>(std::floor(min.z)), static_cast<int>(std::floor(max.z))};
+  const int minX = kGridColumns.Of(min.x), minZ = kGridColumns.Of(min.z);
+  return {minX, LastReached(minX, max.x), minZ, LastReached(minZ, max.z)};
+}
+
+ColumnSpan ColumnSpan::Touched(ColumnLines lines, Vec3 min, Vec3 max) {
+  return {lines.Of(min.x), lines.Of(max.x), lines.Of(min.z), lines.Of(max.z)};
+}
+
+ColumnWalk::ColumnWalk(ColumnLines lines, Vec3 origin, Vec3 direction)
+    : x(lines.Of(origin.x)),
+      z(lines.Of(origin.z)),
+      stepX(direction.x > 0 ? 1 : -1),
+      stepZ(direction.z > 0 ? 1 : -1),
+      ax(std::abs(direction.x)),
+      az(std::abs(direction.z)) {
+  const float inf = std::numeric_limits<float>::infinity();
+  nextX =
+      ax < 1e-12f ? inf : (stepX > 0 ? lines.Upper(x) - origin.x : origin.x - lines.Lower(x)) / ax;
+  nextZ =
+      az < 1e-12f ? inf : (stepZ > 0 ? lines.Upper(z) - origin.z : origin.z - lines.Lower(z)) / az;
+  deltaX = ax < 1e-12f ? inf : 1.0f / ax;
+  deltaZ = az < 1e-12f ? inf : 1.0f / az;
+}
+
+void ColumnWalk::Step() {
+  if (nextX < nextZ) {
+    enter = nextX;
+    nextX += deltaX;
+    x += stepX;
+  } else {
+    enter = nextZ;
+    nextZ += deltaZ;
+    z += stepZ;
+  }
+}
+
+bool ColumnWalk::NearCorner() const {
+  if (std::isinf(nextX) || std::isinf(nextZ))
+    return false;
+  return std::abs(nextX - nextZ) <= EdgeSlack(std::max(nextX, nextZ));
 }
 
 void ColliderGrid::Cover(const ColumnSpan& span) {

@@ -1,7 +1,8 @@
-// Static colliders bucketed by the unit columns of the x-z plane that their bounds cover, so a
-// ray or a moving body looks only at what is near it.
+// Static colliders bucketed by the unit columns of the x-z plane that their bounds reach into, so
+// a ray or a moving body looks only at what is near it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -15,11 +16,61 @@ namespace rf {
 
 struct Collider;
 
-// The columns [minX, maxX] x [minZ, maxZ] a box covers; column k holds x in [k, k + 1).
+// Unit columns of the x-z plane whose edges lie at whole numbers plus `offset`: column k holds
+// x (or z) in [k + offset, k + 1 + offset).
+struct ColumnLines {
+  float offset = 0.0f;
+  float Lower(int k) const { return static_cast<float>(k) + offset; }
+  float Upper(int k) const { return static_cast<float>(k + 1) + offset; }
+  // The column holding v.
+  int Of(float v) const {
+    int k = static_cast<int>(std::floor(v - offset));
+    if (Lower(k) > v)
+      --k;  // v - offset rounded up onto the next edge
+    else if (Upper(k) <= v)
+      ++k;
+    return k;
+  }
+};
+
+// The grid's columns: centred on whole numbers, so that a cell's unit box at a whole-number
+// position fills exactly one.
+inline constexpr ColumnLines kGridColumns{-0.5f};
+
+// The columns [minX, maxX] x [minZ, maxZ] of a box.
 struct ColumnSpan {
   int minX = 0, maxX = -1, minZ = 0, maxZ = -1;
+  // The grid columns whose inside the box [min, max] reaches into (at least the one holding
+  // min): a box that ends on an edge is not filed beyond it.
   static ColumnSpan Of(Vec3 min, Vec3 max);
+  // Every column of `lines` that the closed box [min, max] touches.
+  static ColumnSpan Touched(ColumnLines lines, Vec3 min, Vec3 max);
+  bool Holds(int x, int z) const { return x >= minX && x <= maxX && z >= minZ && z <= maxZ; }
 };
+
+// Steps along a ray's shadow on the x-z plane through the columns it crosses, nearest first:
+// (x, z) is the column it is in from `enter` on.
+struct ColumnWalk {
+  ColumnWalk(ColumnLines lines, Vec3 origin, Vec3 direction);
+  // Into the next column; where the ray leaves through a corner, z first.
+  void Step();
+  // Most columns a ray can cross within `distance`.
+  int Limit(float distance) const { return static_cast<int>((ax + az) * distance) + 3; }
+  // The ray leaves its column through a corner, or within rounding of one.
+  bool NearCorner() const;
+
+  int x = 0, z = 0;
+  int stepX = 1, stepZ = 1;
+  float ax = 0.0f, az = 0.0f;
+  float nextX = 0.0f, nextZ = 0.0f, deltaX = 0.0f, deltaZ = 0.0f;
+  float enter = 0.0f;
+};
+
+// How close counts as "on" an edge or a corner, for positions and distances up to |v|: well
+// above the rounding of the ray and box arithmetic.
+inline float EdgeSlack(float v) {
+  return 1e-4f * (1.0f + std::abs(v));
+}
 
 // Columns live in a dense rectangle that grows to cover what is filed (a board is a compact
 // block of cells); a column too far out for the rectangle goes to a map instead. Each column
@@ -106,41 +157,35 @@ class ColliderGrid {
   }
 
   // Walks the columns a ray crosses, nearest first, up to maxDistance. visit(colliders,
-  // enterDistance) returns false to stop.
+  // enterDistance) returns false to stop. Boxes end on column edges and are filed only in the
+  // columns their inside reaches, so where the ray runs on an edge, starts on one or passes a
+  // corner (or comes within rounding of one), the columns beyond are visited as well.
   template <class Fn>
   void WalkRay(Vec3 origin, Vec3 direction, float maxDistance, Fn&& visit) const {
-    int x = static_cast<int>(std::floor(origin.x));
-    int z = static_cast<int>(std::floor(origin.z));
-    const float inf = std::numeric_limits<float>::infinity();
-    const int stepX = direction.x > 0 ? 1 : -1;
-    const int stepZ = direction.z > 0 ? 1 : -1;
-    const float ax = std::abs(direction.x), az = std::abs(direction.z);
-    float nextX = ax < 1e-12f ? inf
-                              : (stepX > 0 ? static_cast<float>(x + 1) - origin.x
-                                           : origin.x - static_cast<float>(x)) /
-                                    ax;
-    float nextZ = az < 1e-12f ? inf
-                              : (stepZ > 0 ? static_cast<float>(z + 1) - origin.z
-                                           : origin.z - static_cast<float>(z)) /
-                                    az;
-    const float deltaX = ax < 1e-12f ? inf : 1.0f / ax;
-    const float deltaZ = az < 1e-12f ? inf : 1.0f / az;
-    float enter = 0.0f;
-    // A ray can cross at most this many columns within its length.
-    const int limit = static_cast<int>((ax + az) * maxDistance) + 3;
-    for (int i = 0; i < limit && enter <= maxDistance; ++i) {
+    ColumnWalk walk(kGridColumns, origin, direction);
+    const int besideX = Beside(origin.x, walk.x), besideZ = Beside(origin.z, walk.z);
+    const bool alongX = std::isinf(walk.deltaX), alongZ = std::isinf(walk.deltaZ);
+    const float reach = maxDistance + EdgeSlack(maxDistance);
+    auto look = [&](int x, int z) {
       const Column* column = Find(x, z);
-      if (column != nullptr && !visit(View(*column), enter))
+      return column == nullptr || visit(View(*column), walk.enter);
+    };
+    const int limit = walk.Limit(reach) + 1;
+    for (int i = 0; i < limit && walk.enter <= reach; ++i) {
+      const int sideX = i == 0 || alongX ? besideX : 0;
+      const int sideZ = i == 0 || alongZ ? besideZ : 0;
+      if (!look(walk.x, walk.z) || (sideX != 0 && !look(walk.x + sideX, walk.z)) ||
+          (sideZ != 0 && !look(walk.x, walk.z + sideZ)) ||
+          (sideX != 0 && sideZ != 0 && !look(walk.x + sideX, walk.z + sideZ)))
         return;
-      if (nextX < nextZ) {
-        enter = nextX;
-        nextX += deltaX;
-        x += stepX;
-      } else {
-        enter = nextZ;
-        nextZ += deltaZ;
-        z += stepZ;
+      if (walk.NearCorner()) {
+        // Both columns beside the corner: the walk enters one of them next.
+        const int x = walk.x, z = walk.z;
+        walk.enter = std::min(walk.nextX, walk.nextZ);
+        if (!look(x + walk.stepX, z) || !look(x, z + walk.stepZ))
+          return;
       }
+      walk.Step();
     }
   }
 
@@ -201,6 +246,12 @@ class ColliderGrid {
     if (dx < 0 || dx >= width_ || dz < 0 || dz >= depth_)
       return nullptr;
     return &dense_[static_cast<size_t>(dx * depth_ + dz)];
+  }
+  // -1 or 1 when v lies on (or within rounding of) the lower or upper edge of column k, else 0.
+  static int Beside(float v, int k) {
+    if (v - kGridColumns.Lower(k) <= EdgeSlack(v))
+      return -1;
+    return kGridColumns.Upper(k) - v <= EdgeSlack(v) ? 1 : 0;
   }
   // Grows the dense rectangle to cover the span, when that keeps it within its limit.
   void Cover(const ColumnSpan& span);

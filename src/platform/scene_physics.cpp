@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <tuple>
 
 namespace rf {
 
@@ -125,6 +127,39 @@ float DistanceAbove(const Ray& ray, float top) {
   return std::max(0.0f, (ray.origin.y - top) / -ray.direction.y - 1.0f);
 }
 
+// The columns a static collider is filed under. A box that is not turned meets rays exactly
+// within its bounds; a sphere's or a turned box's test rounds differently from its bounds, so
+// those are filed with a margin.
+ColumnSpan FilingSpan(ColliderShape shape, const ColliderWorld& world) {
+  if (shape == ColliderShape::Box && world.inverse == Quat::Identity())
+    return ColumnSpan::Of(world.min, world.max);
+  const float far = std::max(
+      {std::abs(world.min.x), std::abs(world.min.z), std::abs(world.max.x), std::abs(world.max.z)});
+  const Vec3 margin{EdgeSlack(far), 0.0f, EdgeSlack(far)};
+  return ColumnSpan::Of(world.min - margin, world.max + margin);
+}
+
+// The unit columns [k, k + 1) that rank static hits at equal distances.
+constexpr ColumnLines kRankingColumns{0.0f};
+
+// How static hits at the same distance rank: the collider met first along the ray through the
+// ranking columns (those its bounds touch), and of two met in the same column the one filed
+// first, `aFirst`. True when a ranks before b.
+bool MetBefore(Vec3 aMin, Vec3 aMax, Vec3 bMin, Vec3 bMax, bool aFirst, Vec3 origin, Vec3 direction,
+               float distance) {
+  const ColumnSpan a = ColumnSpan::Touched(kRankingColumns, aMin, aMax);
+  const ColumnSpan b = ColumnSpan::Touched(kRankingColumns, bMin, bMax);
+  ColumnWalk walk(kRankingColumns, origin, direction);
+  const int limit = walk.Limit(distance + EdgeSlack(distance)) + 1;
+  for (int i = 0; i < limit; ++i) {
+    const bool metA = a.Holds(walk.x, walk.z), metB = b.Holds(walk.x, walk.z);
+    if (metA || metB)
+      return metA && (!metB || aFirst);
+    walk.Step();
+  }
+  return aFirst;
+}
+
 bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
   if (collider == nullptr)
     return false;
@@ -145,8 +180,12 @@ void Scene::SortNewColliders() const {
   if (count != 0)
     UnfileRemovedInBulk();
   for (size_t i = 0; i < count; ++i) {
-    if (i + 2 * kAhead < count)
-      __builtin_prefetch(unsorted_[i + 2 * kAhead]);
+    if (i + 2 * kAhead < count) {
+      // The whole collider: its placement is written here.
+      const char* ahead = reinterpret_cast<const char*>(unsorted_[i + 2 * kAhead]);
+      for (size_t line = 0; line < sizeof(Collider); line += 64)
+        __builtin_prefetch(ahead + line, 1);
+    }
     if (i + kAhead < count)
       __builtin_prefetch(unsorted_[i + kAhead]->owner);
     Collider* collider = unsorted_[i];
@@ -154,10 +193,12 @@ void Scene::SortNewColliders() const {
     if (owner->removed_)
       continue;
     if (owner->isStatic && BodyOf(owner) == nullptr) {
-      collider->world = WorldOf(*collider);
-      collider->span = ColumnSpan::Of(collider->world.min, collider->world.max);
+      const ColliderWorld world = WorldOf(*collider);
+      const ColumnSpan span = FilingSpan(collider->shape, world);
+      collider->world = world;
+      collider->span = span;
       collider->filedInGrid = true;
-      static_.Insert(collider, collider->span, collider->world.max.y, owner->id_.index);
+      static_.Insert(collider, span, world.max.y, owner->id_.index);
     } else {
       dynamic_.push_back(collider);
     }
@@ -209,9 +250,29 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   const float skipped = DistanceAbove(ray, static_.top());
   if (skipped > maxDistance)
     return Report(ray, best, bestCollider, hit);
-  static_.WalkRay(ray.origin + ray.direction * skipped, ray.direction, maxDistance - skipped,
+  // A static collider at the distance of a moving one does not take its place; of static ones
+  // at the same distance, the one ranked first wins.
+  const Vec3 start = ray.origin + ray.direction * skipped;
+  bool bestIsStatic = false;
+  auto considerStatic = [&](Collider* collider) {
+    ++lastRaycastTests_;
+    const float d = RayDistance(ray, *collider, collider->world);
+    if (d < 0.0f || d > maxDistance || d > best)
+      return;
+    if (d == best) {
+      if (!bestIsStatic ||
+          !MetBefore(collider->world.min, collider->world.max, bestCollider->world.min,
+                     bestCollider->world.max, collider->serial < bestCollider->serial, start,
+                     ray.direction, maxDistance - skipped))
+        return;
+    }
+    best = d;
+    bestCollider = collider;
+    bestIsStatic = true;
+  };
+  static_.WalkRay(start, ray.direction, maxDistance - skipped,
                   [&](const ColliderGrid::ColumnView& column, float enter) {
-                    if (enter + skipped > best)
+                    if (enter + skipped > best + EdgeSlack(best))
                       return false;  // nothing further on can be nearer
                     for (Collider* collider : column) {
                       if (collider->lastRay == number)
@@ -219,7 +280,7 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
                       collider->lastRay = number;
                       if (!collider->inRaycasts || !Usable(*collider))
                         continue;
-                      consider(collider, collider->world);
+                      considerStatic(collider);
                     }
                     return true;
                   });
@@ -261,6 +322,7 @@ void Scene::RunPhysicsPass() {
     Collider* mover = dynamic_[m];
     GameObject* moverBody = dynamicBody_[m];
     const ColliderWorld& moverWorld = dynamicWorld_[m];
+    const size_t firstStatic = contacts.size();
     static_.ForEachIn(ColumnSpan::Of(moverWorld.min, moverWorld.max), [&](Collider* fixed) {
       if (!fixed->isTrigger && !mover->isTrigger)
         return;
@@ -268,6 +330,20 @@ void Scene::RunPhysicsPass() {
         return;
       add(fixed->isTrigger ? Contact{fixed, mover} : Contact{mover, fixed});
     });
+    // A mover meets static colliders in the order of the ranking columns of its bounds, x then
+    // z, each at the first column it shares with the mover; in one column, the first filed.
+    const ColumnSpan reach = ColumnSpan::Touched(kRankingColumns, moverWorld.min, moverWorld.max);
+    auto meetingOrder = [&](const Contact& contact) {
+      const Collider* c = contact.trigger == mover ? contact.other : contact.trigger;
+      const ColumnSpan span = ColumnSpan::Touched(kRankingColumns, c->world.min, c->world.max);
+      return std::tuple{std::max(span.minX, reach.minX), std::max(span.minZ, reach.minZ),
+                        c->serial};
+    };
+    if (contacts.size() - firstStatic > 1) {
+      std::sort(
+          contacts.begin() + static_cast<std::ptrdiff_t>(firstStatic), contacts.end(),
+          [&](const Contact& a, const Contact& b) { return meetingOrder(a) < meetingOrder(b); });
+    }
     for (size_t o = 0; o < dynamic_.size(); ++o) {
       Collider* other = dynamic_[o];
       if (other == mover || (!mover->isTrigger && !other->isTrigger))

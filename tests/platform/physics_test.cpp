@@ -198,6 +198,7 @@ TEST(PhysicsRaycast, AFloorReplacedWithinAFrameLeavesOnlyTheNewOne) {
   const std::vector<ObjectRef> old = makeFloor("old ");
   ASSERT_TRUE(scene.Raycast(down, 100.0f, hit));  // files the old floor
   const size_t pooled = scene.staticColliders().pooledEntries();
+  EXPECT_EQ(pooled, old.size());  // a unit box at a whole-number position fills one column
 
   for (const ObjectRef& box : old)
     scene.Remove(box);
@@ -213,6 +214,167 @@ TEST(PhysicsRaycast, AFloorReplacedWithinAFrameLeavesOnlyTheNewOne) {
   EXPECT_EQ(hit.object->name(), "new 8,7");
   // The new floor was filed in the entries the old one left.
   EXPECT_EQ(scene.staticColliders().pooledEntries(), pooled);
+}
+
+// Unit boxes at whole-number positions with touching faces, a block on the floor, a small box,
+// a ball and a turned box whose edges lie on half and whole numbers. Filed in the grid when
+// `fixed`, or else each tested on its own.
+void BuildTouchingBoxes(Scene& scene, bool fixed) {
+  for (int x = 0; x < 6; ++x) {
+    for (int z = 0; z < 6; ++z)
+      MakeBox(scene, std::to_string(x) + "," + std::to_string(z), {float(x), 0, float(z)});
+  }
+  MakeBox(scene, "block", {4, 1, 4});
+  MakeBox(scene, "small", {1.25f, 1, 1.25f}, {0.5f, 0.5f, 0.5f});
+  const ObjectRef ball = scene.CreateObject("ball");
+  ball->AddSphereCollider({}, 0.5f);
+  ball->transform().localPosition = {2, 1, 4};
+  const ObjectRef turned = MakeBox(scene, "turned", {0, 1, 4});
+  turned->transform().localRotation = AngleAxis(45, Vec3::Up());
+  scene.ForEachObject([&](const GameObject& o) { const_cast<GameObject&>(o).isStatic = fixed; });
+}
+
+TEST(PhysicsRaycast, RaysOnColumnEdgesAndTouchingFacesHitWhatTestingEachBoxFinds) {
+  Scene grid, oneByOne;
+  BuildTouchingBoxes(grid, true);
+  BuildTouchingBoxes(oneByOne, false);
+  struct Case {
+    const char* name;
+    Vec3 origin;
+    Vec3 direction;
+    float maxDistance;
+    const char* expected;  // "" for a miss; of boxes hit at one distance, the one ranked first
+  };
+  const Case cases[] = {
+      {"down onto a cell's middle", {3, 5, 2}, {0, -1, 0}, 100, "3,2"},
+      {"down onto an edge between two cells", {2.5f, 5, 2}, {0, -1, 0}, 100, "2,2"},
+      {"down onto a corner of four cells", {2.5f, 5, 2.5f}, {0, -1, 0}, 100, "2,2"},
+      {"down onto an edge at a whole number", {1, 5, 1.25f}, {0, -1, 0}, 100, "small"},
+      {"along the floor's top, on an edge", {1.5f, 0.5f, -3}, {0, 0, 1}, 100, "1,0"},
+      {"into two faces along an edge", {-3, 0.2f, 2.5f}, {1, 0, 0}, 100, "0,2"},
+      {"slanting down in -x onto an edge", {4.5f, 2.5f, 2}, {-1, -1, 0}, 100, "3,2"},
+      {"slanting down in +x onto an edge", {0.5f, 2.5f, 2}, {1, -1, 0}, 100, "2,2"},
+      {"diagonally through corners", {0.5f, 3, 0.5f}, {1, -1, 1}, 100, "3,3"},
+      {"onto a corner from a diagonal", {4.5f, 2.5f, 4.5f}, {-1, -1, -1}, 100, "block"},
+      {"onto the small box's face", {-2, 1.2f, 1.25f}, {1, 0, 0}, 100, "small"},
+      {"onto the ball", {2, 1, 8}, {0, 0, -1}, 100, "ball"},
+      {"grazing the ball on an edge", {2.5f, 1, 8}, {0, 0, -1}, 100, "ball"},
+      {"onto the turned box's corner", {0.7f, 1, 8}, {0, 0, -1}, 100, "turned"},
+      {"from a shared face, away from it", {2.5f, 0.2f, 2}, {1, 0, 0}, 100, "2,2"},
+      {"from a corner, up and out", {5.5f, 0.5f, 5.5f}, {1, 1, 1}, 100, "5,5"},
+      {"reaching exactly the top", {3, 5, 2}, {0, -1, 0}, 4.5f, "3,2"},
+      {"stopping short of the top", {3, 5, 2}, {0, -1, 0}, 4.49f, ""},
+      {"down past the board", {10, 5, 10}, {0, -1, 0}, 100, ""},
+      {"along an outer edge", {-0.5f, 0.2f, -3}, {0, 0, 1}, 100, "0,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ray ray{c.origin, Normalized(c.direction)};
+    RaycastHit filed, tested;
+    const bool hits = grid.Raycast(ray, c.maxDistance, filed);
+    ASSERT_EQ(oneByOne.Raycast(ray, c.maxDistance, tested), hits);
+    ASSERT_EQ(hits, c.expected[0] != 0);
+    if (!hits)
+      continue;
+    EXPECT_EQ(filed.object->name(), c.expected);
+    EXPECT_EQ(filed.distance, tested.distance);
+    EXPECT_EQ(filed.point, tested.point);
+  }
+}
+
+TEST(PhysicsRaycast, RaysFromALatticeOfEdgesAndCornersMeetTheNearestBoxAtItsDistance) {
+  Scene grid, oneByOne;
+  BuildTouchingBoxes(grid, true);
+  BuildTouchingBoxes(oneByOne, false);
+  // Origins on quarter units, so on every column edge and corner and between them; directions
+  // along the axes, the diagonals and slants.
+  const Vec3 directions[] = {{0, -1, 0}, {1, 0, 0},   {-1, 0, 0},   {0, 0, 1},   {0, 0, -1},
+                             {1, -1, 0}, {0, -1, -1}, {1, -1, 1},   {-1, -2, 1}, {2, -1, -3},
+                             {1, 0, 1},  {-1, 0, 1},  {1, -0.5f, 2}};
+  int rays = 0, hits = 0;
+  for (int i = -4; i <= 28; ++i) {
+    for (int k = -4; k <= 28; ++k) {
+      for (float height : {0.2f, 0.5f, 1.25f, 3.0f}) {
+        for (const Vec3& direction : directions) {
+          const Ray ray{{i * 0.25f - 0.5f, height, k * 0.25f - 0.5f}, Normalized(direction)};
+          RaycastHit filed, tested;
+          const bool hit = grid.Raycast(ray, 20.0f, filed);
+          ++rays;
+          ASSERT_EQ(oneByOne.Raycast(ray, 20.0f, tested), hit)
+              << ToString(ray.origin) << " " << ToString(direction);
+          if (!hit)
+            continue;
+          ++hits;
+          ASSERT_EQ(filed.distance, tested.distance)
+              << ToString(ray.origin) << " " << ToString(direction);
+          ASSERT_EQ(filed.point, tested.point);
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, rays / 3);  // the lattice does meet the boxes
+}
+
+// A static trigger cell for the overlap order: a probe that writes down its entries.
+void MakeTriggerCell(Scene& scene, HookLog& log, const std::string& name, Vec3 at, Vec3 size) {
+  Probe& probe = AddProbe(scene, &log, name);
+  probe.gameObject().AddBoxCollider({}, size, true);
+  probe.transform().SetPosition(at);
+  probe.gameObject().isStatic = true;
+}
+
+TEST(PhysicsTrigger, AMoverMeetsTouchingStaticTriggersInColumnOrder) {
+  struct Case {
+    const char* name;
+    Vec3 moverAt, moverSize;
+    HookLog entries;
+  };
+  // A 2 x 2 block of touching unit trigger cells: a at (1, 1), b at (1, 2), c at (2, 1) and d
+  // at (2, 2), made in the order d, c, b, a.
+  const Case cases[] = {
+      {"over all four",
+       {1.5f, 0, 1.5f},
+       {1.5f, 1, 1.5f},
+       {"a.Enter(mover)", "b.Enter(mover)", "c.Enter(mover)", "d.Enter(mover)"}},
+      {"over the two in +x", {2, 0, 1.5f}, {0.5f, 1, 1.5f}, {"c.Enter(mover)", "d.Enter(mover)"}},
+      {"over the two in +z", {1.5f, 0, 2}, {1.5f, 1, 0.5f}, {"b.Enter(mover)", "d.Enter(mover)"}},
+      {"over the face between two",
+       {1.5f, 0, 1.2f},
+       {0.2f, 1, 0.2f},
+       {"c.Enter(mover)", "a.Enter(mover)"}},
+      {"up to a shared face",
+       {0.25f, 0, 1.5f},
+       {1.5f, 1, 1.5f},
+       {"a.Enter(mover)", "b.Enter(mover)"}},
+      {"a long mover along z",
+       {1.2f, 0, 1.5f},
+       {0.2f, 1, 3.0f},
+       {"a.Enter(mover)", "b.Enter(mover)"}},
+      {"face to face: no overlap", {0, 0, 1}, {1, 1, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    HookLog log;
+    MakeTriggerCell(scene, log, "d", {2, 0, 2}, {1, 1, 1});
+    MakeTriggerCell(scene, log, "c", {2, 0, 1}, {1, 1, 1});
+    MakeTriggerCell(scene, log, "b", {1, 0, 2}, {1, 1, 1});
+    MakeTriggerCell(scene, log, "a", {1, 0, 1}, {1, 1, 1});
+    Probe& mover = AddProbe(scene, &log, "mover");
+    mover.gameObject().hasBody = true;
+    mover.gameObject().AddBoxCollider({}, c.moverSize);
+    mover.transform().SetPosition({-10, 0, -10});
+    scene.Step(0.02f);  // apart
+    mover.transform().SetPosition(c.moverAt);
+    log.clear();
+    scene.Step(0.02f);
+    HookLog entries;
+    for (const std::string& line : log) {
+      if (line.find(".Enter(mover)") != std::string::npos)
+        entries.push_back(line);
+    }
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 TEST(PhysicsRaycast, AHitOnABodysChildNamesTheBody) {
