@@ -890,9 +890,8 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
 }
 
 void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region) {
-  GLint previous = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  ++stats_.passes;
   glViewport(0, 0, shadowSize_, shadowSize_);
   // Only the region is cleared and filled: the rest of the map holds what it held.
   glEnable(GL_SCISSOR_TEST);
@@ -910,7 +909,6 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowR
   DrawMeshes(false, 0);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
@@ -1005,6 +1003,7 @@ void GlRenderer::DeleteSceneTarget() {
 // Stretches the smaller scene over the framebuffer that was bound, smoothly.
 void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  ++stats_.passes;
   glViewport(0, 0, static_cast<GLsizei>(drawableSize.x), static_cast<GLsizei>(drawableSize.y));
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -1022,33 +1021,39 @@ void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
 
 void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   stats_ = {};
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
   const bool scaled =
       ready_ && renderScale_ < 1.0f && drawableSize.x >= 1.0f && drawableSize.y >= 1.0f;
   if (!scaled) {
-    DrawScene(scene, drawableSize, drawableSize, seconds);
+    DrawScene(scene, drawableSize, drawableSize, static_cast<GLuint>(framebuffer), seconds);
     return;
   }
   const Vec2 target{std::max(1.0f, std::round(drawableSize.x * renderScale_)),
                     std::max(1.0f, std::round(drawableSize.y * renderScale_))};
-  GLint previous = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   EnsureSceneTarget(static_cast<GLsizei>(target.x), static_cast<GLsizei>(target.y));
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  DrawScene(scene, drawableSize, target, seconds);
-  PresentScene(static_cast<GLuint>(previous), drawableSize);
+  DrawScene(scene, drawableSize, target, sceneFbo_, seconds);
+  PresentScene(static_cast<GLuint>(framebuffer), drawableSize);
   stats_.renderScale = renderScale_;
 }
 
-// Draws into the bound framebuffer of `targetSize` pixels what a framebuffer of `drawableSize`
-// would show.
-void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds) {
-  const GLsizei width = static_cast<GLsizei>(targetSize.x);
-  const GLsizei height = static_cast<GLsizei>(targetSize.y);
-  glViewport(0, 0, width, height);
+// Binds the framebuffer of `targetSize` pixels and clears it for a frame.
+void GlRenderer::BeginTarget(GLuint framebuffer, Vec2 targetSize) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(targetSize.x), static_cast<GLsizei>(targetSize.y));
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(ready_ ? kSceneClear : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ++stats_.passes;
+}
+
+// Draws into `framebuffer`, of `targetSize` pixels, what a framebuffer of `drawableSize` would
+// show. The shadow map is drawn first: a software renderer draws what a framebuffer was given
+// each time another is bound, so the frame's own target is bound once, after it.
+void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize,
+                           GLuint framebuffer, float seconds) {
   const Camera* camera = scene.mainCamera();
-  if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
+  if (!ready_ || camera == nullptr || targetSize.x < 1.0f || targetSize.y < 1.0f) {
+    BeginTarget(framebuffer, targetSize);
     if (ready_)
       DrawSky();
     return;
@@ -1103,8 +1108,8 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
     lightViewProjection = sunView.viewProjection;
     shadowTexelWorld = sunView.texelWorld;
     UpdateShadowMap(sunView);
-    glViewport(0, 0, width, height);
   }
+  BeginTarget(framebuffer, targetSize);
   DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);
   DrawOverlay(viewProjection);
 }

@@ -25,6 +25,7 @@ namespace rf {
 struct RenderStats {
   size_t instances = 0;  // drawn copies of primitives and meshes, after culling
   size_t drawCalls = 0;
+  size_t passes = 0;         // render targets drawn into: the shadow map, the scene's, the window's
   size_t triangles = 0;      // sent to the GPU in every pass, the shadow pass included
   float renderScale = 1.0f;  // of the scene, against the framebuffer
   bool shadowDrawn = false;  // some of the shadow map drawn again
@@ -111,7 +112,9 @@ class GlRenderer {
   void EnsureShadowMap();
   // The lit program for the primitive, in use with its material set; returned.
   GLuint UseMaterial(Shape::Kind shape);
-  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds);
+  void BeginTarget(GLuint framebuffer, Vec2 targetSize);
+  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, GLuint framebuffer,
+                 float seconds);
   void EnsureSceneTarget(GLsizei width, GLsizei height);
   void DeleteSceneTarget();
   void PresentScene(GLuint framebuffer, Vec2 drawableSize);
