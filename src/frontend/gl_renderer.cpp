@@ -154,6 +154,18 @@ vec3 Tiled(vec3 base) {
 
 uniform float uShadowDepth;  // how much of the sun a shadow takes: 1 all of it
 
+#ifdef FLOOR
+// The floor and what lies flat on it: their tops, all that shows of them, stand on nothing, face
+// straight up and are far wider than a bevel; only the shadows on them change from pixel to
+// pixel.
+void main() {
+  vec3 base = vColor.rgb * (0.955 + 0.09 * vCellShade);
+  float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
+  float highlight = vFace.y * step(0.001, sun);
+  vec3 color = base * (vAmbient + uSunColor * sun) + uSunColor * highlight;
+  fragColor = vec4(color, vColor.a);
+}
+#else
 void main() {
   vec3 base = Tiled(vColor.rgb);
   float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
@@ -161,6 +173,7 @@ void main() {
   vec3 color = base * (vAmbient * Contact(vFace.w) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
 }
+#endif
 #else
 void main() {
   vec3 n = normalize(vNormal);
@@ -416,6 +429,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(lit_);
   glDeleteProgram(litBoxes_);
   glDeleteProgram(litBoard_);
+  glDeleteProgram(litFloor_);
   glDeleteProgram(litWater_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
@@ -429,8 +443,11 @@ bool GlRenderer::Init(std::string& error) {
   litBoard_ = litBoxes_ ? Link(kLitVertex, kLitFragment, error,
                                "#define FLAT_FACES 1\n#define BOARD_CELLS 1\n")
                         : 0;
+  litFloor_ = litBoard_
+                  ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n#define FLOOR 1\n")
+                  : 0;
   // Only water pays for its waves.
-  litWater_ = litBoard_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
+  litWater_ = litFloor_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
   depth_ = litWater_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
@@ -610,7 +627,9 @@ void GlRenderer::DrawFloor() {
   Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
   if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
     return;
-  const GLuint program = UseMaterial(Shape::Box);
+  const GLuint program = litFloor_;
+  glUseProgram(program);
+  SetMaterial(program, Shape::Box);
   glUniform1f(Uniform(program, "uShadowDepth"), kFloorShadowDepth);
   glBindVertexArray(batch.vao[0]);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
@@ -915,7 +934,7 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
                          float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                          float seconds) {
   const glm::vec3 halfway = glm::normalize(sunDirection + viewDirection);
-  for (GLuint program : {litBoxes_, litBoard_, litWater_, lit_}) {
+  for (GLuint program : {litBoxes_, litBoard_, litFloor_, litWater_, lit_}) {
     glUseProgram(program);
     glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(viewProjection));

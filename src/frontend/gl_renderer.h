@@ -132,8 +132,8 @@ class GlRenderer {
   uint64_t shadowSignature_ = 0;  // of the view the shadow map holds (0: nothing yet)
   std::array<std::vector<DrawInstance>, kShapeCount> shadowCasters_;  // as the map holds them
   std::vector<MeshCaster> shadowMeshes_;
-  GLuint lit_ = 0, litBoxes_ = 0, litBoard_ = 0, litWater_ = 0, depth_ = 0, sky_ = 0, flat_ = 0,
-         present_ = 0;
+  GLuint lit_ = 0, litBoxes_ = 0, litBoard_ = 0, litFloor_ = 0, litWater_ = 0, depth_ = 0, sky_ = 0,
+         flat_ = 0, present_ = 0;
   float renderScale_ = 1.0f;
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // the smaller scene, when scaled
   GLsizei sceneWidth_ = 0, sceneHeight_ = 0;
