@@ -761,7 +761,7 @@ ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjecti
       now = now.first(shadowBoxes_);
     const CasterChanges changed =
         AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_,
-                            kShadowTolerance * texelWorld);
+                            kShadowTolerance * texelWorld, static_cast<Shape::Kind>(shape));
     changes.moved = changes.moved || changed.moved;
     changes.drifted = changes.drifted || changed.drifted;
   }

@@ -168,5 +168,55 @@ TEST(ShadowRegion, StaysOnTheMap) {
   }
 }
 
+// A round caster turned about its own axis (the drill's spinning cone, a wheel's disc) casts the
+// same shadow: the map keeps it. Turned about another axis, or not round, it is drawn again.
+TEST(ShadowRegion, KeepsARoundCasterTurnedAboutItsAxis) {
+  const SunView view = FitSunView(glm::vec3(-6.0f), glm::vec3(6.0f), kSun, kMap);
+  const float tolerance = 0.5f * view.texelWorld;
+  const glm::mat4 stand = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.5f, 2.0f)),
+                                      glm::radians(35.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::vec3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f);
+  struct Case {
+    const char* what;
+    Shape::Kind shape;
+    glm::vec3 size, turnAxis;
+    float degrees;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"cone about its axis", Shape::Cone, {0.3f, 0.26f, 0.26f}, x, 40.0f, false},
+      {"cone about its axis, a little", Shape::Cone, {0.3f, 0.26f, 0.26f}, x, 0.3f, false},
+      {"cone about another axis", Shape::Cone, {0.3f, 0.26f, 0.26f}, y, 40.0f, true},
+      {"flattened cone about its axis", Shape::Cone, {0.3f, 0.26f, 0.1f}, x, 40.0f, true},
+      {"cylinder about its axis", Shape::Cylinder, {0.8f, 0.04f, 0.8f}, y, 75.0f, false},
+      {"cylinder about another axis", Shape::Cylinder, {0.8f, 0.04f, 0.8f}, z, 75.0f, true},
+      {"sphere about its axis", Shape::Sphere, {0.5f, 0.5f, 0.5f}, y, 60.0f, false},
+      {"box about its up axis", Shape::Box, {0.5f, 0.5f, 0.5f}, y, 90.0f, true},
+      {"coin about its up axis", Shape::Coin, {0.6f, 0.6f, 0.1f}, y, 40.0f, true},
+  };
+  for (const Case& c : cases) {
+    const glm::mat4 before = glm::scale(stand, c.size);
+    // The turn of the object, under its look's size.
+    const glm::mat4 after =
+        glm::scale(glm::rotate(stand, glm::radians(c.degrees), c.turnAxis), c.size);
+    const std::vector<DrawInstance> drawn = {{before, glm::vec4(1.0f)}};
+    const std::vector<DrawInstance> now = {{after, glm::vec4(1.0f)}};
+    ShadowRegion region;
+    const CasterChanges changes =
+        AddChangedInstances(region, drawn, now, view.viewProjection, kMap, tolerance, c.shape);
+    EXPECT_EQ(changes.moved, c.moved) << c.what;
+    EXPECT_EQ(region.empty(), !c.moved) << c.what;
+  }
+  // Moved along, a round caster is drawn again whichever way it turned.
+  ShadowRegion slid;
+  const std::vector<DrawInstance> drawn = {{glm::scale(stand, {0.3f, 0.26f, 0.26f}), {1, 1, 1, 1}}};
+  const std::vector<DrawInstance> now = {
+      {glm::scale(glm::rotate(glm::translate(stand, x * 0.2f), 1.0f, x), {0.3f, 0.26f, 0.26f}),
+       {1, 1, 1, 1}}};
+  EXPECT_TRUE(
+      AddChangedInstances(slid, drawn, now, view.viewProjection, kMap, tolerance, Shape::Cone)
+          .moved);
+}
+
 }  // namespace
 }  // namespace rf

@@ -12,6 +12,9 @@ namespace {
 
 constexpr float kViewMargin = 2.5f;  // world units around the box: shadows cast from beside it
 constexpr int kStepTexels = 8;       // the light view moves in steps of this many texels
+// A round caster's shadow pose within this share of the tolerance is the pose the map holds
+// (only rounding differs).
+constexpr float kSamePose = 0.01f;
 
 bool SamePlace(const DrawInstance& a, const DrawInstance& b) {
   return std::memcmp(&a.model, &b.model, sizeof(a.model)) == 0;
@@ -26,6 +29,49 @@ float CornerMove(const glm::mat4& a, const glm::mat4& b) {
     furthest = std::max(furthest, glm::length(glm::vec3(a * local - b * local)));
   }
   return furthest;
+}
+
+// The local axis a primitive is round about (-1: none): turned about it, it casts the same
+// shadow.
+int RoundAbout(Shape::Kind shape) {
+  switch (shape) {
+    case Shape::Cone:
+      return 0;
+    case Shape::Cylinder:
+    case Shape::Sphere:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+// The matrix turned about the primitive's round axis to a pose that depends only on where it
+// stands, not on how far it has turned about that axis (a spinning drill cone, a turning wheel
+// disc); the matrix itself when its cross-section is not round.
+glm::mat4 ShadowPose(const glm::mat4& model, Shape::Kind shape) {
+  const int axis = RoundAbout(shape);
+  if (axis < 0)
+    return model;
+  const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  const glm::vec3 along(model[axis]), across(model[i]), other(model[j]);
+  const float radius = glm::length(across);
+  const float length = glm::length(along);
+  constexpr float kRound = 1e-4f;  // relative: a round cross-section within rounding
+  if (length <= 0.0f || radius <= 0.0f || std::abs(glm::length(other) - radius) > kRound * radius ||
+      std::abs(glm::dot(across, other)) > kRound * radius * radius ||
+      std::abs(glm::dot(across, along)) > kRound * radius * length ||
+      std::abs(glm::dot(other, along)) > kRound * radius * length)
+    return model;
+  const glm::vec3 a = along / length;
+  // A reference across the axis: world up, or world x for an upright axis.
+  const glm::vec3 reference =
+      std::abs(a.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec3 u = glm::normalize(reference - a * glm::dot(a, reference));
+  const float handed = glm::dot(glm::cross(across, other), a) < 0.0f ? -1.0f : 1.0f;
+  glm::mat4 pose = model;
+  pose[i] = glm::vec4(u * radius, 0.0f);
+  pose[j] = glm::vec4(glm::cross(a, u) * (handed * radius), 0.0f);
+  return pose;
 }
 
 void AddAll(ShadowRegion& region, std::span<const DrawInstance> instances,
@@ -80,7 +126,7 @@ void ShadowRegion::AddBox(const glm::mat4& lightViewProjection, const glm::mat4&
 CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
                                   std::span<const DrawInstance> now,
                                   const glm::mat4& lightViewProjection, int mapSize,
-                                  float tolerance) {
+                                  float tolerance, Shape::Kind shape) {
   CasterChanges changes;
   if (drawn.size() != now.size()) {
     AddAll(region, drawn, lightViewProjection, mapSize);
@@ -88,10 +134,16 @@ CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInst
     changes.moved = true;
     return changes;
   }
+  // What turned about its round axis alone casts the same shadow: not a change at all.
+  const float same = kSamePose * tolerance;
   for (size_t i = 0; i < now.size(); ++i) {
     if (SamePlace(drawn[i], now[i]))
       continue;
-    const bool drifted = CornerMove(drawn[i].model, now[i].model) < tolerance;
+    const float move =
+        CornerMove(ShadowPose(drawn[i].model, shape), ShadowPose(now[i].model, shape));
+    if (RoundAbout(shape) >= 0 && move < same)
+      continue;
+    const bool drifted = move < tolerance;
     changes.drifted = changes.drifted || drifted;
     changes.moved = changes.moved || !drifted;
     region.AddBox(lightViewProjection, drawn[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);

@@ -44,10 +44,11 @@ struct CasterChanges {
 
 // Adds the footprints of the primitives (each in the unit cube through its matrix) whose matrix
 // differs between `drawn`, what the map holds, and `now`: where they were and where they are.
-// Lists of different lengths differ as a whole. Colours cast no shadow and are not compared.
+// Lists of different lengths differ as a whole. Colours cast no shadow and are not compared, nor
+// is a turn of a round `shape` (cone, cylinder, sphere) about its own axis.
 CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
                                   std::span<const DrawInstance> now,
                                   const glm::mat4& lightViewProjection, int mapSize,
-                                  float tolerance);
+                                  float tolerance, Shape::Kind shape = Shape::Box);
 
 }  // namespace rf
