@@ -654,12 +654,14 @@ void GlRenderer::UploadBoard() {
 // The chunks of the board that may show, as runs of the index list.
 void GlRenderer::PickBoardChunks(const Frustum& frustum) {
   boardRanges_.clear();
+  shownChunks_.clear();
   boardOriginMin_ = glm::vec3(1e30f);
   boardOriginMax_ = glm::vec3(-1e30f);
   boardLowest_ = 1e30f;
   for (const BoardChunk& chunk : board_.mesh().chunks) {
     if (chunk.indexCount == 0 || !BoxMayShow(frustum, chunk.min, chunk.max, kShadowReach))
       continue;
+    shownChunks_.push_back(static_cast<uint32_t>(&chunk - board_.mesh().chunks.data()));
     boardLowest_ = std::min(boardLowest_, chunk.min.y);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMin);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMax);
@@ -750,10 +752,10 @@ void GlRenderer::NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh) {
   buffers.changedFrom = buffers.version;
 }
 
-ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
-                                              float texelWorld, CasterChanges& changes) {
-  ShadowRegion region;
-  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+ShadowRegions GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
+                                               float texelWorld, CasterChanges& changes) {
+  ShadowRegions region;
+  const ShadowRegions whole(ShadowRegion{0, 0, shadowSize_, shadowSize_});
   changes = {};
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     std::span<const DrawInstance> now = list_.opaque[shape];
@@ -811,9 +813,9 @@ void GlRenderer::RememberShadowCasters() {
 void GlRenderer::UpdateShadowMap(const SunView& sunView) {
   const uint64_t view = ShadowViewSignature(sunView.viewProjection);
   CasterChanges changes{true, false};
-  const ShadowRegion region =
+  const ShadowRegions region =
       view != shadowSignature_
-          ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
+          ? ShadowRegions(ShadowRegion{0, 0, shadowSize_, shadowSize_})
           : ChangedShadowCasters(sunView.viewProjection, sunView.texelWorld, changes);
   // Casters that barely moved since the map was drawn (spinning coins) wait until they have
   // moved further; the map keeps them where it drew them.
@@ -908,14 +910,87 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region) {
+void GlRenderer::FindCasterFootprints(const glm::mat4& lightViewProjection) {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const auto& list = list_.opaque[shape];
+    const size_t count = shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : list.size();
+    std::vector<ShadowRegion>& footprints = casterFootprints_[shape];
+    footprints.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      footprints[i] = {};
+      footprints[i].AddBox(lightViewProjection, list[i].model, glm::vec3(-0.5f), glm::vec3(0.5f),
+                           shadowSize_);
+    }
+  }
+  chunkFootprints_.resize(shownChunks_.size());
+  for (size_t i = 0; i < shownChunks_.size(); ++i) {
+    const BoardChunk& chunk = board_.mesh().chunks[shownChunks_[i]];
+    chunkFootprints_[i] = {};
+    chunkFootprints_[i].AddBox(lightViewProjection, glm::mat4(1.0f), chunk.min, chunk.max,
+                               shadowSize_);
+  }
+  meshFootprints_.resize(list_.meshes.size());
+  for (size_t i = 0; i < list_.meshes.size(); ++i) {
+    const MeshDraw& draw = list_.meshes[i];
+    const MeshBuffers& buffers = meshes_[draw.mesh.get()];
+    meshFootprints_[i] = {};
+    meshFootprints_[i].AddBox(lightViewProjection, draw.instance.model, buffers.min, buffers.max,
+                              shadowSize_);
+  }
+}
+
+void GlRenderer::DrawCastersIn(const ShadowRegion& rect, bool everything) {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const Batch& batch = (*batches_)[shape];
+    const size_t casters =
+        shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : list_.opaque[shape].size();
+    const auto [first, last] =
+        everything ? std::pair{size_t{0}, casters} : OverlappingRun(casterFootprints_[shape], rect);
+    if (first == last || batch.indexCount == 0)
+      continue;
+    glBindVertexArray(batch.vao[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
+    SetInstanceAttributes(first);
+    DrawElements(batch.indexCount, 0, last - first);
+    SetInstanceAttributes(0);
+  }
+  // The board's chunks over the rectangle, neighbours in the index list drawn together.
+  glBindVertexArray(boardBatch_.vao[0]);
+  const auto& chunks = board_.mesh().chunks;
+  uint32_t runFirst = 0, runCount = 0;
+  for (size_t i = 0; i < shownChunks_.size(); ++i) {
+    if (!everything && !Overlap(chunkFootprints_[i], rect))
+      continue;
+    const BoardChunk& chunk = chunks[shownChunks_[i]];
+    if (runCount != 0 && runFirst + runCount == chunk.firstIndex) {
+      runCount += chunk.indexCount;
+      continue;
+    }
+    if (runCount != 0)
+      DrawElements(static_cast<GLsizei>(runCount), runFirst, 1);
+    runFirst = chunk.firstIndex;
+    runCount = chunk.indexCount;
+  }
+  if (runCount != 0)
+    DrawElements(static_cast<GLsizei>(runCount), runFirst, 1);
+  for (size_t i = 0; i < list_.meshes.size(); ++i) {
+    const MeshDraw& draw = list_.meshes[i];
+    const Batch& batch = meshes_[draw.mesh.get()].batch;
+    if (draw.seeThrough || batch.indexCount == 0 ||
+        (!everything && !Overlap(meshFootprints_[i], rect)))
+      continue;
+    glBindVertexArray(batch.vao[0]);
+    DrawElements(batch.indexCount, 0, 1);
+  }
+}
+
+// One pass for every rectangle that changed: each is cleared and filled on its own, the rest of
+// the map holding what it held.
+void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegions& regions) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   ++stats_.passes;
   glViewport(0, 0, shadowSize_, shadowSize_);
-  // Only the region is cleared and filled: the rest of the map holds what it held.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -923,9 +998,15 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowR
   glUseProgram(depth_);
   glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
-  DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
-  DrawBoard(0);
-  DrawMeshes(false, 0);
+  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+  const bool all = regions.rects().size() == 1 && regions.rects()[0].texels() == whole.texels();
+  if (!all)
+    FindCasterFootprints(lightViewProjection);
+  for (const ShadowRegion& rect : regions.rects()) {
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCastersIn(rect, all);
+  }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }

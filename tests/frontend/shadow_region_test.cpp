@@ -218,5 +218,75 @@ TEST(ShadowRegion, KeepsARoundCasterTurnedAboutItsAxis) {
           .moved);
 }
 
+// Casters far apart are drawn again in rectangles of their own, not in one that spans the map
+// between them; rectangles that overlap merge, and no more than a few are kept.
+TEST(ShadowRegions, KeepFarApartCastersApart) {
+  const ShadowRegion left{10, 10, 40, 40}, right{900, 900, 930, 930}, overLeft{30, 30, 60, 50};
+  struct Case {
+    const char* what;
+    std::vector<ShadowRegion> added;
+    size_t rects;
+    int texels;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, 0},
+      {"an empty one", {ShadowRegion{}}, 0, 0},
+      {"one", {left}, 1, 900},
+      {"far apart", {left, right}, 2, 1800},
+      {"overlapping", {left, overLeft}, 1, 50 * 40},
+      {"overlapping, and one far", {left, right, overLeft}, 2, 50 * 40 + 900},
+      // The middle one overlaps both of the first two: all three become one.
+      {"bridged", {{0, 0, 10, 10}, {20, 0, 30, 10}, {5, 0, 25, 10}}, 1, 300},
+  };
+  for (const Case& c : cases) {
+    ShadowRegions regions;
+    for (const ShadowRegion& rect : c.added)
+      regions.Add(rect);
+    EXPECT_EQ(regions.rects().size(), c.rects) << c.what;
+    EXPECT_EQ(regions.texels(), c.texels) << c.what;
+    EXPECT_EQ(regions.empty(), c.rects == 0) << c.what;
+  }
+
+  // Many small ones: at most kMost rectangles, each added one inside one of them, none
+  // overlapping another.
+  ShadowRegions many;
+  std::vector<ShadowRegion> added;
+  for (int i = 0; i < 9; ++i)
+    added.push_back({i * 100, (i * 37) % 500, i * 100 + 20, (i * 37) % 500 + 20});
+  for (const ShadowRegion& rect : added)
+    many.Add(rect);
+  ASSERT_LE(many.rects().size(), ShadowRegions::kMost);
+  for (const ShadowRegion& rect : added) {
+    bool inside = false;
+    for (const ShadowRegion& kept : many.rects())
+      inside = inside || (kept.x0 <= rect.x0 && kept.y0 <= rect.y0 && kept.x1 >= rect.x1 &&
+                          kept.y1 >= rect.y1);
+    EXPECT_TRUE(inside) << rect.x0;
+  }
+  for (const ShadowRegion& a : many.rects()) {
+    for (const ShadowRegion& b : many.rects())
+      EXPECT_TRUE(&a == &b || !Overlap(a, b));
+  }
+}
+
+// The casters a rectangle of the map needs are one run of the list: from the first over it to
+// the last.
+TEST(ShadowRegions, FindTheRunOfCastersOverARectangle) {
+  const std::vector<ShadowRegion> footprints = {
+      {0, 0, 10, 10}, {100, 100, 110, 110}, {200, 0, 210, 10}, {105, 95, 120, 104}, {0, 0, 0, 0}};
+  struct Case {
+    ShadowRegion rect;
+    std::pair<size_t, size_t> run;
+  };
+  const Case cases[] = {
+      {{0, 0, 5, 5}, {0, 1}},
+      {{101, 96, 112, 101}, {1, 4}},   // the second and the fourth: the third is drawn too
+      {{500, 500, 510, 510}, {0, 0}},  // none
+      {{0, 0, 1024, 1024}, {0, 4}},    // all but the empty one at the end
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OverlappingRun(footprints, c.rect), c.run) << c.rect.x0 << " " << c.rect.y0;
+}
+
 }  // namespace
 }  // namespace rf

@@ -74,7 +74,8 @@ glm::mat4 ShadowPose(const glm::mat4& model, Shape::Kind shape) {
   return pose;
 }
 
-void AddAll(ShadowRegion& region, std::span<const DrawInstance> instances,
+template <typename Region>
+void AddAll(Region& region, std::span<const DrawInstance> instances,
             const glm::mat4& lightViewProjection, int mapSize) {
   for (const DrawInstance& instance : instances)
     region.AddBox(lightViewProjection, instance.model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
@@ -123,10 +124,12 @@ void ShadowRegion::AddBox(const glm::mat4& lightViewProjection, const glm::mat4&
   y1 = std::max(y1, static_cast<int>(high.y));
 }
 
-CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
-                                  std::span<const DrawInstance> now,
-                                  const glm::mat4& lightViewProjection, int mapSize,
-                                  float tolerance, Shape::Kind shape) {
+namespace {
+
+template <typename Region>
+CasterChanges AddChanged(Region& region, std::span<const DrawInstance> drawn,
+                         std::span<const DrawInstance> now, const glm::mat4& lightViewProjection,
+                         int mapSize, float tolerance, Shape::Kind shape) {
   CasterChanges changes;
   if (drawn.size() != now.size()) {
     AddAll(region, drawn, lightViewProjection, mapSize);
@@ -150,6 +153,94 @@ CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInst
     region.AddBox(lightViewProjection, now[i].model, glm::vec3(-0.5f), glm::vec3(0.5f), mapSize);
   }
   return changes;
+}
+
+}  // namespace
+
+CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance, Shape::Kind shape) {
+  return AddChanged(region, drawn, now, lightViewProjection, mapSize, tolerance, shape);
+}
+
+CasterChanges AddChangedInstances(ShadowRegions& regions, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance, Shape::Kind shape) {
+  return AddChanged(regions, drawn, now, lightViewProjection, mapSize, tolerance, shape);
+}
+
+bool Overlap(const ShadowRegion& a, const ShadowRegion& b) {
+  return !a.empty() && !b.empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+namespace {
+
+ShadowRegion Union(const ShadowRegion& a, const ShadowRegion& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
+void ShadowRegions::Add(ShadowRegion rect) {
+  if (rect.empty())
+    return;
+  for (;;) {
+    // Whatever the rectangle overlaps joins it, and the grown one is tried again.
+    bool merged = false;
+    for (size_t i = 0; i < count_; ++i) {
+      if (!Overlap(rects_[i], rect))
+        continue;
+      rect = Union(rect, rects_[i]);
+      rects_[i] = rects_[--count_];
+      merged = true;
+      break;
+    }
+    if (merged)
+      continue;
+    if (count_ < kMost) {
+      rects_[count_++] = rect;
+      return;
+    }
+    size_t least = 0;
+    int growth = INT_MAX;
+    for (size_t i = 0; i < count_; ++i) {
+      const int grows = Union(rects_[i], rect).texels() - rects_[i].texels();
+      if (grows < growth) {
+        growth = grows;
+        least = i;
+      }
+    }
+    rect = Union(rect, rects_[least]);
+    rects_[least] = rects_[--count_];
+  }
+}
+
+void ShadowRegions::AddBox(const glm::mat4& lightViewProjection, const glm::mat4& model,
+                           glm::vec3 min, glm::vec3 max, int mapSize) {
+  ShadowRegion rect;
+  rect.AddBox(lightViewProjection, model, min, max, mapSize);
+  Add(rect);
+}
+
+int ShadowRegions::texels() const {
+  int sum = 0;
+  for (const ShadowRegion& rect : rects())
+    sum += rect.texels();
+  return sum;
+}
+
+std::pair<size_t, size_t> OverlappingRun(std::span<const ShadowRegion> footprints,
+                                         const ShadowRegion& rect) {
+  size_t first = footprints.size(), last = 0;
+  for (size_t i = 0; i < footprints.size(); ++i) {
+    if (!Overlap(footprints[i], rect))
+      continue;
+    first = std::min(first, i);
+    last = i + 1;
+  }
+  return first < last ? std::pair{first, last} : std::pair{size_t{0}, size_t{0}};
 }
 
 }  // namespace rf
