@@ -219,7 +219,8 @@ TEST(ShadowRegion, KeepsARoundCasterTurnedAboutItsAxis) {
 }
 
 // Casters far apart are drawn again in rectangles of their own, not in one that spans the map
-// between them; rectangles that overlap merge, and no more than a few are kept.
+// between them; rectangles that overlap or lie close beside each other merge, and no more than a
+// few are kept.
 TEST(ShadowRegions, KeepFarApartCastersApart) {
   const ShadowRegion left{10, 10, 40, 40}, right{900, 900, 930, 930}, overLeft{30, 30, 60, 50};
   struct Case {
@@ -233,6 +234,8 @@ TEST(ShadowRegions, KeepFarApartCastersApart) {
       {"an empty one", {ShadowRegion{}}, 0, 0},
       {"one", {left}, 1, 900},
       {"far apart", {left, right}, 2, 1800},
+      // The union adds fewer texels than a draw of their own costs: drawn as one.
+      {"close beside", {left, {45, 10, 75, 40}}, 1, 65 * 30},
       {"overlapping", {left, overLeft}, 1, 50 * 40},
       {"overlapping, and one far", {left, right, overLeft}, 2, 50 * 40 + 900},
       // The middle one overlaps both of the first two: all three become one.

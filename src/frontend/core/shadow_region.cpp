@@ -181,16 +181,25 @@ ShadowRegion Union(const ShadowRegion& a, const ShadowRegion& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+// Two rectangles whose union adds fewer texels than this to theirs are drawn as one: a software
+// renderer fills that many depth texels in about the time a draw of their own costs it.
+constexpr int kMergeTexels = 64 * 64;
+
+bool CloseBeside(const ShadowRegion& a, const ShadowRegion& b) {
+  return Union(a, b).texels() - a.texels() - b.texels() < kMergeTexels;
+}
+
 }  // namespace
 
 void ShadowRegions::Add(ShadowRegion rect) {
   if (rect.empty())
     return;
   for (;;) {
-    // Whatever the rectangle overlaps joins it, and the grown one is tried again.
+    // Whatever the rectangle overlaps, or lies close beside, joins it, and the grown one is tried
+    // again.
     bool merged = false;
     for (size_t i = 0; i < count_; ++i) {
-      if (!Overlap(rects_[i], rect))
+      if (!Overlap(rects_[i], rect) && !CloseBeside(rects_[i], rect))
         continue;
       rect = Union(rect, rects_[i]);
       rects_[i] = rects_[--count_];
