@@ -871,6 +871,16 @@ void GlRenderer::EnsureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// Whether the top of a box of the floor fills the whole view, leaving no pixel for the sky.
+bool GlRenderer::SkyHidden(const glm::mat4& viewProjection) const {
+  const auto& boxes = list_.opaque[static_cast<size_t>(Shape::Box)];
+  for (size_t i = shadowBoxes_; i < boxes.size(); ++i) {
+    if (BoxTopFillsView(viewProjection, boxes[i].model))
+      return true;
+  }
+  return false;
+}
+
 // The sky fills what nothing else covers: drawn after the opaque looks, it colours only the
 // pixels they left (often none).
 void GlRenderer::DrawSky() {
@@ -1049,7 +1059,8 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   DrawBoard(lit_);
   DrawMeshes(false, lit_);
   DrawFloor();
-  DrawSky();
+  if (!SkyHidden(viewProjection))
+    DrawSky();
   glUseProgram(lit_);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);

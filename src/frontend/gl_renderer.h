@@ -111,6 +111,7 @@ class GlRenderer {
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                float seconds);
+  bool SkyHidden(const glm::mat4& viewProjection) const;
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
