@@ -3,9 +3,9 @@
 this under xvfb-run), played by the built-in player at 7 x 7 and 101 x 101 in a 720 x 1280
 window. A frame's CPU time (every thread of the game, from the kernel's account) and wall time
 is that of 360 frames less that of 60, so start-up is taken out; the wall time of a frame's work
-(stepping and drawing, to the end of the drawing), the triangles, the draw calls and the render
-scale are the window's own figures (RAILFLOW_FRAME_TIMES). The window draws the board smaller
-when frames come late; a second row for each size pins the full scale (RAILFLOW_RENDER_SCALE=1).
+(stepping and drawing, to the end of the drawing), the triangles, the draw calls, the render
+passes and the render scale are the window's own figures (RAILFLOW_FRAME_TIMES). The window draws
+the board smaller when frames come late; a second row for each size pins the full scale (RAILFLOW_RENDER_SCALE=1).
 Prints rows of bench.sh's Markdown table."""
 import os
 import re
@@ -31,7 +31,8 @@ def run(size, frames, data, scale):
     _, status, usage = os.wait4(proc.pid, 0)
     if status != 0:
         raise SystemExit(f"{game}: window run failed:\n{err}")
-    counts = re.search(r"per frame: (\d+) triangles, ([\d.]+) draw calls", err)
+    counts = re.search(r"per frame: (\d+) triangles, ([\d.]+) draw calls(?:, ([\d.]+) render passes)?",
+                       err)
     work = re.search(r"median ([\d.]+) ms, 95th ([\d.]+) ms", err)
     scaled = re.search(r"render scale: mean ([\d.]+), lowest ([\d.]+)", err)
     return usage.ru_utime + usage.ru_stime, counts, work, scaled
@@ -50,6 +51,8 @@ with tempfile.TemporaryDirectory() as data:
             cpu = (cpu2 - cpu1) / 300 * 1e3
             drawn = (f", {int(counts.group(1)) / 1e3:.1f}k triangles, {float(counts.group(2)):.0f} "
                      "draw calls" if counts else "")
+            if counts and counts.group(3):
+                drawn += f", {float(counts.group(3)):.2f} render passes"
             if scale:
                 drawn += ", render scale pinned at 1"
             elif scaled:

@@ -154,6 +154,18 @@ vec3 Tiled(vec3 base) {
 
 uniform float uShadowDepth;  // how much of the sun a shadow takes: 1 all of it
 
+#ifdef FLOOR
+// The floor and what lies flat on it: their tops, all that shows of them, stand on nothing, face
+// straight up and are far wider than a bevel; only the shadows on them change from pixel to
+// pixel.
+void main() {
+  vec3 base = vColor.rgb * (0.955 + 0.09 * vCellShade);
+  float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
+  float highlight = vFace.y * step(0.001, sun);
+  vec3 color = base * (vAmbient + uSunColor * sun) + uSunColor * highlight;
+  fragColor = vec4(color, vColor.a);
+}
+#else
 void main() {
   vec3 base = Tiled(vColor.rgb);
   float sun = vFace.x > 0.0 ? vFace.x * mix(1.0, SunLight(vFace.z), uShadowDepth) : 0.0;
@@ -161,6 +173,7 @@ void main() {
   vec3 color = base * (vAmbient * Contact(vFace.w) + uSunColor * sun) + uSunColor * highlight;
   fragColor = vec4(color, vColor.a);
 }
+#endif
 #else
 void main() {
   vec3 n = normalize(vNormal);
@@ -416,6 +429,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(lit_);
   glDeleteProgram(litBoxes_);
   glDeleteProgram(litBoard_);
+  glDeleteProgram(litFloor_);
   glDeleteProgram(litWater_);
   glDeleteProgram(depth_);
   glDeleteProgram(sky_);
@@ -429,8 +443,11 @@ bool GlRenderer::Init(std::string& error) {
   litBoard_ = litBoxes_ ? Link(kLitVertex, kLitFragment, error,
                                "#define FLAT_FACES 1\n#define BOARD_CELLS 1\n")
                         : 0;
+  litFloor_ = litBoard_
+                  ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n#define FLOOR 1\n")
+                  : 0;
   // Only water pays for its waves.
-  litWater_ = litBoard_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
+  litWater_ = litFloor_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
   depth_ = litWater_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
   sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
   flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
@@ -610,7 +627,9 @@ void GlRenderer::DrawFloor() {
   Batch& batch = (*batches_)[static_cast<size_t>(Shape::Box)];
   if (shadowBoxes_ >= boxes.size() || batch.indexCount == 0)
     return;
-  const GLuint program = UseMaterial(Shape::Box);
+  const GLuint program = litFloor_;
+  glUseProgram(program);
+  SetMaterial(program, Shape::Box);
   glUniform1f(Uniform(program, "uShadowDepth"), kFloorShadowDepth);
   glBindVertexArray(batch.vao[0]);
   glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
@@ -635,12 +654,14 @@ void GlRenderer::UploadBoard() {
 // The chunks of the board that may show, as runs of the index list.
 void GlRenderer::PickBoardChunks(const Frustum& frustum) {
   boardRanges_.clear();
+  shownChunks_.clear();
   boardOriginMin_ = glm::vec3(1e30f);
   boardOriginMax_ = glm::vec3(-1e30f);
   boardLowest_ = 1e30f;
   for (const BoardChunk& chunk : board_.mesh().chunks) {
     if (chunk.indexCount == 0 || !BoxMayShow(frustum, chunk.min, chunk.max, kShadowReach))
       continue;
+    shownChunks_.push_back(static_cast<uint32_t>(&chunk - board_.mesh().chunks.data()));
     boardLowest_ = std::min(boardLowest_, chunk.min.y);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMin);
     Grow(boardOriginMin_, boardOriginMax_, chunk.originMax);
@@ -731,10 +752,10 @@ void GlRenderer::NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh) {
   buffers.changedFrom = buffers.version;
 }
 
-ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
-                                              float texelWorld, CasterChanges& changes) {
-  ShadowRegion region;
-  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+ShadowRegions GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjection,
+                                               float texelWorld, CasterChanges& changes) {
+  ShadowRegions region;
+  const ShadowRegions whole(ShadowRegion{0, 0, shadowSize_, shadowSize_});
   changes = {};
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     std::span<const DrawInstance> now = list_.opaque[shape];
@@ -742,7 +763,7 @@ ShadowRegion GlRenderer::ChangedShadowCasters(const glm::mat4& lightViewProjecti
       now = now.first(shadowBoxes_);
     const CasterChanges changed =
         AddChangedInstances(region, shadowCasters_[shape], now, lightViewProjection, shadowSize_,
-                            kShadowTolerance * texelWorld);
+                            kShadowTolerance * texelWorld, static_cast<Shape::Kind>(shape));
     changes.moved = changes.moved || changed.moved;
     changes.drifted = changes.drifted || changed.drifted;
   }
@@ -792,9 +813,9 @@ void GlRenderer::RememberShadowCasters() {
 void GlRenderer::UpdateShadowMap(const SunView& sunView) {
   const uint64_t view = ShadowViewSignature(sunView.viewProjection);
   CasterChanges changes{true, false};
-  const ShadowRegion region =
+  const ShadowRegions region =
       view != shadowSignature_
-          ? ShadowRegion{0, 0, shadowSize_, shadowSize_}
+          ? ShadowRegions(ShadowRegion{0, 0, shadowSize_, shadowSize_})
           : ChangedShadowCasters(sunView.viewProjection, sunView.texelWorld, changes);
   // Casters that barely moved since the map was drawn (spinning coins) wait until they have
   // moved further; the map keeps them where it drew them.
@@ -850,6 +871,16 @@ void GlRenderer::EnsureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// Whether the top of a box of the floor fills the whole view, leaving no pixel for the sky.
+bool GlRenderer::SkyHidden(const glm::mat4& viewProjection) const {
+  const auto& boxes = list_.opaque[static_cast<size_t>(Shape::Box)];
+  for (size_t i = shadowBoxes_; i < boxes.size(); ++i) {
+    if (BoxTopFillsView(viewProjection, boxes[i].model))
+      return true;
+  }
+  return false;
+}
+
 // The sky fills what nothing else covers: drawn after the opaque looks, it colours only the
 // pixels they left (often none).
 void GlRenderer::DrawSky() {
@@ -889,15 +920,87 @@ void GlRenderer::DrawOverlay(const glm::mat4& viewProjection) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region) {
-  GLint previous = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+void GlRenderer::FindCasterFootprints(const glm::mat4& lightViewProjection) {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const auto& list = list_.opaque[shape];
+    const size_t count = shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : list.size();
+    std::vector<ShadowRegion>& footprints = casterFootprints_[shape];
+    footprints.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      footprints[i] = {};
+      footprints[i].AddBox(lightViewProjection, list[i].model, glm::vec3(-0.5f), glm::vec3(0.5f),
+                           shadowSize_);
+    }
+  }
+  chunkFootprints_.resize(shownChunks_.size());
+  for (size_t i = 0; i < shownChunks_.size(); ++i) {
+    const BoardChunk& chunk = board_.mesh().chunks[shownChunks_[i]];
+    chunkFootprints_[i] = {};
+    chunkFootprints_[i].AddBox(lightViewProjection, glm::mat4(1.0f), chunk.min, chunk.max,
+                               shadowSize_);
+  }
+  meshFootprints_.resize(list_.meshes.size());
+  for (size_t i = 0; i < list_.meshes.size(); ++i) {
+    const MeshDraw& draw = list_.meshes[i];
+    const MeshBuffers& buffers = meshes_[draw.mesh.get()];
+    meshFootprints_[i] = {};
+    meshFootprints_[i].AddBox(lightViewProjection, draw.instance.model, buffers.min, buffers.max,
+                              shadowSize_);
+  }
+}
+
+void GlRenderer::DrawCastersIn(const ShadowRegion& rect, bool everything) {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    const Batch& batch = (*batches_)[shape];
+    const size_t casters =
+        shape == static_cast<size_t>(Shape::Box) ? shadowBoxes_ : list_.opaque[shape].size();
+    const auto [first, last] =
+        everything ? std::pair{size_t{0}, casters} : OverlappingRun(casterFootprints_[shape], rect);
+    if (first == last || batch.indexCount == 0)
+      continue;
+    glBindVertexArray(batch.vao[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.instances[0]);
+    SetInstanceAttributes(first);
+    DrawElements(batch.indexCount, 0, last - first);
+    SetInstanceAttributes(0);
+  }
+  // The board's chunks over the rectangle, neighbours in the index list drawn together.
+  glBindVertexArray(boardBatch_.vao[0]);
+  const auto& chunks = board_.mesh().chunks;
+  uint32_t runFirst = 0, runCount = 0;
+  for (size_t i = 0; i < shownChunks_.size(); ++i) {
+    if (!everything && !Overlap(chunkFootprints_[i], rect))
+      continue;
+    const BoardChunk& chunk = chunks[shownChunks_[i]];
+    if (runCount != 0 && runFirst + runCount == chunk.firstIndex) {
+      runCount += chunk.indexCount;
+      continue;
+    }
+    if (runCount != 0)
+      DrawElements(static_cast<GLsizei>(runCount), runFirst, 1);
+    runFirst = chunk.firstIndex;
+    runCount = chunk.indexCount;
+  }
+  if (runCount != 0)
+    DrawElements(static_cast<GLsizei>(runCount), runFirst, 1);
+  for (size_t i = 0; i < list_.meshes.size(); ++i) {
+    const MeshDraw& draw = list_.meshes[i];
+    const Batch& batch = meshes_[draw.mesh.get()].batch;
+    if (draw.seeThrough || batch.indexCount == 0 ||
+        (!everything && !Overlap(meshFootprints_[i], rect)))
+      continue;
+    glBindVertexArray(batch.vao[0]);
+    DrawElements(batch.indexCount, 0, 1);
+  }
+}
+
+// One pass for every rectangle that changed: each is cleared and filled on its own, the rest of
+// the map holding what it held.
+void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegions& regions) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  ++stats_.passes;
   glViewport(0, 0, shadowSize_, shadowSize_);
-  // Only the region is cleared and filled: the rest of the map holds what it held.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -905,19 +1008,24 @@ void GlRenderer::DrawShadows(const glm::mat4& lightViewProjection, const ShadowR
   glUseProgram(depth_);
   glUniformMatrix4fv(Uniform(depth_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProjection));
-  DrawBatches(list_.opaque, 0, 0, shadowBoxes_);
-  DrawBoard(0);
-  DrawMeshes(false, 0);
+  const ShadowRegion whole{0, 0, shadowSize_, shadowSize_};
+  const bool all = regions.rects().size() == 1 && regions.rects()[0].texels() == whole.texels();
+  if (!all)
+    FindCasterFootprints(lightViewProjection);
+  for (const ShadowRegion& rect : regions.rects()) {
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCastersIn(rect, all);
+  }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                          float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                          float seconds) {
   const glm::vec3 halfway = glm::normalize(sunDirection + viewDirection);
-  for (GLuint program : {litBoxes_, litBoard_, litWater_, lit_}) {
+  for (GLuint program : {litBoxes_, litBoard_, litFloor_, litWater_, lit_}) {
     glUseProgram(program);
     glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(viewProjection));
@@ -951,7 +1059,8 @@ void GlRenderer::DrawLit(const glm::mat4& viewProjection, const glm::mat4& light
   DrawBoard(lit_);
   DrawMeshes(false, lit_);
   DrawFloor();
-  DrawSky();
+  if (!SkyHidden(viewProjection))
+    DrawSky();
   glUseProgram(lit_);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);
@@ -1005,6 +1114,7 @@ void GlRenderer::DeleteSceneTarget() {
 // Stretches the smaller scene over the framebuffer that was bound, smoothly.
 void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  ++stats_.passes;
   glViewport(0, 0, static_cast<GLsizei>(drawableSize.x), static_cast<GLsizei>(drawableSize.y));
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -1022,33 +1132,39 @@ void GlRenderer::PresentScene(GLuint framebuffer, Vec2 drawableSize) {
 
 void GlRenderer::Render(const Scene& scene, Vec2 drawableSize, float seconds) {
   stats_ = {};
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
   const bool scaled =
       ready_ && renderScale_ < 1.0f && drawableSize.x >= 1.0f && drawableSize.y >= 1.0f;
   if (!scaled) {
-    DrawScene(scene, drawableSize, drawableSize, seconds);
+    DrawScene(scene, drawableSize, drawableSize, static_cast<GLuint>(framebuffer), seconds);
     return;
   }
   const Vec2 target{std::max(1.0f, std::round(drawableSize.x * renderScale_)),
                     std::max(1.0f, std::round(drawableSize.y * renderScale_))};
-  GLint previous = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
   EnsureSceneTarget(static_cast<GLsizei>(target.x), static_cast<GLsizei>(target.y));
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  DrawScene(scene, drawableSize, target, seconds);
-  PresentScene(static_cast<GLuint>(previous), drawableSize);
+  DrawScene(scene, drawableSize, target, sceneFbo_, seconds);
+  PresentScene(static_cast<GLuint>(framebuffer), drawableSize);
   stats_.renderScale = renderScale_;
 }
 
-// Draws into the bound framebuffer of `targetSize` pixels what a framebuffer of `drawableSize`
-// would show.
-void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds) {
-  const GLsizei width = static_cast<GLsizei>(targetSize.x);
-  const GLsizei height = static_cast<GLsizei>(targetSize.y);
-  glViewport(0, 0, width, height);
+// Binds the framebuffer of `targetSize` pixels and clears it for a frame.
+void GlRenderer::BeginTarget(GLuint framebuffer, Vec2 targetSize) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(targetSize.x), static_cast<GLsizei>(targetSize.y));
   glClearColor(kSkyBottom.r, kSkyBottom.g, kSkyBottom.b, 1.0f);
   glClear(ready_ ? kSceneClear : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ++stats_.passes;
+}
+
+// Draws into `framebuffer`, of `targetSize` pixels, what a framebuffer of `drawableSize` would
+// show. The shadow map is drawn first: a software renderer draws what a framebuffer was given
+// each time another is bound, so the frame's own target is bound once, after it.
+void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize,
+                           GLuint framebuffer, float seconds) {
   const Camera* camera = scene.mainCamera();
-  if (!ready_ || camera == nullptr || width <= 0 || height <= 0) {
+  if (!ready_ || camera == nullptr || targetSize.x < 1.0f || targetSize.y < 1.0f) {
+    BeginTarget(framebuffer, targetSize);
     if (ready_)
       DrawSky();
     return;
@@ -1103,8 +1219,8 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
     lightViewProjection = sunView.viewProjection;
     shadowTexelWorld = sunView.texelWorld;
     UpdateShadowMap(sunView);
-    glViewport(0, 0, width, height);
   }
+  BeginTarget(framebuffer, targetSize);
   DrawLit(viewProjection, lightViewProjection, shadowTexelWorld, sun, toViewer, seconds);
   DrawOverlay(viewProjection);
 }

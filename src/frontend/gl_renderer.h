@@ -25,6 +25,7 @@ namespace rf {
 struct RenderStats {
   size_t instances = 0;  // drawn copies of primitives and meshes, after culling
   size_t drawCalls = 0;
+  size_t passes = 0;         // render targets drawn into: the shadow map, the scene's, the window's
   size_t triangles = 0;      // sent to the GPU in every pass, the shadow pass included
   float renderScale = 1.0f;  // of the scene, against the framebuffer
   bool shadowDrawn = false;  // some of the shadow map drawn again
@@ -93,8 +94,8 @@ class GlRenderer {
   // What the whole shadow map depends on: when it changes, all of the map is drawn again.
   uint64_t ShadowViewSignature(const glm::mat4& lightViewProjection) const;
   // What must be drawn again of a map that holds the same view: where casters moved.
-  ShadowRegion ChangedShadowCasters(const glm::mat4& lightViewProjection, float texelWorld,
-                                    CasterChanges& changes);
+  ShadowRegions ChangedShadowCasters(const glm::mat4& lightViewProjection, float texelWorld,
+                                     CasterChanges& changes);
   void RememberShadowCasters();
   void UpdateShadowMap(const SunView& sunView);
   static void NoteMeshChange(MeshBuffers& buffers, const Mesh& mesh);
@@ -102,16 +103,23 @@ class GlRenderer {
   // Draws every list, the box list's first `boxCount` instances only.
   void DrawBatches(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, int set,
                    GLuint materialProgram, size_t boxCount = SIZE_MAX);
-  void DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegion& region);
+  void DrawShadows(const glm::mat4& lightViewProjection, const ShadowRegions& regions);
+  // Where each caster falls on the shadow map, for the rectangles to find theirs.
+  void FindCasterFootprints(const glm::mat4& lightViewProjection);
+  // Draws the casters over the rectangle of the map (a run of each list, the board's chunks).
+  void DrawCastersIn(const ShadowRegion& rect, bool everything);
   void DrawLit(const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
                float shadowTexelWorld, glm::vec3 sunDirection, glm::vec3 viewDirection,
                float seconds);
+  bool SkyHidden(const glm::mat4& viewProjection) const;
   void DrawSky();
   void DrawOverlay(const glm::mat4& viewProjection);
   void EnsureShadowMap();
   // The lit program for the primitive, in use with its material set; returned.
   GLuint UseMaterial(Shape::Kind shape);
-  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, float seconds);
+  void BeginTarget(GLuint framebuffer, Vec2 targetSize);
+  void DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSize, GLuint framebuffer,
+                 float seconds);
   void EnsureSceneTarget(GLsizei width, GLsizei height);
   void DeleteSceneTarget();
   void PresentScene(GLuint framebuffer, Vec2 drawableSize);
@@ -123,14 +131,17 @@ class GlRenderer {
   Batch boardBatch_;
   Detail boardDetail_ = Detail::Fine;  // the detail the merged board was built for
   std::vector<std::pair<uint32_t, uint32_t>> boardRanges_;  // first index, count: what shows
+  std::vector<uint32_t> shownChunks_;                       // the chunks of those
   glm::vec3 boardOriginMin_{0.0f}, boardOriginMax_{0.0f};   // around the pieces of those
   float boardLowest_ = 0.0f;                                // the lowest of their faces
   size_t shadowBoxes_ = 0;        // the boxes in front of the box list that cast shadows
   uint64_t shadowSignature_ = 0;  // of the view the shadow map holds (0: nothing yet)
   std::array<std::vector<DrawInstance>, kShapeCount> shadowCasters_;  // as the map holds them
   std::vector<MeshCaster> shadowMeshes_;
-  GLuint lit_ = 0, litBoxes_ = 0, litBoard_ = 0, litWater_ = 0, depth_ = 0, sky_ = 0, flat_ = 0,
-         present_ = 0;
+  std::array<std::vector<ShadowRegion>, kShapeCount> casterFootprints_;  // this frame's
+  std::vector<ShadowRegion> chunkFootprints_, meshFootprints_;           // the same order
+  GLuint lit_ = 0, litBoxes_ = 0, litBoard_ = 0, litFloor_ = 0, litWater_ = 0, depth_ = 0, sky_ = 0,
+         flat_ = 0, present_ = 0;
   float renderScale_ = 1.0f;
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // the smaller scene, when scaled
   GLsizei sceneWidth_ = 0, sceneHeight_ = 0;

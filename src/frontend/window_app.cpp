@@ -146,7 +146,7 @@ Vec2 InitialWindowSize(const ScreenOption& screen) {
 
 struct FrameTimes {
   std::vector<double> work;  // milliseconds of stepping and drawing per frame
-  size_t triangles = 0, drawCalls = 0, shadowFrames = 0;  // summed over the frames
+  size_t triangles = 0, drawCalls = 0, passes = 0, shadowFrames = 0;  // summed over the frames
   double shadowTexels = 0.0, renderScale = 0.0;
   float lowestScale = 1.0f;
   void Add(double milliseconds, const RenderStats& stats) {
@@ -155,6 +155,7 @@ struct FrameTimes {
     lowestScale = std::min(lowestScale, stats.renderScale);
     triangles += stats.triangles;
     drawCalls += stats.drawCalls;
+    passes += stats.passes;
     shadowFrames += stats.shadowDrawn ? 1 : 0;
     shadowTexels += static_cast<double>(stats.shadowTexels);
   }
@@ -163,10 +164,11 @@ struct FrameTimes {
       return;
     const double frames = static_cast<double>(work.size());
     std::fprintf(stderr,
-                 "railflow: per frame: %.0f triangles, %.1f draw calls; shadow map drawn in "
-                 "%zu of %zu frames, %.0f texels a frame\n",
+                 "railflow: per frame: %.0f triangles, %.1f draw calls, %.2f render passes; "
+                 "shadow map drawn in %zu of %zu frames, %.0f texels a frame\n",
                  static_cast<double>(triangles) / frames, static_cast<double>(drawCalls) / frames,
-                 shadowFrames, work.size(), shadowTexels / frames);
+                 static_cast<double>(passes) / frames, shadowFrames, work.size(),
+                 shadowTexels / frames);
     std::fprintf(stderr, "railflow: render scale: mean %.2f, lowest %.2f\n", renderScale / frames,
                  static_cast<double>(lowestScale));
     std::vector<double> sorted(work.begin() + 1, work.end());  // the first frame warms up

@@ -168,5 +168,128 @@ TEST(ShadowRegion, StaysOnTheMap) {
   }
 }
 
+// A round caster turned about its own axis (the drill's spinning cone, a wheel's disc) casts the
+// same shadow: the map keeps it. Turned about another axis, or not round, it is drawn again.
+TEST(ShadowRegion, KeepsARoundCasterTurnedAboutItsAxis) {
+  const SunView view = FitSunView(glm::vec3(-6.0f), glm::vec3(6.0f), kSun, kMap);
+  const float tolerance = 0.5f * view.texelWorld;
+  const glm::mat4 stand = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0.5f, 2.0f)),
+                                      glm::radians(35.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::vec3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f);
+  struct Case {
+    const char* what;
+    Shape::Kind shape;
+    glm::vec3 size, turnAxis;
+    float degrees;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"cone about its axis", Shape::Cone, {0.3f, 0.26f, 0.26f}, x, 40.0f, false},
+      {"cone about its axis, a little", Shape::Cone, {0.3f, 0.26f, 0.26f}, x, 0.3f, false},
+      {"cone about another axis", Shape::Cone, {0.3f, 0.26f, 0.26f}, y, 40.0f, true},
+      {"flattened cone about its axis", Shape::Cone, {0.3f, 0.26f, 0.1f}, x, 40.0f, true},
+      {"cylinder about its axis", Shape::Cylinder, {0.8f, 0.04f, 0.8f}, y, 75.0f, false},
+      {"cylinder about another axis", Shape::Cylinder, {0.8f, 0.04f, 0.8f}, z, 75.0f, true},
+      {"sphere about its axis", Shape::Sphere, {0.5f, 0.5f, 0.5f}, y, 60.0f, false},
+      {"box about its up axis", Shape::Box, {0.5f, 0.5f, 0.5f}, y, 90.0f, true},
+      {"coin about its up axis", Shape::Coin, {0.6f, 0.6f, 0.1f}, y, 40.0f, true},
+  };
+  for (const Case& c : cases) {
+    const glm::mat4 before = glm::scale(stand, c.size);
+    // The turn of the object, under its look's size.
+    const glm::mat4 after =
+        glm::scale(glm::rotate(stand, glm::radians(c.degrees), c.turnAxis), c.size);
+    const std::vector<DrawInstance> drawn = {{before, glm::vec4(1.0f)}};
+    const std::vector<DrawInstance> now = {{after, glm::vec4(1.0f)}};
+    ShadowRegion region;
+    const CasterChanges changes =
+        AddChangedInstances(region, drawn, now, view.viewProjection, kMap, tolerance, c.shape);
+    EXPECT_EQ(changes.moved, c.moved) << c.what;
+    EXPECT_EQ(region.empty(), !c.moved) << c.what;
+  }
+  // Moved along, a round caster is drawn again whichever way it turned.
+  ShadowRegion slid;
+  const std::vector<DrawInstance> drawn = {{glm::scale(stand, {0.3f, 0.26f, 0.26f}), {1, 1, 1, 1}}};
+  const std::vector<DrawInstance> now = {
+      {glm::scale(glm::rotate(glm::translate(stand, x * 0.2f), 1.0f, x), {0.3f, 0.26f, 0.26f}),
+       {1, 1, 1, 1}}};
+  EXPECT_TRUE(
+      AddChangedInstances(slid, drawn, now, view.viewProjection, kMap, tolerance, Shape::Cone)
+          .moved);
+}
+
+// Casters far apart are drawn again in rectangles of their own, not in one that spans the map
+// between them; rectangles that overlap or lie close beside each other merge, and no more than a
+// few are kept.
+TEST(ShadowRegions, KeepFarApartCastersApart) {
+  const ShadowRegion left{10, 10, 40, 40}, right{900, 900, 930, 930}, overLeft{30, 30, 60, 50};
+  struct Case {
+    const char* what;
+    std::vector<ShadowRegion> added;
+    size_t rects;
+    int texels;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, 0},
+      {"an empty one", {ShadowRegion{}}, 0, 0},
+      {"one", {left}, 1, 900},
+      {"far apart", {left, right}, 2, 1800},
+      // The union adds fewer texels than a draw of their own costs: drawn as one.
+      {"close beside", {left, {45, 10, 75, 40}}, 1, 65 * 30},
+      {"overlapping", {left, overLeft}, 1, 50 * 40},
+      {"overlapping, and one far", {left, right, overLeft}, 2, 50 * 40 + 900},
+      // The middle one overlaps both of the first two: all three become one.
+      {"bridged", {{0, 0, 10, 10}, {20, 0, 30, 10}, {5, 0, 25, 10}}, 1, 300},
+  };
+  for (const Case& c : cases) {
+    ShadowRegions regions;
+    for (const ShadowRegion& rect : c.added)
+      regions.Add(rect);
+    EXPECT_EQ(regions.rects().size(), c.rects) << c.what;
+    EXPECT_EQ(regions.texels(), c.texels) << c.what;
+    EXPECT_EQ(regions.empty(), c.rects == 0) << c.what;
+  }
+
+  // Many small ones: at most kMost rectangles, each added one inside one of them, none
+  // overlapping another.
+  ShadowRegions many;
+  std::vector<ShadowRegion> added;
+  for (int i = 0; i < 9; ++i)
+    added.push_back({i * 100, (i * 37) % 500, i * 100 + 20, (i * 37) % 500 + 20});
+  for (const ShadowRegion& rect : added)
+    many.Add(rect);
+  ASSERT_LE(many.rects().size(), ShadowRegions::kMost);
+  for (const ShadowRegion& rect : added) {
+    bool inside = false;
+    for (const ShadowRegion& kept : many.rects())
+      inside = inside || (kept.x0 <= rect.x0 && kept.y0 <= rect.y0 && kept.x1 >= rect.x1 &&
+                          kept.y1 >= rect.y1);
+    EXPECT_TRUE(inside) << rect.x0;
+  }
+  for (const ShadowRegion& a : many.rects()) {
+    for (const ShadowRegion& b : many.rects())
+      EXPECT_TRUE(&a == &b || !Overlap(a, b));
+  }
+}
+
+// The casters a rectangle of the map needs are one run of the list: from the first over it to
+// the last.
+TEST(ShadowRegions, FindTheRunOfCastersOverARectangle) {
+  const std::vector<ShadowRegion> footprints = {
+      {0, 0, 10, 10}, {100, 100, 110, 110}, {200, 0, 210, 10}, {105, 95, 120, 104}, {0, 0, 0, 0}};
+  struct Case {
+    ShadowRegion rect;
+    std::pair<size_t, size_t> run;
+  };
+  const Case cases[] = {
+      {{0, 0, 5, 5}, {0, 1}},
+      {{101, 96, 112, 101}, {1, 4}},   // the second and the fourth: the third is drawn too
+      {{500, 500, 510, 510}, {0, 0}},  // none
+      {{0, 0, 1024, 1024}, {0, 4}},    // all but the empty one at the end
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OverlappingRun(footprints, c.rect), c.run) << c.rect.x0 << " " << c.rect.y0;
+}
+
 }  // namespace
 }  // namespace rf

@@ -109,5 +109,41 @@ TEST(ShadowCasters, ABoxWithSomethingBelowItCasts) {
   EXPECT_EQ(PutShadowlessBoxesLast(list, 1e30f), 0u);
 }
 
+// The floor's top fills a view that looks down on it from above, seen whole: the sky behind it
+// need not be drawn. A floor that ends inside the view, lies beyond the far plane or above the
+// camera, or a view that reaches the horizon, leaves some sky.
+TEST(SkyCover, AFloorFillsOnlyAViewItCoversWhole) {
+  const auto floor = [](glm::vec3 centre, glm::vec3 size) {
+    return glm::scale(glm::translate(glm::mat4(1.0f), centre), size);
+  };
+  const glm::mat4 wide = floor({0.0f, -0.6f, 0.0f}, {500.0f, 0.2f, 500.0f});
+  const glm::mat4 tilted = glm::rotate(wide, 0.1f, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::mat4 beside = floor({8.0f, -0.6f, 0.0f}, {10.0f, 0.2f, 500.0f});  // edge at x = 3
+  const glm::mat4 above = floor({0.0f, 30.0f, 0.0f}, {500.0f, 0.2f, 500.0f});
+  const glm::mat4 deep = floor({0.0f, -60.0f, 0.0f}, {500.0f, 0.2f, 500.0f});  // past the far plane
+  const glm::mat4 slanted =
+      glm::perspective(glm::radians(60.0f), 0.5f, 0.1f, 1000.0f) *
+      glm::lookAt(glm::vec3(0.0f, 5.0f, 0.0f), glm::vec3(0.0f, 4.0f, 10.0f), glm::vec3(0, 1, 0));
+  const glm::mat4 steep =
+      glm::perspective(glm::radians(40.0f), 0.5f, 0.1f, 1000.0f) *
+      glm::lookAt(glm::vec3(0.0f, 10.0f, -6.0f), glm::vec3(0.0f), glm::vec3(0, 1, 0));
+  struct Case {
+    const char* what;
+    glm::mat4 viewProjection, box;
+    bool fills;
+  };
+  const Case cases[] = {
+      {"looked down on", TopView(), wide, true},
+      {"looked down on in perspective", steep, wide, true},
+      {"ending inside the view", TopView(), beside, false},
+      {"turned", TopView(), tilted, false},
+      {"above the camera", TopView(), above, false},
+      {"past the far plane", TopView(), deep, false},
+      {"up to the horizon", slanted, wide, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BoxTopFillsView(c.viewProjection, c.box), c.fills) << c.what;
+}
+
 }  // namespace
 }  // namespace rf

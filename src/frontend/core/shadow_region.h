@@ -2,8 +2,11 @@
 // drifts a little, and the part of the map that must be drawn again when casters move.
 #pragma once
 
+#include <array>
 #include <climits>
+#include <cstddef>
 #include <span>
+#include <utility>
 
 #include <glm/glm.hpp>
 
@@ -35,6 +38,35 @@ struct ShadowRegion {
               glm::vec3 max, int mapSize);
 };
 
+bool Overlap(const ShadowRegion& a, const ShadowRegion& b);
+
+// Up to kMost separate rectangles of the map, drawn again in one pass: each is cleared and filled
+// with the casters over it alone, so that casters far apart (two cars on opposite sides of the
+// board) do not draw all the map between them. A rectangle that overlaps another merges with it;
+// one too many merges with the one it grows least.
+class ShadowRegions {
+ public:
+  static constexpr size_t kMost = 4;
+
+  ShadowRegions() = default;
+  explicit ShadowRegions(const ShadowRegion& rect) { Add(rect); }
+  void Add(ShadowRegion rect);
+  void AddBox(const glm::mat4& lightViewProjection, const glm::mat4& model, glm::vec3 min,
+              glm::vec3 max, int mapSize);
+  std::span<const ShadowRegion> rects() const { return {rects_.data(), count_}; }
+  bool empty() const { return count_ == 0; }
+  int texels() const;
+
+ private:
+  std::array<ShadowRegion, kMost> rects_{};
+  size_t count_ = 0;
+};
+
+// The first and one past the last of `footprints` that overlap `rect` (equal: none), so that one
+// draw of that run of instances covers the rectangle.
+std::pair<size_t, size_t> OverlappingRun(std::span<const ShadowRegion> footprints,
+                                         const ShadowRegion& rect);
+
 // How casters changed: `moved` when a corner of one moved by `tolerance` or more, or casters
 // came or went; `drifted` when some moved by less (a coin turning a fraction of a degree: the
 // map that holds it where it was is still good to well within a texel).
@@ -44,10 +76,15 @@ struct CasterChanges {
 
 // Adds the footprints of the primitives (each in the unit cube through its matrix) whose matrix
 // differs between `drawn`, what the map holds, and `now`: where they were and where they are.
-// Lists of different lengths differ as a whole. Colours cast no shadow and are not compared.
+// Lists of different lengths differ as a whole. Colours cast no shadow and are not compared, nor
+// is a turn of a round `shape` (cone, cylinder, sphere) about its own axis.
 CasterChanges AddChangedInstances(ShadowRegion& region, std::span<const DrawInstance> drawn,
                                   std::span<const DrawInstance> now,
                                   const glm::mat4& lightViewProjection, int mapSize,
-                                  float tolerance);
+                                  float tolerance, Shape::Kind shape = Shape::Box);
+CasterChanges AddChangedInstances(ShadowRegions& regions, std::span<const DrawInstance> drawn,
+                                  std::span<const DrawInstance> now,
+                                  const glm::mat4& lightViewProjection, int mapSize,
+                                  float tolerance, Shape::Kind shape);
 
 }  // namespace rf

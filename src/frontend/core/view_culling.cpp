@@ -104,4 +104,32 @@ size_t PutShadowlessBoxesLast(DrawList& list, float boardBottom) {
   return static_cast<size_t>(end - boxes.begin());
 }
 
+bool BoxTopFillsView(const glm::mat4& viewProjection, const glm::mat4& box) {
+  const bool unrotated = box[0].y == 0.0f && box[0].z == 0.0f && box[1].x == 0.0f &&
+                         box[1].z == 0.0f && box[2].x == 0.0f && box[2].y == 0.0f;
+  if (!unrotated || box[1].y <= 0.0f)
+    return false;
+  const glm::vec3 centre(box[3]);
+  const glm::vec3 half = 0.5f * glm::abs(glm::vec3(box[0].x, box[1].y, box[2].z));
+  const float top = centre.y + half.y;
+  const glm::mat4 unproject = glm::inverse(viewProjection);
+  const auto world = [&](float x, float y, float z) {
+    const glm::vec4 p = unproject * glm::vec4(x, y, z, 1.0f);
+    return glm::vec3(p) / p.w;
+  };
+  // The view meets the face's plane in the four-sided shape of its corners' lines of sight: it
+  // lies within the rectangle of the face when they all do, as both are convex.
+  for (const glm::vec2 corner :
+       {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+    const glm::vec3 near = world(corner.x, corner.y, -1.0f);
+    const glm::vec3 far = world(corner.x, corner.y, 1.0f);
+    if (near.y <= top || far.y >= top)
+      return false;  // the line of sight does not come down through the face's plane
+    const glm::vec3 meet = near + (far - near) * ((near.y - top) / (near.y - far.y));
+    if (std::abs(meet.x - centre.x) >= half.x || std::abs(meet.z - centre.z) >= half.z)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace rf

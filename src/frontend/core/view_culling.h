@@ -35,4 +35,9 @@ void CullDrawList(DrawList& list, const Frustum& frustum, float margin);
 // Returns how many boxes stay in front: the ones that cast shadows, in their order.
 size_t PutShadowlessBoxesLast(DrawList& list, float boardBottom);
 
+// Whether the top face of the box (the unit cube through `box`, unrotated) fills the whole view
+// of `viewProjection`: every line of sight meets it between the near and far planes, from above.
+// Then nothing behind it, the sky among it, can show.
+bool BoxTopFillsView(const glm::mat4& viewProjection, const glm::mat4& box);
+
 }  // namespace rf
