@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include <SDL.h>
 
+#include "frontend/hud_painter.h"
 #include "frontend/sdl_input.h"
 #include "platform/scene.h"
 #include "session/run_session.h"
@@ -114,8 +116,8 @@ class Hud final : public OnScreenControls {
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
-  bool deviceReady_ = false;  // the OpenGL backend's shaders and font texture are made
-  HudStrips strips_;          // this frame's strips, where the labels and the buttons go
+  std::unique_ptr<HudPainter> painter_;  // made once the context is
+  HudStrips strips_;                     // this frame's strips, where the labels and the buttons go
   Vec2 windowSize_;
   ImFont* title_ = nullptr;
   ImFont* body_ = nullptr;

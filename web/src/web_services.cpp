@@ -58,14 +58,19 @@ EM_JS(int, railflow_share, (const char* text), {
 // A message posted while a frame is drawn is delivered once the browser's task that draws it is
 // over: its layout and paint, and the canvas handed to the compositor (in software compositing,
 // read back once the WebGL drawing is done).
-EM_JS(void, railflow_watch_frame_end, (), {
+EM_JS(void, railflow_watch_frame_end, (int thenDraw), {
   var watch = Module.railflowFrameEnd;
   if (!watch) {
-    watch = Module.railflowFrameEnd = {channel : new MessageChannel(), at : 0};
+    watch = Module.railflowFrameEnd = {channel : new MessageChannel(), at : 0, draw : false};
     watch.channel.port1.onmessage = function() {
       watch.at = performance.now();
+      if (watch.draw) {
+        watch.draw = false;
+        Module._railflow_draw_picture();
+      }
     };
   }
+  watch.draw = watch.draw || thenDraw != 0;
   watch.channel.port2.postMessage(0);
 });
 
@@ -104,8 +109,8 @@ std::string ShareLink(const std::string& link) {
   return railflow_share(link.c_str()) == 1 ? "Link shared" : "Link copied";
 }
 
-void WatchFrameEnd() {
-  railflow_watch_frame_end();
+void WatchFrameEnd(bool thenDraw) {
+  railflow_watch_frame_end(thenDraw ? 1 : 0);
 }
 
 double LastFrameEndSeconds() {

@@ -28,8 +28,9 @@ void Vibrate(const std::vector<int>& pattern);
 std::string ShareLink(const std::string& link);
 
 // Watches for the end of the browser's work on the frame being drawn now, the game's own and
-// what follows it on the main thread (the page's paint, the canvas handed to the screen).
-void WatchFrameEnd();
+// what follows it on the main thread (the page's paint, the canvas handed to the screen); with
+// `thenDraw`, the game's railflow_draw_picture runs right after.
+void WatchFrameEnd(bool thenDraw);
 // When that work was last seen done, seconds on emscripten_get_now's clock; 0 before.
 double LastFrameEndSeconds();
 

@@ -17,8 +17,11 @@
 //    largest contentful paint: a canvas is none) even when the page's first paint comes late,
 //    and a page opened in the background starts its game once shown, the page makes one WebGL
 //    context (a browser that refuses it is told the game needs WebGL 2), a frame reads back no WebGL state that makes it wait for the GPU (the blend and
-//    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
-//    page draws nothing and its game's clock stands still.
+//    scissor state: the page answers from its own copy, which matches WebGL's), above density
+//    1.5 no animation frame draws the board or the controls (they are drawn after it, and a later
+//    frame shows the picture once the GPU has finished it), a frame whose HUD is unchanged makes
+//    no vertex array and uploads nothing for it, and a hidden page draws nothing and its game's
+//    clock stands still.
 //
 //   node web/tests/perf_test.mjs DIST_FOLDER
 //
@@ -111,6 +114,75 @@ function countSlowQueries(names) {
     if (slow.has(name)) window.railflowSlowQueries++;
     return getParameter.call(this, name);
   };
+}
+
+// Where the page draws: the draw calls made inside animation frame callbacks and outside them,
+// the pictures copied onto the canvas (blits to the default framebuffer), and those copied before
+// WebGL reported the last fence made before them signalled (the GPU not yet done with it).
+function watchWhereDrawn() {
+  const seen = { inFrame: false, drawsInFrames: 0, drawsOutside: 0, shown: 0, shownUnfinished: 0 };
+  window.railflowDrawing = seen;
+  let finished = false;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((timestamp) => {
+    seen.inFrame = true;
+    try {
+      callback(timestamp);
+    } finally {
+      seen.inFrame = false;
+    }
+  });
+  const context = WebGL2RenderingContext.prototype;
+  for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'drawRangeElements']) {
+    const draw = context[name];
+    context[name] = function (...args) {
+      if (seen.inFrame) seen.drawsInFrames++;
+      else seen.drawsOutside++;
+      return draw.apply(this, args);
+    };
+  }
+  const bindFramebuffer = context.bindFramebuffer;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) this.railflowDrawsOnCanvas = framebuffer === null;
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  const fenceSync = context.fenceSync;
+  context.fenceSync = function (...args) {
+    finished = false;
+    return fenceSync.apply(this, args);
+  };
+  const clientWaitSync = context.clientWaitSync;
+  context.clientWaitSync = function (...args) {
+    const status = clientWaitSync.apply(this, args);
+    if (status === this.ALREADY_SIGNALED || status === this.CONDITION_SATISFIED) finished = true;
+    return status;
+  };
+  const blitFramebuffer = context.blitFramebuffer;
+  context.blitFramebuffer = function (...args) {
+    if (this.railflowDrawsOnCanvas !== false) {
+      seen.shown++;
+      if (!finished) seen.shownUnfinished++;
+    }
+    return blitFramebuffer.apply(this, args);
+  };
+}
+
+// The HUD's buffer work: vertex arrays made and dropped, and buffer updates (the board's drawing
+// replaces whole buffers, the HUD updates its own).
+function countHudBufferWork() {
+  const seen = { vertexArraysMade: 0, vertexArraysDropped: 0, bufferUpdates: 0 };
+  window.railflowHudWork = seen;
+  const context = WebGL2RenderingContext.prototype;
+  const count = (name, key) => {
+    const original = context[name];
+    context[name] = function (...args) {
+      seen[key]++;
+      return original.apply(this, args);
+    };
+  };
+  count('createVertexArray', 'vertexArraysMade');
+  count('deleteVertexArray', 'vertexArraysDropped');
+  count('bufferSubData', 'bufferUpdates');
 }
 
 const frameCount = (page) => page.evaluate(() => window.railflowFrameTimes.length);
@@ -255,6 +327,58 @@ async function checkSlowQueries(browser, server) {
   }, SLOW_STATE);
   check('a frame reads back no blend or scissor state from WebGL, and the page\'s copy matches it',
         found.queries === 0 && found.differ.length === 0, JSON.stringify(found));
+  await context.close();
+}
+
+// Above density 1.5 (no smoothed edges) the board and the controls are drawn after the animation
+// frame, into a picture of the page's own, and a later frame copies the picture onto the canvas
+// once the GPU has finished it: the browser's read-back of the canvas after each frame (in
+// software compositing) then never waits for a frame's drawing.
+async function checkDrawnAfterFrames(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchWhereDrawn);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 30, 60000);
+  const found = await page.evaluate(async () => {
+    const before = { ...window.railflowDrawing };
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 60) await new Promise((done) => setTimeout(done, 50));
+    const after = window.railflowDrawing;
+    return {
+      frames: window.railflowFrameTimes.length - from,
+      drawsInFrames: after.drawsInFrames - before.drawsInFrames,
+      drawsOutside: after.drawsOutside - before.drawsOutside,
+      shown: after.shown - before.shown,
+      shownUnfinished: after.shownUnfinished - before.shownUnfinished,
+    };
+  });
+  check('above density 1.5 no frame draws the board or the controls; frames show pictures the GPU has finished',
+        found.drawsInFrames === 0 && found.drawsOutside > 0 && found.shown > 0 && found.shownUnfinished === 0,
+        JSON.stringify(found));
+  await context.close();
+}
+
+// Frames in which nothing on the HUD changes (no touch, nothing won or lost) make no vertex
+// array and upload nothing for it: its buffers already hold what it draws.
+async function checkSteadyHud(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(countHudBufferWork);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 30, 60000);
+  const found = await page.evaluate(async () => {
+    const before = { ...window.railflowHudWork };
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 30) await new Promise((done) => setTimeout(done, 50));
+    const after = window.railflowHudWork;
+    return Object.fromEntries(Object.keys(after).map((key) => [key, after[key] - before[key]]));
+  });
+  check('a frame whose HUD is unchanged makes no vertex array and uploads nothing for it',
+        found.vertexArraysMade === 0 && found.vertexArraysDropped === 0 && found.bufferUpdates === 0,
+        JSON.stringify(found));
   await context.close();
 }
 
@@ -516,6 +640,8 @@ await runToTheEnd('performance test', async () => {
         plain.view.height === 844, JSON.stringify(plain.view));
   await checkTestWork(browser, server);
   await checkSlowQueries(browser, server);
+  await checkDrawnAfterFrames(browser, server);
+  await checkSteadyHud(browser, server);
   await checkLoadingTextPainted(browser, server);
   await checkStartsWhenShown(browser, server);
   await checkFirstVisitDownloadsOnce(browser, server);
