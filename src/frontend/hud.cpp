@@ -433,6 +433,11 @@ void Hud::DrawBanner(float ui) {
   OutlinedText(list, title_, size * scale, at, IM_COL32(255, 255, 255, 255), banner->text);
 }
 
+void Hud::PrepareFonts(Vec2 windowSize, float pixelDensity) {
+  if (ready_)
+    EnsureFonts(UiScale(windowSize, pixelDensity) * pixelDensity);
+}
+
 void Hud::Draw(RunSession& run, const HudFrame& frame) {
   if (!ready_)
     return;
@@ -441,7 +446,7 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   strips_ = HudStripsFor(frame.windowSize, frame.pixelDensity);
   windowSize_ = frame.windowSize;
   banner_.Watch(scene);
-  EnsureFonts(ui * frame.pixelDensity);
+  PrepareFonts(frame.windowSize, frame.pixelDensity);
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
   ImGui_ImplSDL2_NewFrame();
   // The pixels drawn are the driver's: the page draws fewer than SDL reckons. A quarter pixel

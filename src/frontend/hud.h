@@ -59,6 +59,9 @@ class Hud final : public OnScreenControls {
   void ProcessEvent(const SDL_Event& event) override;
   // Lays out and draws this frame's texts and controls into the current framebuffer.
   void Draw(RunSession& run, const HudFrame& frame);
+  // Builds the fonts a frame of this size and density draws with, ahead of it (the page does,
+  // in a task of its own before its first frame is drawn).
+  void PrepareFonts(Vec2 windowSize, float pixelDensity);
 
   // Whether a press at this window point belongs to the controls (as laid out last frame, or
   // as Dear ImGui sees the mouse). While the menu is open every press is the menu's.

@@ -154,8 +154,11 @@ bool OffscreenPicture::ShowOn(int width, int height) {
 class WebApp {
  public:
   explicit WebApp(const RunOptions& options) : run_(options, PageDriver()) {}
-  // Opens the canvas's GL context and starts the game. False with the reason printed.
+  // Opens the canvas's GL context and starts the game (the rest of the start follows in the
+  // first animation frames). False with the reason printed.
   bool Start();
+  // The drawing and the controls are started too.
+  bool started() const { return starting_ == Starting::Done; }
   // One animation frame: events, one game step, drawing.
   void Frame();
   bool finished() const { return finished_; }
@@ -167,14 +170,18 @@ class WebApp {
   // Hands an address to the game's opener, as the link button does.
   bool OpenAddress(const std::string& url) { return run_.scene().services().urlOpener->Open(url); }
   std::string CellPointsJson();
-  std::string ControlsJson() { return front_.hud().ControlsJson(); }
+  std::string ControlsJson() { return started() ? front_.hud().ControlsJson() : "[]"; }
   float renderScale() const { return scale_.scale(); }
   double frameBusySeconds() const { return busy_; }
   // Draws the next picture off the canvas (after a frame, once the browser's work on it is done).
   void DrawPicture();
 
  private:
+  enum class Starting { Renderer, Controls, Done };
+
   bool OpenWindow();
+  // The next step of the start; false (the game stopped) if it failed.
+  bool ContinueStart();
   void HandleEvent(const SDL_Event& event);
   void UpdateSizes();
   void SetHidden(bool hidden);
@@ -190,6 +197,7 @@ class WebApp {
   // The page is in the background: as a hidden window, nothing is drawn and the game's clock
   // stands still (a recorded run plays on); the browser's frames stop.
   bool hidden_ = false;
+  Starting starting_ = Starting::Renderer;
   int framesDrawn_ = 0;
   CanvasDensity density_{ScreenDensity()};
   RenderScale scale_;  // of the board, under the sharp controls
@@ -235,6 +243,8 @@ bool WebApp::OpenWindow() {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
     return false;
   }
+  if (WebGlDrawnInSoftware())
+    density_.LimitTo(1.0);
   UpdateSizes();
   emscripten_set_visibilitychange_callback(this, false, &WebApp::OnVisibilityChange);
   return true;
@@ -245,8 +255,13 @@ EM_BOOL WebApp::OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* e
   return false;
 }
 
+// A task per sound made, then one that opens the browser's audio: none of them a long task.
 void WebApp::StartSound(void* app) {
   auto* self = static_cast<WebApp*>(app);
+  if (self->front_.audio().MakeNextSound()) {
+    emscripten_async_call(&WebApp::StartSound, self, 0);
+    return;
+  }
   self->front_.StartSound(self->run_);
   if (self->hidden_)
     self->front_.audio().SetPaused(true);  // hidden since the frame that asked for it
@@ -258,7 +273,8 @@ void WebApp::SetHidden(bool hidden) {
   hidden_ = hidden;
   front_.audio().SetPaused(hidden);
   if (hidden) {
-    front_.input().CancelAll();  // the browser takes the touches back
+    if (started())
+      front_.input().CancelAll();  // the browser takes the touches back
     emscripten_pause_main_loop();
   } else {
     last_ = NowSeconds();  // the hidden time is not played
@@ -320,19 +336,43 @@ bool WebApp::Start() {
     exitStatus_ = *refused;
     return false;
   }
-  // The sound comes after the first frame: the board shows first.
-  if (!OpenWindow() || !front_.Start(run_, false)) {
+  if (!OpenWindow()) {
     exitStatus_ = 1;
     return false;
   }
+  // The sound comes after the first frame: the board shows first. The board's drawing and the
+  // controls start in the next animation frames, each in a task of its own.
+  front_.StartRun(run_, false);
   front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
   return true;
 }
 
+bool WebApp::ContinueStart() {
+  bool ok = true;
+  if (starting_ == Starting::Renderer) {
+    ok = front_.StartRenderer();
+    starting_ = Starting::Controls;
+  } else if (starting_ == Starting::Controls) {
+    ok = front_.StartControls(run_);
+    starting_ = Starting::Done;
+  }
+  if (!ok) {  // the page says the game stopped, with what it printed
+    finished_ = true;
+    emscripten_cancel_main_loop();
+    emscripten_force_exit(1);
+  }
+  last_ = NowSeconds();  // the start's frames are not played
+  return ok;
+}
+
 void WebApp::Frame() {
   if (finished_)
     return;
+  if (starting_ != Starting::Done) {
+    ContinueStart();
+    return;
+  }
   run_.BeginFrame();
   SDL_Event e;
   while (SDL_PollEvent(&e))
@@ -345,9 +385,13 @@ void WebApp::Frame() {
   drawSeconds_ = 0.0;
   UpdateSizes();
   // The first frame is on the screen: the sound (its samples made, the browser's audio opened)
-  // starts in a task of its own rather than lengthening a frame.
+  // starts in tasks of its own rather than lengthening a frame.
   if (++framesDrawn_ == 2)
     emscripten_async_call(&WebApp::StartSound, this, 0);
+  // The fonts are built in the first frame, which draws nothing, not in its picture's drawing.
+  if (framesDrawn_ == 1 && offscreen_)
+    front_.hud().PrepareFonts(front_.sizes().window,
+                              front_.sizes().drawable.x / front_.sizes().window.x);
   front_.PlayFrame(run_, start - last_, false);
   const bool shown = Present();
   // Once the pictures have begun, a frame that brings none comes late (the GPU is behind).

@@ -77,6 +77,19 @@ EM_JS(void, railflow_watch_frame_end, (int thenDraw), {
 EM_JS(double, railflow_frame_end, (),
       { return Module.railflowFrameEnd ? Module.railflowFrameEnd.at : 0; });
 
+// clang-format off
+EM_JS(int, railflow_webgl_in_software, (), {
+  if (typeof GLctx === 'undefined' || !GLctx)
+    return 0;
+  var info = GLctx.getExtension('WEBGL_debug_renderer_info');
+  var name = String(GLctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : GLctx.RENDERER));
+  name = name.toLowerCase();
+  return ['swiftshader', 'llvmpipe', 'softpipe', 'software'].some(function(word) {
+    return name.indexOf(word) >= 0;
+  }) ? 1 : 0;
+});
+// clang-format on
+
 EM_JS(void, railflow_sync_files, (), {
   if (Module.railflowSyncFiles)
     Module.railflowSyncFiles();
@@ -115,6 +128,10 @@ void WatchFrameEnd(bool thenDraw) {
 
 double LastFrameEndSeconds() {
   return railflow_frame_end() / 1000.0;
+}
+
+bool WebGlDrawnInSoftware() {
+  return railflow_webgl_in_software() == 1;
 }
 
 void SyncSettingsToBrowser() {

@@ -34,6 +34,10 @@ void WatchFrameEnd(bool thenDraw);
 // When that work was last seen done, seconds on emscripten_get_now's clock; 0 before.
 double LastFrameEndSeconds();
 
+// Whether the current WebGL context is drawn in software (SwiftShader, llvmpipe: a browser on a
+// machine without a usable GPU), by the renderer name the browser reports.
+bool WebGlDrawnInSoftware();
+
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
 // the folder) when the game changed a file there; a check of one flag otherwise, so it runs
 // after every frame.

@@ -1,8 +1,10 @@
 // What the game page costs a phone, measured in headless Chromium at 390 x 844 CSS pixels, at
 // density 3 and at density 1, each on a first visit:
 //  - PRINTED: the bytes transferred, the page's files compressed with brotli and gzip, the time
-//    from navigation to the first frame drawn and presented, the work of the animation frame (wasm and
-//    JavaScript: median and 95th percentile), the interval between frames, and the long tasks
+//    from navigation to the first frame that put a picture on the canvas and to its presentation,
+//    the work of the animation frame (wasm and JavaScript: median and 95th percentile), the main
+//    thread's whole time per frame as the page measures it (with the browser's work after the
+//    frame and the picture drawn after that), the interval between frames, and the long tasks
 //    (over 50 ms) of the main thread with the time they blocked it (each one's time past 50 ms), from
 //    the navigation to the first frame and during the measured play: in software WebGL a frame's
 //    drawing is waited for on the main thread, so on a loaded machine they say more about the
@@ -59,6 +61,27 @@ function timeAnimationFrames() {
         window.railflowFrameTimes.push([start, performance.now() - start]);
       }
     });
+}
+
+// When the first picture was put on the canvas (drawn on it, or copied onto it from a picture
+// drawn off it), in ms from the navigation's start.
+function watchFirstPicture() {
+  const context = WebGL2RenderingContext.prototype;
+  const onCanvas = new WeakMap();
+  const bindFramebuffer = context.bindFramebuffer;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) onCanvas.set(this, framebuffer === null);
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'blitFramebuffer']) {
+    const original = context[name];
+    context[name] = function (...args) {
+      if (window.railflowFirstPicture === undefined && onCanvas.get(this) !== false) {
+        window.railflowFirstPicture = performance.now();
+      }
+      return original.apply(this, args);
+    };
+  }
 }
 
 // Every long task of the main thread, from the navigation on: [start, duration] in ms.
@@ -219,6 +242,7 @@ async function measure(browser, server, density) {
   await context.addInitScript(timeAnimationFrames);
   await context.addInitScript(watchViewports);
   await context.addInitScript(watchLongTasks);
+  await context.addInitScript(watchFirstPicture);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -237,6 +261,9 @@ async function measure(browser, server, density) {
   await page.goto(`${server.url}railflow.html?seed=7`);
   const frames = await waitForFrames(page, FRAMES_SKIPPED + FRAMES_MEASURED + 1, 120000);
   const times = await page.evaluate(() => window.railflowFrameTimes);
+  const firstPicture = await page.evaluate(() => window.railflowFirstPicture);
+  // The frame that put the first picture on the canvas, and the one after it (it was presented).
+  const drawnIn = times.findIndex(([start, took]) => firstPicture >= start && firstPicture <= start + took);
   const measured = times.slice(FRAMES_SKIPPED, FRAMES_SKIPPED + FRAMES_MEASURED + 1);
   const work = measured.map(([, took]) => took);
   const intervals = measured.slice(1).map(([start], i) => start - measured[i][0]);
@@ -248,25 +275,35 @@ async function measure(browser, server, density) {
              wrongViewports: window.railflowWrongViewports };
   });
   const longTasks = await page.evaluate(() => window.railflowLongTasks);
+  // The main thread's whole time per frame as the page measures it (the frame's callback, the
+  // browser's work after it, and the picture drawn after that): sampled, a frame at a time.
+  const busy = [];
+  for (let i = 0; i < 20; i++) {
+    busy.push(await page.evaluate(() => Module._railflow_frame_busy_ms()));
+    await sleep(100);
+  }
 
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
   console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
               `gzip ${kb(sizes.gzip)}`);
-  if (times.length > 1) {
-    // Drawn: its callback returned; presented: the browser began the next frame, so the
-    // first one was put on the screen (the GPU's work on it done).
-    console.log(`   navigation to the first frame drawn ${ms(times[0][0] + times[0][1])}, ` +
-                `presented ${ms(times[1][0])}`);
+  if (drawnIn >= 0 && drawnIn + 1 < times.length) {
+    // Drawn: the callback of the frame that put the first picture on the canvas returned;
+    // presented: the browser began the next frame, so the picture was put on the screen.
+    console.log(`   navigation to the first frame drawn ${ms(times[drawnIn][0] + times[drawnIn][1])}, ` +
+                `presented ${ms(times[drawnIn + 1][0])} (frame ${drawnIn + 1})`);
   }
   if (work.length > 1) {
     console.log(`   frame work median ${ms(percentile(work, 0.5))}, p95 ${ms(percentile(work, 0.95))}; ` +
                 `frame interval median ${ms(percentile(intervals, 0.5))}, p95 ${ms(percentile(intervals, 0.95))}`);
   }
+  console.log(`   main thread per frame, with the browser's work and the drawing after the frame: ` +
+              `median ${ms(percentile(busy, 0.5))}, p95 ${ms(percentile(busy, 0.95))} (20 samples)`);
   console.log(`   canvas ${view.width} x ${view.height}, smoothed edges ${view.antialias}`);
   if (times.length > 1 && measured.length > 1) {
     const playFrom = measured[0][0];
     const playTo = measured[measured.length - 1][0];
-    console.log(`   long tasks to the first frame presented ${longTasksBetween(longTasks, 0, times[1][0])}; ` +
+    const presented = drawnIn >= 0 && drawnIn + 1 < times.length ? times[drawnIn + 1][0] : times[1][0];
+    console.log(`   long tasks to the first frame presented ${longTasksBetween(longTasks, 0, presented)}; ` +
                 `during ${((playTo - playFrom) / 1000).toFixed(1)} s of play ${longTasksBetween(longTasks, playFrom, playTo)}`);
   }
 
