@@ -52,10 +52,16 @@ bool SdlFrontEnd::Start(RunSession& run, bool withSound) {
   return StartControls(run);
 }
 
-bool SdlFrontEnd::StartRenderer() {
+void SdlFrontEnd::StartCompiling() {
   renderer_ = std::make_unique<GlRenderer>();
+  renderer_->StartCompiling();
+}
+
+bool SdlFrontEnd::StartRenderer() {
+  if (!renderer_)
+    StartCompiling();
   std::string error;
-  if (!renderer_->Init(error)) {
+  if (!renderer_->FinishInit(error)) {
     std::fprintf(stderr, "railflow: cannot draw the board: %s\n", error.c_str());
     return false;
   }

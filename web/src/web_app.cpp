@@ -173,11 +173,20 @@ class WebApp {
   std::string ControlsJson() { return started() ? front_.hud().ControlsJson() : "[]"; }
   float renderScale() const { return scale_.scale(); }
   double frameBusySeconds() const { return busy_; }
-  // Draws the next picture off the canvas (after a frame, once the browser's work on it is done).
-  void DrawPicture();
+  // Once the browser's work on a frame is done: the next picture drawn off the canvas, or at
+  // the start the board's shaders handed to the GPU.
+  void AfterFrame();
 
  private:
-  enum class Starting { Renderer, Controls, Done };
+  enum class Starting { Compiling, Renderer, Controls, Done };
+  // Frames the GPU is given at most to compile the board's shaders, the main thread free.
+  static constexpr int kMostCompilingFrames = 60;
+
+  // Draws the next picture off the canvas.
+  void DrawPicture();
+  // Whether the GPU is through the board's shaders (asked without waiting), or has had long
+  // enough: the renderer's questions about them then wait little or not at all.
+  bool ShadersCompiled();
 
   bool OpenWindow();
   // The next step of the start; false (the game stopped) if it failed.
@@ -197,7 +206,9 @@ class WebApp {
   // The page is in the background: as a hidden window, nothing is drawn and the game's clock
   // stands still (a recorded run plays on); the browser's frames stop.
   bool hidden_ = false;
-  Starting starting_ = Starting::Renderer;
+  Starting starting_ = Starting::Compiling;
+  int compilingFrames_ = 0;
+  GLsync compiled_ = nullptr;  // follows the board's shaders on the GPU
   int framesDrawn_ = 0;
   CanvasDensity density_{ScreenDensity()};
   RenderScale scale_;  // of the board, under the sharp controls
@@ -350,7 +361,12 @@ bool WebApp::Start() {
 
 bool WebApp::ContinueStart() {
   bool ok = true;
-  if (starting_ == Starting::Renderer) {
+  if (starting_ == Starting::Compiling) {
+    // After this frame: the browser's first read-back of the new canvas would wait for them.
+    WatchFrameEnd(true);
+  } else if (starting_ == Starting::Renderer && !ShadersCompiled()) {
+    // the main thread free while the GPU compiles
+  } else if (starting_ == Starting::Renderer) {
     ok = front_.StartRenderer();
     starting_ = Starting::Controls;
   } else if (starting_ == Starting::Controls) {
@@ -418,6 +434,28 @@ bool WebApp::Present() {
   if (!picture_.ShowOn(static_cast<int>(drawable.x), static_cast<int>(drawable.y)))
     front_.Draw(run_);  // the canvas changed shape since: this frame draws on it straight
   return true;
+}
+
+bool WebApp::ShadersCompiled() {
+  if (compiled_ != nullptr && glClientWaitSync(compiled_, 0, 0) == GL_TIMEOUT_EXPIRED &&
+      ++compilingFrames_ < kMostCompilingFrames)
+    return false;
+  if (compiled_ != nullptr)
+    glDeleteSync(compiled_);
+  compiled_ = nullptr;
+  return true;
+}
+
+void WebApp::AfterFrame() {
+  if (starting_ == Starting::Compiling) {
+    front_.StartCompiling();
+    starting_ = Starting::Renderer;
+    compiled_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    compilingFrames_ = 0;
+  } else {
+    DrawPicture();
+  }
 }
 
 void WebApp::DrawPicture() {
@@ -523,11 +561,11 @@ int RunWindow(const RunOptions& options) {
 
 extern "C" {
 
-// Draws the game's next picture off the canvas (web_services' frame watch calls it once the
-// browser's work on a frame is over).
+// The game's work after a frame (web_services' frame watch calls it once the browser's work on
+// the frame is over): its next picture drawn off the canvas, or a step of its start.
 EMSCRIPTEN_KEEPALIVE void railflow_draw_picture() {
   if (rf::g_app)
-    rf::g_app->DrawPicture();
+    rf::g_app->AfterFrame();
 }
 
 // The game's state as one JSON object (see session/game_state.h), or null before the game runs.
