@@ -57,6 +57,9 @@ void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
     scene().log().Write("Odd numbers work better for dungeon size.");
   }
   DisposeOldMaze();
+  // The old level's memory goes before the new one is built, so that one level is held at a
+  // time. Nothing of the old level is held by the callers of a build.
+  scene().FreeRemoved();
   // A rebuild reuses the current grid; one of another size (or none yet) cannot be reused.
   const bool reusable = data.rows == sizeRows && data.cols == sizeCols;
   if (form == MazeBuild::Fresh || !reusable) {

@@ -15,6 +15,17 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RF_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RF_POOL_POISONS 1
+#endif
+#endif
+#if defined(RF_POOL_POISONS)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace rf {
 
 class BlockPool {
@@ -25,20 +36,30 @@ class BlockPool {
   BlockPool() = default;
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
+  ~BlockPool() {
+    for (const Chunk& chunk : chunks_)
+      Unpoison(chunk.memory.get(), chunk.size);
+  }
 
-  // Bytes of the blocks handed out and not freed yet (larger blocks not counted).
+  // Bytes of the blocks handed out and not freed yet (larger blocks not counted), and the most
+  // there have been at once.
   size_t bytesInUse() const { return bytesInUse_; }
+  size_t peakBytesInUse() const { return peakBytesInUse_; }
 
   void* Allocate(size_t size) {
     if (size > kLargest)
       return ::operator new(size);
     const size_t sizeClass = ClassOf(size);
     bytesInUse_ += sizeClass * kGranule;
+    peakBytesInUse_ = std::max(peakBytesInUse_, bytesInUse_);
     if (FreeBlock* block = free_[sizeClass]) {
+      Unpoison(block, sizeClass * kGranule);
       free_[sizeClass] = block->next;
       return block;
     }
-    return Carve(sizeClass * kGranule);
+    void* block = Carve(sizeClass * kGranule);
+    Unpoison(block, sizeClass * kGranule);
+    return block;
   }
   // `size` is the size given to Allocate.
   void Free(void* memory, size_t size) noexcept {
@@ -53,6 +74,8 @@ class BlockPool {
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = free_[sizeClass];
     free_[sizeClass] = block;
+    // Under the address sanitizer a freed block reads as freed until it is handed out again.
+    Poison(block, sizeClass * kGranule);
   }
 
  private:
@@ -64,6 +87,16 @@ class BlockPool {
   static constexpr size_t kFirstChunk = 64 * 1024;
   static constexpr size_t kLastChunk = 8 * 1024 * 1024;
   static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
+  static void Poison([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(RF_POOL_POISONS)
+    ASAN_POISON_MEMORY_REGION(memory, bytes);
+#endif
+  }
+  static void Unpoison([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
+#if defined(RF_POOL_POISONS)
+    ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+#endif
+  }
 
   void* Carve(size_t bytes) {
     if (left_ < bytes)
@@ -80,16 +113,23 @@ class BlockPool {
     // Default-initialised, so not zeroed: every block is constructed in place before it is
     // read. (std::make_unique_for_overwrite says the same, but the web build's library lacks it.)
     // The slack lets the first block start on a granule whatever the allocator's alignment.
-    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size + kGranule]));
-    const auto start = reinterpret_cast<uintptr_t>(chunks_.back().get());
-    cursor_ = chunks_.back().get() + ((kGranule - start % kGranule) % kGranule);
+    chunks_.push_back(
+        {std::unique_ptr<std::byte[]>(new std::byte[size + kGranule]), size + kGranule});
+    const auto start = reinterpret_cast<uintptr_t>(chunks_.back().memory.get());
+    cursor_ = chunks_.back().memory.get() + ((kGranule - start % kGranule) % kGranule);
     left_ = size;
+    Poison(chunks_.back().memory.get(), chunks_.back().size);  // nothing carved yet
   }
 
+  struct Chunk {
+    std::unique_ptr<std::byte[]> memory;
+    size_t size;
+  };
   std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::vector<Chunk> chunks_;
   size_t nextChunk_ = kFirstChunk;
   size_t bytesInUse_ = 0;
+  size_t peakBytesInUse_ = 0;
   std::byte* cursor_ = nullptr;
   size_t left_ = 0;
 };

@@ -69,14 +69,14 @@ void ColliderGrid::Cover(const ColumnSpan& span) {
   }
 }
 
-void ColliderGrid::Append(Column& column, Collider* collider) {
+void ColliderGrid::Append(Column& column, Collider* collider, uint32_t key) {
   uint32_t at = free_;
   if (at != kNone) {
     free_ = entries_[at].next;
-    entries_[at] = {collider, kNone};
+    entries_[at] = {collider, kNone, key};
   } else {
     at = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({collider, kNone});
+    entries_.push_back({collider, kNone, key});
   }
   if (column.empty())
     column.head = at;
@@ -89,33 +89,44 @@ void ColliderGrid::Remove(Column& column, const Collider* collider) {
   uint32_t previous = kNone;
   for (uint32_t at = column.head; at != kNone;) {
     const uint32_t next = entries_[at].next;
-    if (entries_[at].collider != collider) {
+    if (entries_[at].collider != collider)
       previous = at;
-      at = next;
-      continue;
-    }
-    if (previous == kNone)
-      column.head = next;
     else
-      entries_[previous].next = next;
-    if (column.tail == at)
-      column.tail = previous;
-    entries_[at] = {nullptr, free_};
-    free_ = at;
+      Unlink(column, previous, at);
     at = next;
   }
 }
 
-void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span, float top) {
+void ColliderGrid::Unlink(Column& column, uint32_t previous, uint32_t at) {
+  const uint32_t next = entries_[at].next;
+  if (previous == kNone)
+    column.head = next;
+  else
+    entries_[previous].next = next;
+  if (column.tail == at)
+    column.tail = previous;
+  entries_[at] = {nullptr, free_, 0};
+  free_ = at;
+}
+
+void ColliderGrid::Uncount(size_t colliders) {
+  count_ -= colliders;
+  if (count_ == 0)
+    top_ = -std::numeric_limits<float>::infinity();
+}
+
+void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span, float top, uint32_t key) {
   top_ = std::max(top_, top);
   Cover(span);
+  uint32_t columnKey = key | kFirstColumn;
   for (int x = span.minX; x <= span.maxX; ++x) {
     for (int z = span.minZ; z <= span.maxZ; ++z) {
       if (Column* column = DenseAt(x, z)) {
-        Append(*column, collider);
+        Append(*column, collider, columnKey);
       } else {
-        Append(sparse_[Key(x, z)], collider);
+        Append(sparse_[Key(x, z)], collider, columnKey);
       }
+      columnKey = key;
     }
   }
   ++count_;
@@ -136,8 +147,7 @@ void ColliderGrid::Erase(Collider* collider, const ColumnSpan& span) {
         sparse_.erase(it);
     }
   }
-  if (--count_ == 0)
-    top_ = -std::numeric_limits<float>::infinity();
+  Uncount(1);
 }
 
 }  // namespace rf

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,7 @@ class ColliderGrid {
   struct Entry {
     Collider* collider = nullptr;
     uint32_t next = kNone;
+    uint32_t key = 0;  // the filer's key, with kFirstColumn on the collider's first column
   };
   struct Column {
     uint32_t head = kNone, tail = kNone;
@@ -62,10 +64,29 @@ class ColliderGrid {
     uint32_t head_;
   };
 
-  // Files the collider, whose bounds reach up to `top`, under the span's columns.
-  void Insert(Collider* collider, const ColumnSpan& span, float top);
+  // The largest key a collider can be filed with.
+  static constexpr uint32_t kMaxKey = (uint32_t{1} << 31) - 1;
+
+  // Files the collider, whose bounds reach up to `top`, under the span's columns, with a key of
+  // the filer's that EraseIf is given back.
+  void Insert(Collider* collider, const ColumnSpan& span, float top, uint32_t key);
   void Erase(Collider* collider, const ColumnSpan& span);
+  // Unfiles every collider whose key `gone(key)` picks, in one pass over the columns: cheaper
+  // than one Erase each when a good part of what is filed goes.
+  template <class Gone>
+  void EraseIf(Gone&& gone) {
+    size_t erased = 0;
+    for (Column& column : dense_)
+      erased += KeepUnless(column, gone);
+    for (auto it = sparse_.begin(); it != sparse_.end();) {
+      erased += KeepUnless(it->second, gone);
+      it = it->second.empty() ? sparse_.erase(it) : std::next(it);
+    }
+    Uncount(erased);
+  }
   size_t size() const { return count_; }
+  // Entries the pool holds, in use or free: what the grid's filings have needed at most.
+  size_t pooledEntries() const { return entries_.size(); }
   // No collider filed reaches above this height (colliders filed since the grid was last empty).
   float top() const { return top_; }
 
@@ -126,9 +147,34 @@ class ColliderGrid {
  private:
   ColumnView View(const Column& column) const { return {entries_.data(), column.head}; }
   // Links the collider at the end of the column, in a free entry of the pool.
-  void Append(Column& column, Collider* collider);
+  void Append(Column& column, Collider* collider, uint32_t key);
   // Unlinks every entry of the collider from the column and frees them.
   void Remove(Column& column, const Collider* collider);
+  // Unlinks and frees the column's entries whose key `gone` picks, keeping the order of the
+  // rest; returns how many colliders had their first column here.
+  template <class Gone>
+  size_t KeepUnless(Column& column, Gone& gone) {
+    size_t firsts = 0;
+    uint32_t previous = kNone;
+    for (uint32_t at = column.head; at != kNone;) {
+      Entry& entry = entries_[at];
+      const uint32_t next = entry.next;
+      if (!gone(entry.key & kMaxKey)) {
+        previous = at;
+      } else {
+        firsts += (entry.key & kFirstColumn) != 0;
+        Unlink(column, previous, at);
+      }
+      at = next;
+    }
+    return firsts;
+  }
+  // Unlinks the entry at `at`, which follows `previous` in the column, and frees it.
+  void Unlink(Column& column, uint32_t previous, uint32_t at);
+  // Takes `colliders` unfiled colliders off the count.
+  void Uncount(size_t colliders);
+
+  static constexpr uint32_t kFirstColumn = uint32_t{1} << 31;
 
   // The most columns the dense rectangle may hold.
   static constexpr int64_t kMaxDenseColumns = int64_t{1} << 20;

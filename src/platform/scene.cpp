@@ -84,8 +84,7 @@ ObjectRef Scene::Instantiate(TemplateRef recipe, Vec3 position, Quat rotation, O
   ++loadDepth_;
   ObjectRef root = NewObject(recipe != nullptr ? recipe->name : "object", parent);
   GameObject& object = *root.Get();
-  object.transform().SetPosition(position);
-  object.transform().SetRotation(rotation);
+  object.transform().SetPositionAndRotation(position, rotation);
   if (recipe != nullptr && recipe->build)
     recipe->build(object);
   --loadDepth_;
@@ -107,11 +106,13 @@ void Scene::RunAwakes(size_t from) {
   // Creation hooks run in creation order; one may instantiate more, which run theirs at once
   // (past the end of this batch, and gone again before the next of this batch runs).
   const size_t to = pendingAwake_.size();
+  ++freeHolds_;  // the batch's behaviours are read after each hook
   for (size_t i = from; i < to; ++i) {
     Behaviour* behaviour = pendingAwake_[i];
     if (!behaviour->gameObject().removed())
       behaviour->Awake();
   }
+  --freeHolds_;
   pendingAwake_.resize(from);
 }
 
@@ -121,7 +122,9 @@ void Scene::Register(Behaviour* behaviour) {
   if (loadDepth_ > 0) {
     pendingAwake_.push_back(behaviour);
   } else {
+    ++freeHolds_;  // the behaviour is handed back to its adder after the hook
     behaviour->Awake();
+    --freeHolds_;
   }
 }
 

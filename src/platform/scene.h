@@ -60,6 +60,13 @@ class Scene {
   // Removes the object and its children: out of every find at once, hooks stop, memory goes at
   // the end of the frame. Removing a stale or null handle does nothing.
   void Remove(ObjectRef object);
+  // Frees the objects removed so far, with their behaviours and colliders, without waiting for
+  // the end of the frame: for a caller that has just removed a great many (a level's teardown,
+  // before the next level is built) and holds no pointer into them. Their slots stay taken until
+  // the frame ends, so their handles read "not live", and the hook and start lists being walked
+  // further up the stack keep entries that are told apart by slot state. Inside a load, its
+  // creation hooks or the physics pass, which hold pointers to objects, nothing is freed early.
+  void FreeRemoved();
   GameObject* Get(ObjectId id) const;
   // Visits every live object (not removed; hidden ones included), in slot order.
   template <class Fn>
@@ -105,6 +112,8 @@ class Scene {
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
   // The colliders the last ray cast measured its distance to.
   size_t lastRaycastTests() const { return lastRaycastTests_; }
+  // The grid of static colliders, as far as the physics has filed them.
+  const ColliderGrid& staticColliders() const { return static_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -126,8 +135,10 @@ class Scene {
   size_t liveObjectCount() const { return liveObjects_; }
   size_t routineCount() const;
   size_t pendingReleaseCount() const { return pendingRelease_.size(); }
-  // Bytes of the scene's pool held by live objects, their behaviours and colliders.
+  // Bytes of the scene's pool held by live objects, their behaviours and colliders (and by
+  // removed ones not freed yet), and the most it has held.
   size_t pooledBytes() const { return pool_.bytesInUse(); }
+  size_t pooledBytesPeak() const { return pool_.peakBytesInUse(); }
 
  private:
   friend class GameObject;
@@ -208,6 +219,12 @@ class Scene {
   void ResumeRoutines();
   void ResumeRoutine(RoutineEntry& entry);
   void ReleaseRemoved();
+  // Parts of the release: colliders leave the physics, removed objects' memory goes.
+  void BeginColliderRelease();
+  void DropRemovedColliders();
+  void FreeRemovedObject(GameObject& object, bool unfiled);
+  void EndColliderRelease();
+  void PruneTypeIndex();
   void AddRoutine(Behaviour& owner, Routine routine);
 
   BlockPool pool_;  // first in, last out: everything below may hold blocks of it
@@ -229,6 +246,8 @@ class Scene {
   size_t liveObjects_ = 0;
   uint64_t nextSerial_ = 1;
   int loadDepth_ = 0;
+  // Loads, creation hook runs and physics passes under way: each holds pointers to objects.
+  int freeHolds_ = 0;
   std::vector<Behaviour*> pendingAwake_;
 
   // Tags by number (stable strings), numbers by tag, and each tag's objects in creation order.
@@ -265,9 +284,16 @@ class Scene {
   // Colliders: new ones wait in `unsorted_` until the physics next looks; then static ones are
   // filed in the grid and the others (bodies, anything that moves) kept in `dynamic_`.
   void SortNewColliders() const;
+  // Static colliders of removed objects leave the grid in one sweep when many were removed; the
+  // first `unfiledReleases_` objects waiting for release have none filed any more.
+  void UnfileRemovedInBulk() const;
+  // For the release: unfiles in bulk if that pays, and returns how many of the objects waiting
+  // for release (from the first) have no collider left in the grid.
+  size_t UnfileReleased();
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
+  mutable size_t unfiledReleases_ = 0;
   // The number of the last ray cast: a static collider filed under several columns that the ray
   // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
   // run out.
@@ -288,6 +314,7 @@ class Scene {
   std::vector<uint64_t> goneScratch_;      // of ReleaseRemoved
   std::vector<uint64_t> touchingScratch_;  // of ReleaseRemoved
   std::vector<ObjectId> releaseScratch_;   // of ReleaseRemoved
+  bool anyTouching_ = false;               // of the release under way
 };
 
 // ---- inline ----
@@ -430,7 +457,7 @@ void Scene::ForEachRunning(Fn&& visit) {
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count)
       __builtin_prefetch(list[i + 2 * kAhead].behaviour);
-    if (i + kAhead < count)
+    if (i + kAhead < count && slotState_[list[i + kAhead].slot] == kSlotRunnable)
       __builtin_prefetch(&list[i + kAhead].behaviour->owner_->transform_);
     const HookEntry& entry = list[i];
     if (slotState_[entry.slot] == kSlotRunnable)

@@ -19,7 +19,8 @@ void Scene::RunHook(HookList& list, Fn&& call) {
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count)
       __builtin_prefetch(items[i + 2 * kAhead].behaviour);
-    if (i + kAhead < count)
+    // Only a runnable entry's behaviour is read: a removed one's memory may be freed already.
+    if (i + kAhead < count && state[items[i + kAhead].slot] == kSlotRunnable)
       __builtin_prefetch(&items[i + kAhead].behaviour->owner_->transform_);
     const HookEntry& entry = items[i];
     if (state[entry.slot] != kSlotRunnable)
@@ -32,6 +33,13 @@ void Scene::RunHook(HookList& list, Fn&& call) {
 void Scene::AddToHooks(const HookEntry& entry) {
   Behaviour* behaviour = entry.behaviour;
   auto add = [&](HookList& list) {
+    // The list is looked into below: entries of removed objects go first, as their behaviours
+    // may be freed already. No hook pass is under way while behaviours start.
+    if (list.removedSince != 0) {
+      std::erase_if(list.items,
+                    [this](const HookEntry& e) { return !(slotState_[e.slot] & kSlotLive); });
+      list.removedSince = 0;
+    }
     std::vector<HookEntry>& items = list.items;
     if (items.empty() || items.back().behaviour->serial_ < behaviour->serial_) {
       items.push_back(entry);
@@ -62,7 +70,7 @@ void Scene::AddFramePassOf(uint32_t type, FramePass pass) {
   // Behaviours of the type that started before the pass was added join it.
   if (type < typeIndex_.size()) {
     for (const HookEntry& entry : typeIndex_[type]) {
-      if (entry.behaviour->started_ && (slotState_[entry.slot] & kSlotLive))
+      if ((slotState_[entry.slot] & kSlotLive) && entry.behaviour->started_)
         added.running.items.push_back(entry);
     }
   }
@@ -106,7 +114,9 @@ void Scene::RunFixedStep() {
   ++time_.fixedStepCount;
   time_.deltaTime = time_.fixedDeltaTime;
   RunHook(fixedHooks_, [](Behaviour& b) { b.FixedUpdate(); });
+  ++freeHolds_;  // its trigger hooks run while it holds the pairs' colliders
   RunPhysicsPass();
+  --freeHolds_;
 }
 
 void Scene::Step(float deltaTime) {
@@ -173,6 +183,59 @@ void Scene::ReleaseRemoved() {
   std::erase_if(pendingStart_, gone);
   std::erase_if(hiddenStart_, gone);
 
+  BeginColliderRelease();
+  DropRemovedColliders();
+  // One pass over the released objects: those not freed yet go, then their slots are free.
+  std::vector<ObjectId>& releasing = releaseScratch_;
+  releasing.clear();
+  const size_t unfiled = UnfileReleased();
+  releasing.swap(pendingRelease_);
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < releasing.size(); ++i) {
+    // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
+    if (i + 2 * kAhead < releasing.size())
+      __builtin_prefetch(slots_[releasing[i + 2 * kAhead].index].object);
+    if (i + kAhead < releasing.size()) {
+      const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
+      if (ahead != nullptr && !ahead->colliders_.empty())
+        __builtin_prefetch(ahead->colliders_[0].get());
+      if (ahead != nullptr && !ahead->behaviours_.empty())
+        __builtin_prefetch(ahead->behaviours_[0].get());
+    }
+    const ObjectId id = releasing[i];
+    Slot& slot = slots_[id.index];
+    if (slot.object != nullptr)
+      FreeRemovedObject(*slot.object, i < unfiled);
+    ++slot.generation;
+    if (slot.generation == 0)
+      slot.generation = 1;
+    freeSlots_.push_back(id.index);
+  }
+  releasing.clear();
+  collidersDirty_ = false;
+  PruneTypeIndex();
+  EndColliderRelease();
+}
+
+void Scene::FreeRemoved() {
+  if (loadDepth_ > 0 || freeHolds_ > 0 || pendingRelease_.empty())
+    return;
+  BeginColliderRelease();
+  DropRemovedColliders();
+  UnfileRemovedInBulk();
+  for (size_t i = 0; i < pendingRelease_.size(); ++i) {
+    if (GameObject* object = slots_[pendingRelease_[i].index].object)
+      FreeRemovedObject(*object, i < unfiledReleases_);
+  }
+  PruneTypeIndex();
+  EndColliderRelease();
+  // Nothing walks the start lists while a hook runs (the starts of a frame work on a copy).
+  auto gone = [this](const HookEntry& e) { return !(slotState_[e.slot] & kSlotLive); };
+  std::erase_if(pendingStart_, gone);
+  std::erase_if(hiddenStart_, gone);
+}
+
+void Scene::BeginColliderRelease() {
   // Serials of the colliders that go while they touch something, to drop their pairs from the
   // touching list: a level's teardown releases thousands of colliders, and a few pairs touch.
   std::vector<uint64_t>& touchingSerials = touchingScratch_;
@@ -182,76 +245,66 @@ void Scene::ReleaseRemoved() {
     touchingSerials.push_back(pair.other);
   }
   std::sort(touchingSerials.begin(), touchingSerials.end());
-  const bool anyTouching = !touching_.empty();
-  std::vector<uint64_t>& goneColliders = goneScratch_;
-  goneColliders.clear();
-  auto noteGone = [&](uint64_t serial) {
-    if (anyTouching && std::binary_search(touchingSerials.begin(), touchingSerials.end(), serial))
-      goneColliders.push_back(serial);
-  };
+  anyTouching_ = !touching_.empty();
+  goneScratch_.clear();
+}
+
+void Scene::DropRemovedColliders() {
   auto drop = [&](Collider* c) {
     if (!c->owner->removed_)
       return false;
-    noteGone(c->serial);
+    if (anyTouching_ &&
+        std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), c->serial))
+      goneScratch_.push_back(c->serial);
     return true;
   };
   std::erase_if(unsorted_, drop);
   std::erase_if(dynamic_, drop);
+}
 
-  // One pass over the released objects: out of the grid and their parents' lists, then gone.
-  std::vector<ObjectId>& releasing = releaseScratch_;
-  releasing.clear();
-  releasing.swap(pendingRelease_);
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < releasing.size(); ++i) {
-    // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
-    if (i + 2 * kAhead < releasing.size())
-      __builtin_prefetch(slots_[releasing[i + 2 * kAhead].index].object);
-    if (i + kAhead < releasing.size()) {
-      const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
-      if (!ahead->colliders_.empty())
-        __builtin_prefetch(ahead->colliders_[0].get());
-      if (!ahead->behaviours_.empty())
-        __builtin_prefetch(ahead->behaviours_[0].get());
-    }
-    const ObjectId id = releasing[i];
-    Slot& slot = slots_[id.index];
-    GameObject& object = *slot.object;
-    for (const auto& collider : object.colliders_) {
-      if (!collider->filedInGrid)
-        continue;
+void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
+  // Out of the grid (unless a sweep took it out already) and its parent's list, then gone; its
+  // slot stays taken.
+  for (const auto& collider : object.colliders_) {
+    if (!collider->filedInGrid)
+      continue;
+    if (!unfiled)
       static_.Erase(collider.get(), collider->span);
-      noteGone(collider->serial);
-    }
-    for (const auto& behaviour : object.behaviours_)
-      typePrune_[behaviour->typeSlot_] = 1;
-    if (GameObject* parent = ParentOf(object)) {
-      parent->children_.erase(object.ref());
-    }
-    object.~GameObject();
-    pool_.Free(&object, sizeof(GameObject));
-    slot.object = nullptr;
-    ++slot.generation;
-    if (slot.generation == 0)
-      slot.generation = 1;
-    freeSlots_.push_back(id.index);
+    if (anyTouching_ &&
+        std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
+      goneScratch_.push_back(collider->serial);
   }
-  releasing.clear();
-  collidersDirty_ = false;
+  for (const auto& behaviour : object.behaviours_)
+    typePrune_[behaviour->typeSlot_] = 1;
+  if (GameObject* parent = ParentOf(object))
+    parent->children_.erase(object.ref());
+  Slot& slot = slots_[object.id_.index];
+  object.~GameObject();
+  pool_.Free(&object, sizeof(GameObject));
+  slot.object = nullptr;
+}
+
+void Scene::PruneTypeIndex() {
   // One pass per type list, however many of its behaviours went.
+  auto gone = [this](const HookEntry& e) { return !(slotState_[e.slot] & kSlotLive); };
   for (size_t type = 0; type < typePrune_.size(); ++type) {
     if (typePrune_[type] == 0)
       continue;
     typePrune_[type] = 0;
     std::erase_if(typeIndex_[type], gone);
   }
-  if (!goneColliders.empty()) {
-    std::sort(goneColliders.begin(), goneColliders.end());
-    std::erase_if(touching_, [&](const TriggerPair& p) {
-      return std::binary_search(goneColliders.begin(), goneColliders.end(), p.trigger) ||
-             std::binary_search(goneColliders.begin(), goneColliders.end(), p.other);
-    });
-  }
+}
+
+void Scene::EndColliderRelease() {
+  std::vector<uint64_t>& goneColliders = goneScratch_;
+  if (goneColliders.empty())
+    return;
+  std::sort(goneColliders.begin(), goneColliders.end());
+  std::erase_if(touching_, [&](const TriggerPair& p) {
+    return std::binary_search(goneColliders.begin(), goneColliders.end(), p.trigger) ||
+           std::binary_search(goneColliders.begin(), goneColliders.end(), p.other);
+  });
+  goneColliders.clear();
 }
 
 }  // namespace rf

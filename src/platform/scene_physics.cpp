@@ -11,10 +11,10 @@ namespace {
 
 // The collider's placement from its object's transform.
 ColliderWorld WorldOf(const Collider& collider) {
-  const Transform& t = collider.gameObject()->transform();
-  const Vec3 scale = t.lossyScale();
+  const WorldPose pose = collider.gameObject()->transform().worldPose();
+  const Vec3 scale = pose.scale;
   ColliderWorld world;
-  world.center = t.TransformPoint(collider.center);
+  world.center = pose.position + pose.rotation * Scale(scale, collider.center);
   if (collider.shape == ColliderShape::Sphere) {
     const float r =
         collider.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
@@ -22,7 +22,7 @@ ColliderWorld WorldOf(const Collider& collider) {
     world.max = world.center + Vec3{r, r, r};
     return world;
   }
-  const Quat rotation = t.rotation();
+  const Quat rotation = pose.rotation;
   const Vec3 half = Scale(collider.size, scale) * 0.5f;
   const Vec3 ax = rotation * Vec3{half.x, 0, 0};
   const Vec3 ay = rotation * Vec3{0, half.y, 0};
@@ -142,6 +142,8 @@ void Scene::SortNewColliders() const {
   // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   const size_t count = unsorted_.size();
+  if (count != 0)
+    UnfileRemovedInBulk();
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count)
       __builtin_prefetch(unsorted_[i + 2 * kAhead]);
@@ -155,12 +157,31 @@ void Scene::SortNewColliders() const {
       collider->world = WorldOf(*collider);
       collider->span = ColumnSpan::Of(collider->world.min, collider->world.max);
       collider->filedInGrid = true;
-      static_.Insert(collider, collider->span, collider->world.max.y);
+      static_.Insert(collider, collider->span, collider->world.max.y, owner->id_.index);
     } else {
       dynamic_.push_back(collider);
     }
   }
   unsorted_.clear();
+}
+
+void Scene::UnfileRemovedInBulk() const {
+  // A level's teardown removes about as many objects as the grid holds colliders: one sweep of
+  // the columns then beats a search of four columns for each, and done before the next level is
+  // filed it leaves the freed entries to that level. Removed colliders are out of every ray
+  // cast and overlap already, so taking them out early changes no result.
+  const size_t removedSince = pendingRelease_.size() - unfiledReleases_;
+  if (removedSince == 0 || removedSince * 4 < static_.size())
+    return;
+  static_.EraseIf([this](uint32_t slot) { return !(slotState_[slot] & kSlotLive); });
+  unfiledReleases_ = pendingRelease_.size();
+}
+
+size_t Scene::UnfileReleased() {
+  UnfileRemovedInBulk();
+  const size_t unfiled = unfiledReleases_;
+  unfiledReleases_ = 0;
+  return unfiled;
 }
 
 bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {

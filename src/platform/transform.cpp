@@ -17,17 +17,33 @@ Vec3 Transform::position() const {
   return parent->TransformPoint(localPosition);
 }
 
+Vec3 Transform::LocalPositionUnder(const WorldPose& parent, Vec3 world) {
+  const Vec3 scale = parent.scale;
+  const Vec3 rotated = Inverse(parent.rotation) * (world - parent.position);
+  return {scale.x != 0.0f ? rotated.x / scale.x : 0.0f,
+          scale.y != 0.0f ? rotated.y / scale.y : 0.0f,
+          scale.z != 0.0f ? rotated.z / scale.z : 0.0f};
+}
+
 void Transform::SetPosition(Vec3 world) {
   const Transform* parent = parentTransform();
   if (parent == nullptr) {
     localPosition = world;
     return;
   }
-  const Vec3 scale = parent->lossyScale();
-  const Vec3 rotated = Inverse(parent->rotation()) * (world - parent->position());
-  localPosition = {scale.x != 0.0f ? rotated.x / scale.x : 0.0f,
-                   scale.y != 0.0f ? rotated.y / scale.y : 0.0f,
-                   scale.z != 0.0f ? rotated.z / scale.z : 0.0f};
+  localPosition = LocalPositionUnder(parent->worldPose(), world);
+}
+
+void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
+  const Transform* parent = parentTransform();
+  if (parent == nullptr) {
+    localPosition = world;
+    localRotation = worldRotation;
+    return;
+  }
+  const WorldPose pose = parent->worldPose();
+  localPosition = LocalPositionUnder(pose, world);
+  localRotation = Inverse(pose.rotation) * worldRotation;
 }
 
 Quat Transform::rotation() const {
@@ -49,6 +65,15 @@ Vec3 Transform::lossyScale() const {
   return Scale(parent->lossyScale(), localScale);
 }
 
+WorldPose Transform::worldPose() const {
+  const Transform* parent = parentTransform();
+  if (parent == nullptr)
+    return {localPosition, localRotation, localScale};
+  const WorldPose above = parent->worldPose();
+  return {above.position + above.rotation * Scale(above.scale, localPosition),
+          above.rotation * localRotation, Scale(above.scale, localScale)};
+}
+
 void Transform::LookAt(Vec3 point, Vec3 up) {
   SetRotation(LookRotation(point - position(), up));
 }
@@ -62,7 +87,8 @@ void Transform::RotateWorld(Vec3 worldAxis, float degrees) {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-  return position() + rotation() * Scale(lossyScale(), local);
+  const WorldPose pose = worldPose();
+  return pose.position + pose.rotation * Scale(pose.scale, local);
 }
 
 Vec3 Transform::InverseTransformDirection(Vec3 worldDirection) const {
@@ -70,8 +96,9 @@ Vec3 Transform::InverseTransformDirection(Vec3 worldDirection) const {
 }
 
 Vec3 Transform::InverseTransformVector(Vec3 worldVector) const {
-  const Vec3 rotated = Inverse(rotation()) * worldVector;
-  const Vec3 scale = lossyScale();
+  const WorldPose pose = worldPose();
+  const Vec3 rotated = Inverse(pose.rotation) * worldVector;
+  const Vec3 scale = pose.scale;
   return {scale.x != 0.0f ? rotated.x / scale.x : 0.0f,
           scale.y != 0.0f ? rotated.y / scale.y : 0.0f,
           scale.z != 0.0f ? rotated.z / scale.z : 0.0f};

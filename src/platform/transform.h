@@ -25,6 +25,13 @@ inline Quat TurnedBy(const Quat& a, const Quat& b) {
   return {q.x * scale, q.y * scale, q.z * scale, q.w * scale};
 }
 
+// Where an object is in the world: what position(), rotation() and lossyScale() give.
+struct WorldPose {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+};
+
 // The position, rotation and scale of a scene object, relative to its parent.
 class Transform {
  public:
@@ -39,6 +46,10 @@ class Transform {
   Quat rotation() const;
   void SetRotation(Quat world);
   Vec3 lossyScale() const;
+  // The world position, rotation and scale together, from one walk up the parent chain.
+  WorldPose worldPose() const;
+  // SetPosition then SetRotation, with the parent's placement worked out once.
+  void SetPositionAndRotation(Vec3 world, Quat worldRotation);
 
   Vec3 forward() const { return rotation() * Vec3::Forward(); }
   Vec3 right() const { return rotation() * Vec3::Right(); }
@@ -61,6 +72,8 @@ class Transform {
 
  private:
   const Transform* parentTransform() const;
+  // The local position that puts this object at `world` under a parent placed at `parent`.
+  static Vec3 LocalPositionUnder(const WorldPose& parent, Vec3 world);
   GameObject* owner_;
 };
 

@@ -177,6 +177,44 @@ TEST(PhysicsRaycast, ARayFromHighAboveTestsOnlyWhatIsNearWhereItComesDown) {
   }
 }
 
+// A level replaced within one frame, as the game does it: the old floor removed and a new one
+// made before the physics looks again, then a box of the new one removed after a ray cast.
+TEST(PhysicsRaycast, AFloorReplacedWithinAFrameLeavesOnlyTheNewOne) {
+  constexpr int kSide = 20;
+  Scene scene;
+  auto makeFloor = [&](const std::string& prefix) {
+    std::vector<ObjectRef> boxes;
+    for (int x = 0; x < kSide; ++x) {
+      for (int z = 0; z < kSide; ++z) {
+        const std::string name = prefix + std::to_string(x) + "," + std::to_string(z);
+        boxes.push_back(MakeBox(scene, name, {float(x), 0, float(z)}));
+        boxes.back()->isStatic = true;
+      }
+    }
+    return boxes;
+  };
+  const Ray down{{7, 5, 7}, {0, -1, 0}};
+  RaycastHit hit;
+  const std::vector<ObjectRef> old = makeFloor("old ");
+  ASSERT_TRUE(scene.Raycast(down, 100.0f, hit));  // files the old floor
+  const size_t pooled = scene.staticColliders().pooledEntries();
+
+  for (const ObjectRef& box : old)
+    scene.Remove(box);
+  const std::vector<ObjectRef> fresh = makeFloor("new ");
+  ASSERT_TRUE(scene.Raycast(down, 100.0f, hit));
+  EXPECT_EQ(hit.object->name(), "new 7,7");
+  scene.Remove(fresh[7 * kSide + 7]);
+  scene.Step(0.02f);  // the removed objects are released at the end of the frame
+
+  EXPECT_EQ(scene.staticColliders().size(), fresh.size() - 1);
+  EXPECT_FALSE(scene.Raycast(down, 100.0f, hit));
+  ASSERT_TRUE(scene.Raycast({{8, 5, 7}, {0, -1, 0}}, 100.0f, hit));
+  EXPECT_EQ(hit.object->name(), "new 8,7");
+  // The new floor was filed in the entries the old one left.
+  EXPECT_EQ(scene.staticColliders().pooledEntries(), pooled);
+}
+
 TEST(PhysicsRaycast, AHitOnABodysChildNamesTheBody) {
   Scene scene;
   const ObjectRef train = scene.CreateObject("train");

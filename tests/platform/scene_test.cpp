@@ -614,6 +614,48 @@ TEST(SceneTransform, ChildrenComposeWithTheirParent) {
   EXPECT_TRUE(Near(c.forward(), Vec3::Forward()));
 }
 
+TEST(SceneTransform, AWorldPoseInOneWalkMatchesEachPartBitForBit) {
+  struct Case {
+    const char* name;
+    int depth;  // parents above the object
+  };
+  const Case cases[] = {{"at the root", 0}, {"under a parent", 1}, {"two levels down", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    ObjectRef above;
+    for (int level = 0; level < c.depth; ++level) {
+      above = scene.CreateObject("parent", above);
+      Transform& p = above->transform();
+      p.localPosition = {1.3f * float(level + 1), -0.7f, 2.9f};
+      p.localRotation = AngleAxis(37.0f + 11.0f * float(level), Normalized(Vec3{1, 2, 0.5f}));
+      p.localScale = {1.5f, 0.75f, 2.0f + float(level)};
+    }
+    Transform& t = scene.CreateObject("o", above)->transform();
+    t.localPosition = {0.3f, 4.1f, -2.2f};
+    t.localRotation = AngleAxis(-23.0f, Vec3::Up());
+    t.localScale = {0.5f, 3.0f, 1.25f};
+
+    const WorldPose pose = t.worldPose();
+    EXPECT_EQ(pose.position, t.position());
+    EXPECT_EQ(pose.rotation, t.rotation());
+    EXPECT_EQ(pose.scale, t.lossyScale());
+
+    // Both at once writes the very local pose that one after the other writes.
+    const Vec3 position{3.7f, -1.1f, 8.25f};
+    const Quat rotation = AngleAxis(71.0f, Normalized(Vec3{0.2f, 1, -0.4f}));
+    t.SetPosition(position);
+    t.SetRotation(rotation);
+    const Vec3 oneByOnePosition = t.localPosition;
+    const Quat oneByOneRotation = t.localRotation;
+    t.localPosition = {};
+    t.localRotation = Quat::Identity();
+    t.SetPositionAndRotation(position, rotation);
+    EXPECT_EQ(t.localPosition, oneByOnePosition);
+    EXPECT_EQ(t.localRotation, oneByOneRotation);
+  }
+}
+
 TEST(SceneTransform, SetParentKeepsTheWorldPoseOrTheLocalOne) {
   Scene scene;
   const ObjectRef parent = scene.CreateObject("parent");

@@ -1,0 +1,66 @@
+// The static collider grid: columns keep their filing order, and the bulk unfiling takes out
+// exactly the colliders picked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/collider.h"
+#include "platform/collider_grid.h"
+
+namespace rf {
+namespace {
+
+// The indices (into `colliders`) of what the column at (x, z) holds, in order.
+std::vector<int> ColumnAt(const ColliderGrid& grid, const std::vector<Collider>& colliders, int x,
+                          int z) {
+  std::vector<int> found;
+  grid.ForEachIn({x, x, z, z},
+                 [&](Collider* c) { found.push_back(static_cast<int>(c - colliders.data())); });
+  return found;
+}
+
+TEST(ColliderGrid, EraseIfTakesOutThePickedKeysAndKeepsTheOrderOfTheRest) {
+  // Five colliders over a 2 x 2 block of columns, one far out (in the map of far columns).
+  const ColumnSpan spans[] = {
+      {0, 1, 0, 1}, {0, 0, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}, {3000000, 3000000, 0, 0}};
+  std::vector<Collider> colliders(std::size(spans));
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> gone;
+    std::vector<int> at00, at10, at01, at11, far;
+  };
+  const Case cases[] = {
+      {"none", {}, {0, 1}, {0, 2}, {0, 3}, {0, 2, 3}, {4}},
+      {"the first", {0}, {1}, {2}, {3}, {2, 3}, {4}},
+      {"middle ones", {1, 2}, {0}, {0}, {0, 3}, {0, 3}, {4}},
+      {"the far one", {4}, {0, 1}, {0, 2}, {0, 3}, {0, 2, 3}, {}},
+      {"all", {0, 1, 2, 3, 4}, {}, {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColliderGrid grid;
+    for (size_t i = 0; i < colliders.size(); ++i)
+      grid.Insert(&colliders[i], spans[i], static_cast<float>(i), static_cast<uint32_t>(i));
+    grid.EraseIf(
+        [&](uint32_t key) { return std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end(); });
+    EXPECT_EQ(grid.size(), colliders.size() - c.gone.size());
+    EXPECT_EQ(ColumnAt(grid, colliders, 0, 0), c.at00);
+    EXPECT_EQ(ColumnAt(grid, colliders, 1, 0), c.at10);
+    EXPECT_EQ(ColumnAt(grid, colliders, 0, 1), c.at01);
+    EXPECT_EQ(ColumnAt(grid, colliders, 1, 1), c.at11);
+    EXPECT_EQ(ColumnAt(grid, colliders, 3000000, 0), c.far);
+    // An emptied grid forgets how high its colliders reached.
+    EXPECT_EQ(grid.top() == -std::numeric_limits<float>::infinity(), grid.size() == 0);
+    // What goes is reused by the next filing instead of growing the pool.
+    const size_t pooled = grid.pooledEntries();
+    for (uint32_t key : c.gone)
+      grid.Insert(&colliders[key], spans[key], 0.0f, key);
+    EXPECT_EQ(grid.pooledEntries(), pooled);
+    EXPECT_EQ(grid.size(), colliders.size());
+  }
+}
+
+}  // namespace
+}  // namespace rf
