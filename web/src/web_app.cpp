@@ -178,7 +178,7 @@ class WebApp {
   void AfterFrame();
 
  private:
-  enum class Starting { Compiling, Renderer, Controls, Done };
+  enum class Starting { Compiling, Renderer, Controls, Fonts, Done };
   // Frames the GPU is given at most to compile the board's shaders, the main thread free.
   static constexpr int kMostCompilingFrames = 60;
 
@@ -352,7 +352,7 @@ bool WebApp::Start() {
     return false;
   }
   // The sound comes after the first frame: the board shows first. The board's drawing and the
-  // controls start in the next animation frames, each in a task of its own.
+  // controls (then their fonts) start in the next animation frames, each in a task of its own.
   front_.StartRun(run_, false);
   front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
@@ -371,6 +371,10 @@ bool WebApp::ContinueStart() {
     starting_ = Starting::Controls;
   } else if (starting_ == Starting::Controls) {
     ok = front_.StartControls(run_);
+    starting_ = Starting::Fonts;
+  } else if (starting_ == Starting::Fonts) {
+    const ViewSizes& sizes = front_.sizes();
+    front_.hud().PrepareFonts(sizes.window, sizes.drawable.x / sizes.window.x);
     starting_ = Starting::Done;
   }
   if (!ok) {  // the page says the game stopped, with what it printed
@@ -404,10 +408,6 @@ void WebApp::Frame() {
   // starts in tasks of its own rather than lengthening a frame.
   if (++framesDrawn_ == 2)
     emscripten_async_call(&WebApp::StartSound, this, 0);
-  // The fonts are built in the first frame, which draws nothing, not in its picture's drawing.
-  if (framesDrawn_ == 1 && offscreen_)
-    front_.hud().PrepareFonts(front_.sizes().window,
-                              front_.sizes().drawable.x / front_.sizes().window.x);
   front_.PlayFrame(run_, start - last_, false);
   const bool shown = Present();
   // Once the pictures have begun, a frame that brings none comes late (the GPU is behind).
