@@ -63,7 +63,7 @@ file(WRITE ${sdl_js_helpers} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(railflow_sdl2 INTERFACE -sUSE_SDL=0
                     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${sdl_js_helpers})
 
-# Dear ImGui with its SDL2 and OpenGL ES 3 backends.
+# Dear ImGui with its SDL2 backend (the HUD draws Dear ImGui's lists itself: hud_painter.cpp).
 # The page draws its texts in its own font, which it loads before the game starts, so Dear ImGui's
 # built-in font, 12 KB of base-85 text that does not compress, is cut from the page's copy of
 # imgui_draw.cpp. Asked for the built-in font, that copy gives none.
@@ -91,9 +91,8 @@ endif()
 add_library(railflow_imgui STATIC
   ${imgui_dir}/imgui.cpp ${imgui_draw_source} ${imgui_dir}/imgui_tables.cpp
   ${imgui_dir}/imgui_widgets.cpp
-  ${imgui_dir}/backends/imgui_impl_sdl.cpp ${imgui_dir}/backends/imgui_impl_opengl3.cpp)
+  ${imgui_dir}/backends/imgui_impl_sdl.cpp)
 target_include_directories(railflow_imgui SYSTEM PUBLIC ${imgui_dir})
-target_compile_definitions(railflow_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3)
 target_link_libraries(railflow_imgui PUBLIC railflow_sdl2)
 target_compile_options(railflow_imgui PRIVATE -w)
 
@@ -104,6 +103,7 @@ add_executable(railflow
   ${CMAKE_CURRENT_SOURCE_DIR}/gl_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hud_menu.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/hud_painter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_audio.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sdl_input.cpp
@@ -154,7 +154,7 @@ target_link_options(railflow PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
-  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale','_railflow_frame_busy_ms']"
+  "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale','_railflow_frame_busy_ms','_railflow_draw_picture']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/pre.js

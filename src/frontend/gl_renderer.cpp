@@ -322,49 +322,44 @@ void Grow(glm::vec3& min, glm::vec3& max, glm::vec3 point) {
   max = glm::max(max, point);
 }
 
-GLuint Compile(GLenum type, const char* body, const char* defines, std::string& error) {
+// Asks nothing of the driver: each question would wait for the GPU to compile (on the web, a
+// round trip to the GPU process). A failed compile fails the link, which CheckLinked reports.
+GLuint Compile(GLenum type, const char* body, const char* defines) {
   const char* sources[3] = {kShaderHeader, defines, body};
   GLuint shader = glCreateShader(type);
   glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
   return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error,
-            const char* defines = "") {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
-  if (vs == 0)
-    return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, defines, error);
-  if (fs == 0) {
-    glDeleteShader(vs);
-    return 0;
-  }
+GLuint Link(const char* vertex, const char* fragment, const char* defines = "") {
   GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
+  for (GLuint shader : {Compile(GL_VERTEX_SHADER, vertex, defines),
+                        Compile(GL_FRAGMENT_SHADER, fragment, defines)}) {
+    glAttachShader(program, shader);
+    glDeleteShader(shader);  // goes with the program
+  }
   glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  return program;
+}
+
+// Whether `program` linked, asked once every program is on its way; else why not, in `error`.
+bool CheckLinked(GLuint program, std::string& error) {
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
+  if (ok)
+    return true;
+  char log[2048] = {};
+  GLuint shaders[2] = {};
+  GLsizei count = 0;
+  glGetAttachedShaders(program, 2, &count, shaders);
+  for (GLsizei i = 0; i < count && log[0] == '\0'; ++i)
+    glGetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+  error = std::string(log[0] != '\0' ? "shader: " : "program: ");
+  if (log[0] == '\0')
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = std::string("program: ") + log;
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  error += log;
+  return false;
 }
 
 GLint Uniform(GLuint program, const char* name) {
@@ -437,23 +432,30 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  lit_ = Link(kLitVertex, kLitFragment, error);
+  StartCompiling();
+  return FinishInit(error);
+}
+
+void GlRenderer::StartCompiling() {
+  lit_ = Link(kLitVertex, kLitFragment);
   // Most pixels are boxes': their own program spares them the work of curved surfaces.
-  litBoxes_ = lit_ ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n") : 0;
-  litBoard_ = litBoxes_ ? Link(kLitVertex, kLitFragment, error,
-                               "#define FLAT_FACES 1\n#define BOARD_CELLS 1\n")
-                        : 0;
-  litFloor_ = litBoard_
-                  ? Link(kLitVertex, kLitFragment, error, "#define FLAT_FACES 1\n#define FLOOR 1\n")
-                  : 0;
+  litBoxes_ = Link(kLitVertex, kLitFragment, "#define FLAT_FACES 1\n");
+  litBoard_ = Link(kLitVertex, kLitFragment, "#define FLAT_FACES 1\n#define BOARD_CELLS 1\n");
+  litFloor_ = Link(kLitVertex, kLitFragment, "#define FLAT_FACES 1\n#define FLOOR 1\n");
   // Only water pays for its waves.
-  litWater_ = litFloor_ ? Link(kLitVertex, kLitFragment, error, "#define WAVES 1\n") : 0;
-  depth_ = litWater_ ? Link(kDepthVertex, kDepthFragment, error) : 0;
-  sky_ = depth_ ? Link(kSkyVertex, kSkyFragment, error) : 0;
-  flat_ = sky_ ? Link(kFlatVertex, kFlatFragment, error) : 0;
-  present_ = flat_ ? Link(kPresentVertex, kPresentFragment, error) : 0;
-  if (present_ == 0)
-    return false;
+  litWater_ = Link(kLitVertex, kLitFragment, "#define WAVES 1\n");
+  depth_ = Link(kDepthVertex, kDepthFragment);
+  sky_ = Link(kSkyVertex, kSkyFragment);
+  flat_ = Link(kFlatVertex, kFlatFragment);
+  present_ = Link(kPresentVertex, kPresentFragment);
+}
+
+bool GlRenderer::FinishInit(std::string& error) {
+  for (GLuint program :
+       {lit_, litBoxes_, litBoard_, litFloor_, litWater_, depth_, sky_, flat_, present_}) {
+    if (!CheckLinked(program, error))
+      return false;
+  }
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     const Shape::Kind primitive = static_cast<Shape::Kind>(shape);
     for (Detail detail : {Detail::Fine, Detail::Coarse, Detail::Tiny}) {

@@ -41,6 +41,10 @@ class GlRenderer {
 
   // Needs a current GL context. False with a reason when the shaders do not build.
   bool Init(std::string& error);
+  // Init in two steps, for a caller that lets the GPU compile the shaders between them (the
+  // page, in frames of their own): the second asks how the compiles went.
+  void StartCompiling();
+  bool FinishInit(std::string& error);
   // Draws the scene through its main camera into the current framebuffer.
   void Render(const Scene& scene, Vec2 drawableSize, float seconds);
   // The share of the framebuffer's width and height the scene is drawn at (1: all of it); a

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -98,7 +97,7 @@ void DrawCoin(ImDrawList* list, Vec2 centre, float radius) {
 Hud::~Hud() {
   if (!ready_)
     return;
-  ImGui_ImplOpenGL3_Shutdown();
+  painter_.reset();  // in the context it was made in
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
 }
@@ -122,8 +121,10 @@ bool Hud::Init(SDL_Window* window, void* glContext) {
   style.Colors[ImGuiCol_Text] = {1.0f, 1.0f, 1.0f, 1.0f};
   if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext))
     return false;
-  if (!ImGui_ImplOpenGL3_Init(kGlslVersion))
+  painter_ = std::make_unique<HudPainter>();
+  if (!painter_->Init())
     return false;
+  io.BackendRendererName = "railflow_hud";
   ready_ = true;
   return true;
 }
@@ -153,13 +154,10 @@ void Hud::EnsureFonts(float rasterScale) {
   title_ = LoadFont(io, bold, kTitleRaster, rasterScale);
   mono_ = LoadFont(io, mono, kMonoSize, rasterScale);
 #endif
-  io.Fonts->Build();
-  if (deviceReady_) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  } else {
-    deviceReady_ = ImGui_ImplOpenGL3_CreateDeviceObjects();  // its shaders and this atlas
-  }
+  unsigned char* coverage = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&coverage, &width, &height);  // builds the atlas
+  io.Fonts->SetTexID(painter_->SetAtlas(coverage, width, height));
   io.Fonts->ClearTexData();  // the texture holds the pixels now
 }
 
@@ -435,6 +433,11 @@ void Hud::DrawBanner(float ui) {
   OutlinedText(list, title_, size * scale, at, IM_COL32(255, 255, 255, 255), banner->text);
 }
 
+void Hud::PrepareFonts(Vec2 windowSize, float pixelDensity) {
+  if (ready_)
+    EnsureFonts(UiScale(windowSize, pixelDensity) * pixelDensity);
+}
+
 void Hud::Draw(RunSession& run, const HudFrame& frame) {
   if (!ready_)
     return;
@@ -443,9 +446,8 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   strips_ = HudStripsFor(frame.windowSize, frame.pixelDensity);
   windowSize_ = frame.windowSize;
   banner_.Watch(scene);
-  EnsureFonts(ui * frame.pixelDensity);
+  PrepareFonts(frame.windowSize, frame.pixelDensity);
   ImGui::GetIO().FontGlobalScale = 1.0f / frame.pixelDensity;
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The pixels drawn are the driver's: the page draws fewer than SDL reckons. A quarter pixel
   // more, so that the backend's whole-pixel cut of size times scale is the drawable's size.
@@ -479,7 +481,9 @@ void Hud::Draw(RunSession& run, const HudFrame& frame) {
   }
 
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  const ImDrawData& drawn = *ImGui::GetDrawData();
+  painter_->Paint(drawn, static_cast<int>(drawn.DisplaySize.x * drawn.FramebufferScale.x),
+                  static_cast<int>(drawn.DisplaySize.y * drawn.FramebufferScale.y));
 }
 
 }  // namespace rf

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include <SDL.h>
 
+#include "frontend/hud_painter.h"
 #include "frontend/sdl_input.h"
 #include "platform/scene.h"
 #include "session/run_session.h"
@@ -57,6 +59,9 @@ class Hud final : public OnScreenControls {
   void ProcessEvent(const SDL_Event& event) override;
   // Lays out and draws this frame's texts and controls into the current framebuffer.
   void Draw(RunSession& run, const HudFrame& frame);
+  // Builds the fonts a frame of this size and density draws with, ahead of it (the page does,
+  // in a task of its own before its first frame is drawn).
+  void PrepareFonts(Vec2 windowSize, float pixelDensity);
 
   // Whether a press at this window point belongs to the controls (as laid out last frame, or
   // as Dear ImGui sees the mouse). While the menu is open every press is the menu's.
@@ -114,8 +119,8 @@ class Hud final : public OnScreenControls {
 
   bool ready_ = false;
   float rasterScale_ = 0.0f;
-  bool deviceReady_ = false;  // the OpenGL backend's shaders and font texture are made
-  HudStrips strips_;          // this frame's strips, where the labels and the buttons go
+  std::unique_ptr<HudPainter> painter_;  // made once the context is
+  HudStrips strips_;                     // this frame's strips, where the labels and the buttons go
   Vec2 windowSize_;
   ImFont* title_ = nullptr;
   ImFont* body_ = nullptr;

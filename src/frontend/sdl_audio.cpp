@@ -42,6 +42,12 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool SdlAudio::MakeNextSound() {
+  if (!bank_)
+    bank_ = std::make_unique<SoundBank>(SoundBank::Empty{});
+  return bank_->MakeNext();
+}
+
 void SdlAudio::Open(SettingsStore& settings) {
   volume_ = std::make_unique<VolumeSetting>(settings);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -50,7 +56,8 @@ void SdlAudio::Open(SettingsStore& settings) {
   }
   subsystemStarted_ = true;
   QuietenAlsa();
-  bank_ = std::make_unique<SoundBank>();
+  while (MakeNextSound()) {
+  }
   mixer_ = std::make_unique<Mixer>(*bank_);
   mixer_->SetVolume(volume_->percent());
   SDL_AudioSpec wanted{};

@@ -20,7 +20,10 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
   ~SdlAudio();
 
-  // Makes the sounds and opens the device at the volume saved in `settings`.
+  // Makes one more of the sounds ahead of Open (a page makes them a task each, rather than all
+  // in one long task); false once all are made.
+  bool MakeNextSound();
+  // Makes the sounds not yet made and opens the device at the volume saved in `settings`.
   void Open(SettingsStore& settings);
   bool open() const { return device_ != 0; }
 

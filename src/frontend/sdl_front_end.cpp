@@ -46,21 +46,41 @@ bool GlWindow::Create(const char* title, SDL_Rect place, Uint32 flags, int sampl
 }
 
 bool SdlFrontEnd::Start(RunSession& run, bool withSound) {
+  if (!StartRenderer())
+    return false;
+  StartRun(run, withSound);
+  return StartControls(run);
+}
+
+void SdlFrontEnd::StartCompiling() {
   renderer_ = std::make_unique<GlRenderer>();
+  renderer_->StartCompiling();
+}
+
+bool SdlFrontEnd::StartRenderer() {
+  if (!renderer_)
+    StartCompiling();
   std::string error;
-  if (!renderer_->Init(error)) {
+  if (!renderer_->FinishInit(error)) {
     std::fprintf(stderr, "railflow: cannot draw the board: %s\n", error.c_str());
     return false;
   }
   renderer_->addMarks = [this](DrawList& list) { AddBoardFeedback(feedback_.view(), list); };
+  return true;
+}
+
+void SdlFrontEnd::StartRun(RunSession& run, bool withSound) {
+  run.Start(sizes_.drawable);
+  if (withSound)
+    StartSound(run);
+}
+
+bool SdlFrontEnd::StartControls(RunSession& run) {
   hud_ = std::make_unique<Hud>();
   if (!hud_->Init(window_.window(), window_.context())) {
     std::fprintf(stderr, "railflow: cannot start the on-screen controls\n");
     return false;
   }
-  run.Start(sizes_.drawable);
-  if (withSound)
-    StartSound(run);
   hud_->SetHooks(Hooks(run));
   input_ = std::make_unique<SdlInput>(*hud_, run);
   return true;

@@ -65,6 +65,14 @@ class SdlFrontEnd {
   // Once the window is open: starts the drawing, then the run on the window's screen, and its
   // sound unless `withSound` is false. False with the reason on standard error.
   bool Start(RunSession& run, bool withSound = true);
+  // Start's steps one by one (the page takes them in tasks of their own, in this order): the
+  // run on the window's screen, the board's drawing, the texts and controls with the input.
+  void StartRun(RunSession& run, bool withSound);
+  // The board's shaders handed to the GPU to compile; StartRenderer then waits for them only
+  // as far as they are not done yet.
+  void StartCompiling();
+  bool StartRenderer();
+  bool StartControls(RunSession& run);
   // Opens the sound of a run started without it (the page does after its first frame: opening
   // the browser's audio costs tens of milliseconds).
   void StartSound(RunSession& run);

@@ -27,6 +27,22 @@ TEST(CanvasDensity, TheScreensDensityIsCappedAtTwo) {
   }
 }
 
+TEST(CanvasDensity, ALimitHoldsOnEveryScreenButNeverGoesBelowOne) {
+  const struct {
+    double screen, limit, expected, onScreenOfThree;
+  } cases[] = {{3.0, 1.0, 1.0, 1.0},   {2.0, 1.5, 1.5, 1.5}, {1.75, 1.0, 1.0, 1.0},
+               {0.75, 1.0, 0.75, 1.0}, {2.0, 0.5, 1.0, 1.0}, {1.25, 2.0, 1.25, 2.0},
+               {3.0, 9.0, 2.0, 2.0}};
+  for (const auto& c : cases) {
+    CanvasDensity density(c.screen);
+    density.LimitTo(c.limit);
+    EXPECT_EQ(density.density(), c.expected) << "screen " << c.screen << ", limit " << c.limit;
+    density.SetScreenDensity(3.0);  // the page moved to another screen
+    EXPECT_EQ(density.density(), c.onScreenOfThree)
+        << "screen " << c.screen << ", limit " << c.limit;
+  }
+}
+
 TEST(CanvasDensity, LateFramesLowerItStepByStepDownToOne) {
   CanvasDensity density(3.0);
   const int warmUp = CanvasDensity::kFramesJudged;

@@ -86,6 +86,23 @@ TEST(SoftLimit, LeavesQuietSumsAloneAndKeepsLoudOnesBelowFullScale) {
   }
 }
 
+TEST(SoundBank, MadeSoundBySoundItHoldsTheSameSamplesAsMadeAtOnce) {
+  const SoundBank whole;
+  SoundBank sliced(SoundBank::Empty{});
+  int slices = 0;
+  while (!sliced.complete()) {
+    ASSERT_TRUE(sliced.MakeNext());
+    ++slices;
+  }
+  EXPECT_FALSE(sliced.MakeNext());
+  EXPECT_EQ(slices, kSoundCount);
+  for (int i = 0; i < kSoundCount; ++i) {
+    const auto sound = static_cast<Sound>(i);
+    EXPECT_EQ(sliced.samples(sound), whole.samples(sound)) << "sound " << i;
+    EXPECT_EQ(sliced.samples(sound).size(), SoundFrames(sound)) << "sound " << i;
+  }
+}
+
 TEST(Mixer, ManyLoudVoicesNeverLeaveSixteenBits) {
   const SoundBank bank;
   Mixer mixer(bank);

@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "frontend/core/canvas_density.h"
 #include "frontend/core/render_scale.h"
 #include "frontend/core/vibration.h"
+#include "frontend/gl.h"
 #include "frontend/sdl_front_end.h"
 #include "frontend/window_app.h"
 #include "page_arguments.h"
@@ -46,11 +48,117 @@ RunDriver PageDriver() {
   return driver;
 }
 
+// A frame drawn off the canvas. Where the page is composited in software, the browser reads the
+// canvas back after each animation frame and the main thread waits there until the GPU has
+// drawn everything asked of it: a whole frame of the board in software GL, every frame. So the
+// board and the controls are drawn into this framebuffer in a task after the animation frame,
+// and a later animation frame copies the picture onto the canvas once the GPU has finished it
+// (asked without waiting): the main thread never waits for the drawing, and a GPU that cannot
+// keep up shows fewer pictures instead of holding up the page. The picture is a frame behind.
+class OffscreenPicture {
+ public:
+  OffscreenPicture() = default;
+  OffscreenPicture(const OffscreenPicture&) = delete;
+  OffscreenPicture& operator=(const OffscreenPicture&) = delete;
+  ~OffscreenPicture();
+
+  // Binds the picture's framebuffer, `width` x `height` pixels with a depth buffer, for drawing.
+  void BeginDrawing(int width, int height);
+  // Binds the canvas again; the picture is finished once the GPU has done what was asked now.
+  void EndDrawing();
+  // Whether a picture has been drawn and not yet shown.
+  bool pending() const { return fence_ != nullptr; }
+  // Whether the GPU has finished the pending picture.
+  bool Finished() const;
+  // Copies the finished picture onto the canvas of `width` x `height` pixels, stretched to it
+  // when the canvas's density changed since (it keeps its shape). False, the picture dropped,
+  // when the canvas's shape changed (the phone turned).
+  bool ShowOn(int width, int height);
+
+ private:
+  void Resize(int width, int height);
+  void Release();
+
+  GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
+  int width_ = 0, height_ = 0;
+  GLsync fence_ = nullptr;
+};
+
+OffscreenPicture::~OffscreenPicture() {
+  Release();
+}
+
+void OffscreenPicture::Release() {
+  if (fence_ != nullptr)
+    glDeleteSync(fence_);
+  fence_ = nullptr;
+  glDeleteFramebuffers(1, &framebuffer_);
+  glDeleteRenderbuffers(1, &color_);
+  glDeleteRenderbuffers(1, &depth_);
+  framebuffer_ = color_ = depth_ = 0;
+  width_ = height_ = 0;
+}
+
+void OffscreenPicture::Resize(int width, int height) {
+  Release();
+  width_ = width;
+  height_ = height;
+  glGenRenderbuffers(1, &color_);
+  glBindRenderbuffer(GL_RENDERBUFFER, color_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+}
+
+void OffscreenPicture::BeginDrawing(int width, int height) {
+  if (fence_ != nullptr)
+    glDeleteSync(fence_);
+  fence_ = nullptr;
+  if (framebuffer_ == 0 || width != width_ || height != height_)
+    Resize(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void OffscreenPicture::EndDrawing() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // the GPU starts on it now, not when the task ends
+}
+
+bool OffscreenPicture::Finished() const {
+  // WebGL answers from what the GPU last reported, without waiting.
+  return fence_ != nullptr && glClientWaitSync(fence_, 0, 0) != GL_TIMEOUT_EXPIRED;
+}
+
+bool OffscreenPicture::ShowOn(int width, int height) {
+  glDeleteSync(fence_);
+  fence_ = nullptr;
+  const bool sameSize = width == width_ && height == height_;
+  const double shape = static_cast<double>(width) * height_;
+  if (!sameSize && std::abs(shape / (static_cast<double>(height) * width_) - 1.0) > 0.02)
+    return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    sameSize ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
 class WebApp {
  public:
   explicit WebApp(const RunOptions& options) : run_(options, PageDriver()) {}
-  // Opens the canvas's GL context and starts the game. False with the reason printed.
+  // Opens the canvas's GL context and starts the game (the rest of the start follows in the
+  // first animation frames). False with the reason printed.
   bool Start();
+  // The drawing and the controls are started too.
+  bool started() const { return starting_ == Starting::Done; }
   // One animation frame: events, one game step, drawing.
   void Frame();
   bool finished() const { return finished_; }
@@ -62,30 +170,58 @@ class WebApp {
   // Hands an address to the game's opener, as the link button does.
   bool OpenAddress(const std::string& url) { return run_.scene().services().urlOpener->Open(url); }
   std::string CellPointsJson();
-  std::string ControlsJson() { return front_.hud().ControlsJson(); }
+  std::string ControlsJson() { return started() ? front_.hud().ControlsJson() : "[]"; }
   float renderScale() const { return scale_.scale(); }
   double frameBusySeconds() const { return busy_; }
+  // Once the browser's work on a frame is done: the next picture drawn off the canvas, or at
+  // the start the board's shaders handed to the GPU.
+  void AfterFrame();
 
  private:
+  enum class Starting { Compiling, Renderer, Controls, Fonts, Done };
+  // Frames the GPU is given at most to compile the board's shaders, the main thread free.
+  static constexpr int kMostCompilingFrames = 60;
+
+  // Draws the next picture off the canvas.
+  void DrawPicture();
+  // Whether the GPU is through the board's shaders (asked without waiting), or has had long
+  // enough: the renderer's questions about them then wait little or not at all.
+  bool ShadersCompiled();
+
   bool OpenWindow();
+  // The next step of the start; false (the game stopped) if it failed.
+  bool ContinueStart();
   void HandleEvent(const SDL_Event& event);
   void UpdateSizes();
   void SetHidden(bool hidden);
   void Finish();
-  void JudgeFrame(double interval, double busy);
+  // `withoutPicture`: the frame brought no new picture.
+  void JudgeFrame(double interval, double busy, bool withoutPicture);
+  // Puts this frame's picture on the canvas: drawn straight onto it, or the last one drawn off
+  // it once the GPU has finished that. False when there is none yet.
+  bool Present();
   static EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void* app);
   static void StartSound(void* app);
 
   // The page is in the background: as a hidden window, nothing is drawn and the game's clock
   // stands still (a recorded run plays on); the browser's frames stop.
   bool hidden_ = false;
+  Starting starting_ = Starting::Compiling;
+  int compilingFrames_ = 0;
+  GLsync compiled_ = nullptr;  // follows the board's shaders on the GPU
   int framesDrawn_ = 0;
   CanvasDensity density_{ScreenDensity()};
   RenderScale scale_;  // of the board, under the sharp controls
   bool finished_ = false;
   int exitStatus_ = 0;
-  double last_ = 0.0;  // when the last frame started, seconds
-  double busy_ = 0.0;  // how long the last frame held the main thread, seconds
+  double last_ = 0.0;         // when the last frame started, seconds
+  double busy_ = 0.0;         // how long the last frame held the main thread, seconds
+  double drawSeconds_ = 0.0;  // how long the last picture off the canvas took to draw
+  bool shownOne_ = false;     // a picture has been put on the canvas
+  // Drawn off the canvas unless the canvas smooths its edges: copying a picture onto a
+  // multisampled canvas is not allowed, and such a canvas is drawn on straight.
+  bool offscreen_ = false;
+  OffscreenPicture picture_;
   RunSession run_;
   SdlFrontEnd front_;
 };
@@ -113,10 +249,13 @@ bool WebApp::OpenWindow() {
   // drawing buffer of all first.
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   const int samples = MultisampledAt(density_.density()) ? 4 : 0;
+  offscreen_ = samples == 0;
   if (!front_.window().Create("Railflow", place, flags, samples)) {
     std::fprintf(stderr, "railflow: cannot create a WebGL 2 context (%s)\n", SDL_GetError());
     return false;
   }
+  if (WebGlDrawnInSoftware())
+    density_.LimitTo(1.0);
   UpdateSizes();
   emscripten_set_visibilitychange_callback(this, false, &WebApp::OnVisibilityChange);
   return true;
@@ -127,8 +266,13 @@ EM_BOOL WebApp::OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* e
   return false;
 }
 
+// A task per sound made, then one that opens the browser's audio: none of them a long task.
 void WebApp::StartSound(void* app) {
   auto* self = static_cast<WebApp*>(app);
+  if (self->front_.audio().MakeNextSound()) {
+    emscripten_async_call(&WebApp::StartSound, self, 0);
+    return;
+  }
   self->front_.StartSound(self->run_);
   if (self->hidden_)
     self->front_.audio().SetPaused(true);  // hidden since the frame that asked for it
@@ -140,7 +284,8 @@ void WebApp::SetHidden(bool hidden) {
   hidden_ = hidden;
   front_.audio().SetPaused(hidden);
   if (hidden) {
-    front_.input().CancelAll();  // the browser takes the touches back
+    if (started())
+      front_.input().CancelAll();  // the browser takes the touches back
     emscripten_pause_main_loop();
   } else {
     last_ = NowSeconds();  // the hidden time is not played
@@ -202,19 +347,52 @@ bool WebApp::Start() {
     exitStatus_ = *refused;
     return false;
   }
-  // The sound comes after the first frame: the board shows first.
-  if (!OpenWindow() || !front_.Start(run_, false)) {
+  if (!OpenWindow()) {
     exitStatus_ = 1;
     return false;
   }
+  // The sound comes after the first frame: the board shows first. The board's drawing and the
+  // controls (then their fonts) start in the next animation frames, each in a task of its own.
+  front_.StartRun(run_, false);
   front_.share = [](const std::string& link) { return ShareLink(link); };
   last_ = NowSeconds();
   return true;
 }
 
+bool WebApp::ContinueStart() {
+  bool ok = true;
+  if (starting_ == Starting::Compiling) {
+    // After this frame: the browser's first read-back of the new canvas would wait for them.
+    WatchFrameEnd(true);
+  } else if (starting_ == Starting::Renderer && !ShadersCompiled()) {
+    // the main thread free while the GPU compiles
+  } else if (starting_ == Starting::Renderer) {
+    ok = front_.StartRenderer();
+    starting_ = Starting::Controls;
+  } else if (starting_ == Starting::Controls) {
+    ok = front_.StartControls(run_);
+    starting_ = Starting::Fonts;
+  } else if (starting_ == Starting::Fonts) {
+    const ViewSizes& sizes = front_.sizes();
+    front_.hud().PrepareFonts(sizes.window, sizes.drawable.x / sizes.window.x);
+    starting_ = Starting::Done;
+  }
+  if (!ok) {  // the page says the game stopped, with what it printed
+    finished_ = true;
+    emscripten_cancel_main_loop();
+    emscripten_force_exit(1);
+  }
+  last_ = NowSeconds();  // the start's frames are not played
+  return ok;
+}
+
 void WebApp::Frame() {
   if (finished_)
     return;
+  if (starting_ != Starting::Done) {
+    ContinueStart();
+    return;
+  }
   run_.BeginFrame();
   SDL_Event e;
   while (SDL_PollEvent(&e))
@@ -223,21 +401,72 @@ void WebApp::Frame() {
   if (hidden_)
     return;
   const double lastEnd = LastFrameEndSeconds();
-  busy_ = lastEnd > last_ ? lastEnd - last_ : 0.0;
-  JudgeFrame(start - last_, busy_);
+  busy_ = (lastEnd > last_ ? lastEnd - last_ : 0.0) + drawSeconds_;
+  drawSeconds_ = 0.0;
   UpdateSizes();
   // The first frame is on the screen: the sound (its samples made, the browser's audio opened)
-  // starts in a task of its own rather than lengthening a frame.
+  // starts in tasks of its own rather than lengthening a frame.
   if (++framesDrawn_ == 2)
     emscripten_async_call(&WebApp::StartSound, this, 0);
-  front_.PlayFrame(run_, start - last_);
+  front_.PlayFrame(run_, start - last_, false);
+  const bool shown = Present();
+  // Once the pictures have begun, a frame that brings none comes late (the GPU is behind).
+  JudgeFrame(start - last_, busy_, shownOne_ && !shown);
+  shownOne_ = shownOne_ || shown;
   Vibrate(VibrationFor(front_.audio().lastCues(), front_.audio().volume()));
   last_ = start;
   front_.frameMilliseconds = (NowSeconds() - start) * 1000.0;
-  WatchFrameEnd();
+  // The next picture is drawn once this frame's work on the main thread is over.
+  WatchFrameEnd(offscreen_ && !picture_.pending());
   SyncSettingsToBrowser();
   if (run_.FramesDone())
     Finish();
+}
+
+bool WebApp::Present() {
+  if (!offscreen_) {
+    front_.Draw(run_);
+    return true;
+  }
+  if (!picture_.pending() || !picture_.Finished())
+    return false;
+  const Vec2 drawable = front_.sizes().drawable;
+  if (!picture_.ShowOn(static_cast<int>(drawable.x), static_cast<int>(drawable.y)))
+    front_.Draw(run_);  // the canvas changed shape since: this frame draws on it straight
+  return true;
+}
+
+bool WebApp::ShadersCompiled() {
+  if (compiled_ != nullptr && glClientWaitSync(compiled_, 0, 0) == GL_TIMEOUT_EXPIRED &&
+      ++compilingFrames_ < kMostCompilingFrames)
+    return false;
+  if (compiled_ != nullptr)
+    glDeleteSync(compiled_);
+  compiled_ = nullptr;
+  return true;
+}
+
+void WebApp::AfterFrame() {
+  if (starting_ == Starting::Compiling) {
+    front_.StartCompiling();
+    starting_ = Starting::Renderer;
+    compiled_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    compilingFrames_ = 0;
+  } else {
+    DrawPicture();
+  }
+}
+
+void WebApp::DrawPicture() {
+  if (finished_ || hidden_)
+    return;
+  const double start = NowSeconds();
+  const Vec2 drawable = front_.sizes().drawable;
+  picture_.BeginDrawing(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+  front_.Draw(run_);
+  picture_.EndDrawing();
+  drawSeconds_ = NowSeconds() - start;
 }
 
 // The browser paints at most once a display period. Frames that come late draw the board
@@ -247,13 +476,16 @@ void WebApp::Frame() {
 // composited in software every canvas pixel is read back on the main thread each frame, and the
 // player's touches wait behind it. While the page is shown its frames stop only when the browser
 // is busy, so a gap of a quarter of a second or more is a slow frame, judged as one just that
-// long, not left out as a hitch (a hidden page's time is not measured at all).
-void WebApp::JudgeFrame(double interval, double busy) {
+// long, not left out as a hitch (a hidden page's time is not measured at all). Where the
+// pictures are drawn off the canvas, a frame that brings no picture because the GPU has not
+// finished the last one is late as well.
+void WebApp::JudgeFrame(double interval, double busy, bool withoutPicture) {
   constexpr double kDisplayPeriod = 1.0 / 60.0;
   const int frameRate = run_.scene().time().targetFrameRate;
   const double period = frameRate > 0 ? std::max(1.0 / frameRate, kDisplayPeriod) : kDisplayPeriod;
   const bool holdsMainThread = busy > period / 2.0;
-  const double judged = holdsMainThread ? std::max(interval, 2.0 * period) : interval;
+  const double judged =
+      holdsMainThread || withoutPicture ? std::max(interval, 2.0 * period) : interval;
   if (scale_.AddFrame(std::min(judged, RenderScale::kHitchSeconds), period))
     front_.SetRenderScale(scale_.scale());
   density_.AddFrameInterval(std::min(judged, CanvasDensity::kPauseSeconds));
@@ -328,6 +560,13 @@ int RunWindow(const RunOptions& options) {
 }  // namespace rf
 
 extern "C" {
+
+// The game's work after a frame (web_services' frame watch calls it once the browser's work on
+// the frame is over): its next picture drawn off the canvas, or a step of its start.
+EMSCRIPTEN_KEEPALIVE void railflow_draw_picture() {
+  if (rf::g_app)
+    rf::g_app->AfterFrame();
+}
 
 // The game's state as one JSON object (see session/game_state.h), or null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* railflow_state_json() {

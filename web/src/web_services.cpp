@@ -58,19 +58,37 @@ EM_JS(int, railflow_share, (const char* text), {
 // A message posted while a frame is drawn is delivered once the browser's task that draws it is
 // over: its layout and paint, and the canvas handed to the compositor (in software compositing,
 // read back once the WebGL drawing is done).
-EM_JS(void, railflow_watch_frame_end, (), {
+EM_JS(void, railflow_watch_frame_end, (int thenDraw), {
   var watch = Module.railflowFrameEnd;
   if (!watch) {
-    watch = Module.railflowFrameEnd = {channel : new MessageChannel(), at : 0};
+    watch = Module.railflowFrameEnd = {channel : new MessageChannel(), at : 0, draw : false};
     watch.channel.port1.onmessage = function() {
       watch.at = performance.now();
+      if (watch.draw) {
+        watch.draw = false;
+        Module._railflow_draw_picture();
+      }
     };
   }
+  watch.draw = watch.draw || thenDraw != 0;
   watch.channel.port2.postMessage(0);
 });
 
 EM_JS(double, railflow_frame_end, (),
       { return Module.railflowFrameEnd ? Module.railflowFrameEnd.at : 0; });
+
+// clang-format off
+EM_JS(int, railflow_webgl_in_software, (), {
+  if (typeof GLctx === 'undefined' || !GLctx)
+    return 0;
+  var info = GLctx.getExtension('WEBGL_debug_renderer_info');
+  var name = String(GLctx.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : GLctx.RENDERER));
+  name = name.toLowerCase();
+  return ['swiftshader', 'llvmpipe', 'softpipe', 'software'].some(function(word) {
+    return name.indexOf(word) >= 0;
+  }) ? 1 : 0;
+});
+// clang-format on
 
 EM_JS(void, railflow_sync_files, (), {
   if (Module.railflowSyncFiles)
@@ -104,12 +122,16 @@ std::string ShareLink(const std::string& link) {
   return railflow_share(link.c_str()) == 1 ? "Link shared" : "Link copied";
 }
 
-void WatchFrameEnd() {
-  railflow_watch_frame_end();
+void WatchFrameEnd(bool thenDraw) {
+  railflow_watch_frame_end(thenDraw ? 1 : 0);
 }
 
 double LastFrameEndSeconds() {
   return railflow_frame_end() / 1000.0;
+}
+
+bool WebGlDrawnInSoftware() {
+  return railflow_webgl_in_software() == 1;
 }
 
 void SyncSettingsToBrowser() {

@@ -28,10 +28,15 @@ void Vibrate(const std::vector<int>& pattern);
 std::string ShareLink(const std::string& link);
 
 // Watches for the end of the browser's work on the frame being drawn now, the game's own and
-// what follows it on the main thread (the page's paint, the canvas handed to the screen).
-void WatchFrameEnd();
+// what follows it on the main thread (the page's paint, the canvas handed to the screen); with
+// `thenDraw`, the game's railflow_draw_picture runs right after.
+void WatchFrameEnd(bool thenDraw);
 // When that work was last seen done, seconds on emscripten_get_now's clock; 0 before.
 double LastFrameEndSeconds();
+
+// Whether the current WebGL context is drawn in software (SwiftShader, llvmpipe: a browser on a
+// machine without a usable GPU), by the renderer name the browser reports.
+bool WebGlDrawnInSoftware();
 
 // Copies the settings folder's changed files to the browser's local storage (web/pre.js keeps
 // the folder) when the game changed a file there; a check of one flag otherwise, so it runs

@@ -1,8 +1,10 @@
 // What the game page costs a phone, measured in headless Chromium at 390 x 844 CSS pixels, at
 // density 3 and at density 1, each on a first visit:
 //  - PRINTED: the bytes transferred, the page's files compressed with brotli and gzip, the time
-//    from navigation to the first frame drawn and presented, the work of the animation frame (wasm and
-//    JavaScript: median and 95th percentile), the interval between frames, and the long tasks
+//    from navigation to the first frame that put a picture on the canvas and to its presentation,
+//    the work of the animation frame (wasm and JavaScript: median and 95th percentile), the main
+//    thread's whole time per frame as the page measures it (with the browser's work after the
+//    frame and the picture drawn after that), the interval between frames, and the long tasks
 //    (over 50 ms) of the main thread with the time they blocked it (each one's time past 50 ms), from
 //    the navigation to the first frame and during the measured play: in software WebGL a frame's
 //    drawing is waited for on the main thread, so on a loaded machine they say more about the
@@ -17,8 +19,11 @@
 //    largest contentful paint: a canvas is none) even when the page's first paint comes late,
 //    and a page opened in the background starts its game once shown, the page makes one WebGL
 //    context (a browser that refuses it is told the game needs WebGL 2), a frame reads back no WebGL state that makes it wait for the GPU (the blend and
-//    scissor state: the page answers from its own copy, which matches WebGL's), and a hidden
-//    page draws nothing and its game's clock stands still.
+//    scissor state: the page answers from its own copy, which matches WebGL's), above density
+//    1.5 no animation frame draws the board or the controls (they are drawn after it, and a later
+//    frame shows the picture once the GPU has finished it), a frame whose HUD is unchanged makes
+//    no vertex array and uploads nothing for it, and a hidden page draws nothing and its game's
+//    clock stands still.
 //
 //   node web/tests/perf_test.mjs DIST_FOLDER
 //
@@ -56,6 +61,27 @@ function timeAnimationFrames() {
         window.railflowFrameTimes.push([start, performance.now() - start]);
       }
     });
+}
+
+// When the first picture was put on the canvas (drawn on it, or copied onto it from a picture
+// drawn off it), in ms from the navigation's start.
+function watchFirstPicture() {
+  const context = WebGL2RenderingContext.prototype;
+  const onCanvas = new WeakMap();
+  const bindFramebuffer = context.bindFramebuffer;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) onCanvas.set(this, framebuffer === null);
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'blitFramebuffer']) {
+    const original = context[name];
+    context[name] = function (...args) {
+      if (window.railflowFirstPicture === undefined && onCanvas.get(this) !== false) {
+        window.railflowFirstPicture = performance.now();
+      }
+      return original.apply(this, args);
+    };
+  }
 }
 
 // Every long task of the main thread, from the navigation on: [start, duration] in ms.
@@ -113,6 +139,75 @@ function countSlowQueries(names) {
   };
 }
 
+// Where the page draws: the draw calls made inside animation frame callbacks and outside them,
+// the pictures copied onto the canvas (blits to the default framebuffer), and those copied before
+// WebGL reported the last fence made before them signalled (the GPU not yet done with it).
+function watchWhereDrawn() {
+  const seen = { inFrame: false, drawsInFrames: 0, drawsOutside: 0, shown: 0, shownUnfinished: 0 };
+  window.railflowDrawing = seen;
+  let finished = false;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((timestamp) => {
+    seen.inFrame = true;
+    try {
+      callback(timestamp);
+    } finally {
+      seen.inFrame = false;
+    }
+  });
+  const context = WebGL2RenderingContext.prototype;
+  for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced', 'drawRangeElements']) {
+    const draw = context[name];
+    context[name] = function (...args) {
+      if (seen.inFrame) seen.drawsInFrames++;
+      else seen.drawsOutside++;
+      return draw.apply(this, args);
+    };
+  }
+  const bindFramebuffer = context.bindFramebuffer;
+  context.bindFramebuffer = function (target, framebuffer) {
+    if (target !== this.READ_FRAMEBUFFER) this.railflowDrawsOnCanvas = framebuffer === null;
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+  const fenceSync = context.fenceSync;
+  context.fenceSync = function (...args) {
+    finished = false;
+    return fenceSync.apply(this, args);
+  };
+  const clientWaitSync = context.clientWaitSync;
+  context.clientWaitSync = function (...args) {
+    const status = clientWaitSync.apply(this, args);
+    if (status === this.ALREADY_SIGNALED || status === this.CONDITION_SATISFIED) finished = true;
+    return status;
+  };
+  const blitFramebuffer = context.blitFramebuffer;
+  context.blitFramebuffer = function (...args) {
+    if (this.railflowDrawsOnCanvas !== false) {
+      seen.shown++;
+      if (!finished) seen.shownUnfinished++;
+    }
+    return blitFramebuffer.apply(this, args);
+  };
+}
+
+// The HUD's buffer work: vertex arrays made and dropped, and buffer updates (the board's drawing
+// replaces whole buffers, the HUD updates its own).
+function countHudBufferWork() {
+  const seen = { vertexArraysMade: 0, vertexArraysDropped: 0, bufferUpdates: 0 };
+  window.railflowHudWork = seen;
+  const context = WebGL2RenderingContext.prototype;
+  const count = (name, key) => {
+    const original = context[name];
+    context[name] = function (...args) {
+      seen[key]++;
+      return original.apply(this, args);
+    };
+  };
+  count('createVertexArray', 'vertexArraysMade');
+  count('deleteVertexArray', 'vertexArraysDropped');
+  count('bufferSubData', 'bufferUpdates');
+}
+
 const frameCount = (page) => page.evaluate(() => window.railflowFrameTimes.length);
 
 async function waitForFrames(page, count, timeoutMs) {
@@ -147,6 +242,7 @@ async function measure(browser, server, density) {
   await context.addInitScript(timeAnimationFrames);
   await context.addInitScript(watchViewports);
   await context.addInitScript(watchLongTasks);
+  await context.addInitScript(watchFirstPicture);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -165,6 +261,9 @@ async function measure(browser, server, density) {
   await page.goto(`${server.url}railflow.html?seed=7`);
   const frames = await waitForFrames(page, FRAMES_SKIPPED + FRAMES_MEASURED + 1, 120000);
   const times = await page.evaluate(() => window.railflowFrameTimes);
+  const firstPicture = await page.evaluate(() => window.railflowFirstPicture);
+  // The frame that put the first picture on the canvas, and the one after it (it was presented).
+  const drawnIn = times.findIndex(([start, took]) => firstPicture >= start && firstPicture <= start + took);
   const measured = times.slice(FRAMES_SKIPPED, FRAMES_SKIPPED + FRAMES_MEASURED + 1);
   const work = measured.map(([, took]) => took);
   const intervals = measured.slice(1).map(([start], i) => start - measured[i][0]);
@@ -176,25 +275,35 @@ async function measure(browser, server, density) {
              wrongViewports: window.railflowWrongViewports };
   });
   const longTasks = await page.evaluate(() => window.railflowLongTasks);
+  // The main thread's whole time per frame as the page measures it (the frame's callback, the
+  // browser's work after it, and the picture drawn after that): sampled, a frame at a time.
+  const busy = [];
+  for (let i = 0; i < 20; i++) {
+    busy.push(await page.evaluate(() => Module._railflow_frame_busy_ms()));
+    await sleep(100);
+  }
 
   console.log(`-- density ${density}: ${[...loaded].sort().join(', ')}`);
   console.log(`   transferred ${kb(transferred)}; the files ${kb(sizes.raw)}, brotli ${kb(sizes.brotli)}, ` +
               `gzip ${kb(sizes.gzip)}`);
-  if (times.length > 1) {
-    // Drawn: its callback returned; presented: the browser began the next frame, so the
-    // first one was put on the screen (the GPU's work on it done).
-    console.log(`   navigation to the first frame drawn ${ms(times[0][0] + times[0][1])}, ` +
-                `presented ${ms(times[1][0])}`);
+  if (drawnIn >= 0 && drawnIn + 1 < times.length) {
+    // Drawn: the callback of the frame that put the first picture on the canvas returned;
+    // presented: the browser began the next frame, so the picture was put on the screen.
+    console.log(`   navigation to the first frame drawn ${ms(times[drawnIn][0] + times[drawnIn][1])}, ` +
+                `presented ${ms(times[drawnIn + 1][0])} (frame ${drawnIn + 1})`);
   }
   if (work.length > 1) {
     console.log(`   frame work median ${ms(percentile(work, 0.5))}, p95 ${ms(percentile(work, 0.95))}; ` +
                 `frame interval median ${ms(percentile(intervals, 0.5))}, p95 ${ms(percentile(intervals, 0.95))}`);
   }
+  console.log(`   main thread per frame, with the browser's work and the drawing after the frame: ` +
+              `median ${ms(percentile(busy, 0.5))}, p95 ${ms(percentile(busy, 0.95))} (20 samples)`);
   console.log(`   canvas ${view.width} x ${view.height}, smoothed edges ${view.antialias}`);
   if (times.length > 1 && measured.length > 1) {
     const playFrom = measured[0][0];
     const playTo = measured[measured.length - 1][0];
-    console.log(`   long tasks to the first frame presented ${longTasksBetween(longTasks, 0, times[1][0])}; ` +
+    const presented = drawnIn >= 0 && drawnIn + 1 < times.length ? times[drawnIn + 1][0] : times[1][0];
+    console.log(`   long tasks to the first frame presented ${longTasksBetween(longTasks, 0, presented)}; ` +
                 `during ${((playTo - playFrom) / 1000).toFixed(1)} s of play ${longTasksBetween(longTasks, playFrom, playTo)}`);
   }
 
@@ -255,6 +364,58 @@ async function checkSlowQueries(browser, server) {
   }, SLOW_STATE);
   check('a frame reads back no blend or scissor state from WebGL, and the page\'s copy matches it',
         found.queries === 0 && found.differ.length === 0, JSON.stringify(found));
+  await context.close();
+}
+
+// Above density 1.5 (no smoothed edges) the board and the controls are drawn after the animation
+// frame, into a picture of the page's own, and a later frame copies the picture onto the canvas
+// once the GPU has finished it: the browser's read-back of the canvas after each frame (in
+// software compositing) then never waits for a frame's drawing.
+async function checkDrawnAfterFrames(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(watchWhereDrawn);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 30, 60000);
+  const found = await page.evaluate(async () => {
+    const before = { ...window.railflowDrawing };
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 60) await new Promise((done) => setTimeout(done, 50));
+    const after = window.railflowDrawing;
+    return {
+      frames: window.railflowFrameTimes.length - from,
+      drawsInFrames: after.drawsInFrames - before.drawsInFrames,
+      drawsOutside: after.drawsOutside - before.drawsOutside,
+      shown: after.shown - before.shown,
+      shownUnfinished: after.shownUnfinished - before.shownUnfinished,
+    };
+  });
+  check('above density 1.5 no frame draws the board or the controls; frames show pictures the GPU has finished',
+        found.drawsInFrames === 0 && found.drawsOutside > 0 && found.shown > 0 && found.shownUnfinished === 0,
+        JSON.stringify(found));
+  await context.close();
+}
+
+// Frames in which nothing on the HUD changes (no touch, nothing won or lost) make no vertex
+// array and upload nothing for it: its buffers already hold what it draws.
+async function checkSteadyHud(browser, server) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  await context.addInitScript(timeAnimationFrames);
+  await context.addInitScript(countHudBufferWork);
+  const page = await context.newPage();
+  await page.goto(`${server.url}railflow.html?seed=4`);
+  await waitForFrames(page, 30, 60000);
+  const found = await page.evaluate(async () => {
+    const before = { ...window.railflowHudWork };
+    const from = window.railflowFrameTimes.length;
+    while (window.railflowFrameTimes.length < from + 30) await new Promise((done) => setTimeout(done, 50));
+    const after = window.railflowHudWork;
+    return Object.fromEntries(Object.keys(after).map((key) => [key, after[key] - before[key]]));
+  });
+  check('a frame whose HUD is unchanged makes no vertex array and uploads nothing for it',
+        found.vertexArraysMade === 0 && found.vertexArraysDropped === 0 && found.bufferUpdates === 0,
+        JSON.stringify(found));
   await context.close();
 }
 
@@ -516,6 +677,8 @@ await runToTheEnd('performance test', async () => {
         plain.view.height === 844, JSON.stringify(plain.view));
   await checkTestWork(browser, server);
   await checkSlowQueries(browser, server);
+  await checkDrawnAfterFrames(browser, server);
+  await checkSteadyHud(browser, server);
   await checkLoadingTextPainted(browser, server);
   await checkStartsWhenShown(browser, server);
   await checkFirstVisitDownloadsOnce(browser, server);

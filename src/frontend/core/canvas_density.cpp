@@ -6,9 +6,14 @@ namespace rf {
 
 void CanvasDensity::SetScreenDensity(double screenDensity) {
   screen_ = screenDensity > 0.0 ? screenDensity : 1.0;
-  density_ = std::min(screen_, kMax);
+  density_ = std::min(screen_, most_);
   warmUp_ = kFramesJudged;
   intervals_.clear();
+}
+
+void CanvasDensity::LimitTo(double most) {
+  most_ = std::clamp(most, 1.0, kMax);
+  density_ = std::min(density_, std::max(most_, std::min(screen_, 1.0)));
 }
 
 bool CanvasDensity::AddFrameInterval(double seconds) {

@@ -21,6 +21,10 @@ class CanvasDensity {
 
   // The screen changed (moved to another one, zoomed): its density, capped, from scratch.
   void SetScreenDensity(double screenDensity);
+  // Never more than `most` pixels per CSS pixel from now on, on this screen and any other (but
+  // not below one, or the screen's own density when that is lower): a browser that draws WebGL
+  // in software, where every pixel costs the processor, starts where late frames would take it.
+  void LimitTo(double most);
   // The time from the last frame to this one. True when the density changed.
   bool AddFrameInterval(double seconds);
 
@@ -30,6 +34,7 @@ class CanvasDensity {
  private:
   double screen_ = 1.0;
   double density_ = 1.0;
+  double most_ = kMax;
   int warmUp_ = kFramesJudged;  // the first frames build fonts and shaders: not judged
   std::vector<double> intervals_;
 };

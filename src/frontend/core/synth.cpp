@@ -247,8 +247,16 @@ std::vector<float> SynthesiseSound(Sound sound) {
 }
 
 SoundBank::SoundBank() {
-  for (int i = 0; i < kSoundCount; ++i)
-    samples_[static_cast<std::size_t>(i)] = SynthesiseSound(static_cast<Sound>(i));
+  while (MakeNext()) {
+  }
+}
+
+bool SoundBank::MakeNext() {
+  if (complete())
+    return false;
+  samples_[static_cast<std::size_t>(made_)] = SynthesiseSound(static_cast<Sound>(made_));
+  ++made_;
+  return true;
 }
 
 float SoftLimit(float sample) {

@@ -36,13 +36,21 @@ std::vector<float> SynthesiseSound(Sound sound);
 // Every sound, made once.
 class SoundBank {
  public:
+  // A bank to be filled one sound at a time (MakeNext), so that a page can make it in slices.
+  struct Empty {};
+
   SoundBank();
+  explicit SoundBank(Empty) {}
+  // Makes the next sound not yet made; false once every sound is.
+  bool MakeNext();
+  bool complete() const { return made_ == kSoundCount; }
   const std::vector<float>& samples(Sound sound) const {
     return samples_[static_cast<std::size_t>(sound)];
   }
 
  private:
   std::array<std::vector<float>, kSoundCount> samples_;
+  int made_ = 0;
 };
 
 // Plays one-shot voices and the loops, at a volume, into 16-bit frames. The voices are summed
