@@ -5,8 +5,8 @@ window. A frame's CPU time (every thread of the game, from the kernel's account)
 is that of 360 frames less that of 60, so start-up is taken out; the wall time of a frame's work
 (stepping and drawing, to the end of the drawing), the triangles, the draw calls, the render
 passes and the render scale are the window's own figures (RAILFLOW_FRAME_TIMES). The window draws
-the board smaller when frames come late; a second row for each size pins the full scale (RAILFLOW_RENDER_SCALE=1).
-Prints rows of bench.sh's Markdown table."""
+the board smaller when frames come late; a second row for each size pins the full scale
+(RAILFLOW_RENDER_SCALE=1). Prints rows of bench.sh's Markdown table."""
 import os
 import re
 import subprocess
@@ -31,8 +31,8 @@ def run(size, frames, data, scale):
     _, status, usage = os.wait4(proc.pid, 0)
     if status != 0:
         raise SystemExit(f"{game}: window run failed:\n{err}")
-    counts = re.search(r"per frame: (\d+) triangles, ([\d.]+) draw calls(?:, ([\d.]+) render passes)?",
-                       err)
+    counts = re.search(
+        r"per frame: (\d+) triangles, ([\d.]+) draw calls(?:, ([\d.]+) render passes)?", err)
     work = re.search(r"median ([\d.]+) ms, 95th ([\d.]+) ms", err)
     scaled = re.search(r"render scale: mean ([\d.]+), lowest ([\d.]+)", err)
     return usage.ru_utime + usage.ru_stime, counts, work, scaled
