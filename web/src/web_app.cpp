@@ -459,7 +459,7 @@ void WebApp::AfterFrame() {
 }
 
 void WebApp::DrawPicture() {
-  if (finished_ || hidden_)
+  if (finished_ || hidden_ || !started())
     return;
   const double start = NowSeconds();
   const Vec2 drawable = front_.sizes().drawable;
