@@ -1,6 +1,7 @@
 // Box and sphere colliders, rays and ray hits.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,24 @@ enum class ColliderShape : uint8_t { Box, Sphere };
 struct ColliderWorld {
   Vec3 min, max;  // bounds
   Vec3 center;
-  Vec3 half;     // a box's half size
+  Vec3 half;     // a box's half size, a sphere's radius on every axis
   Quat inverse;  // a box's inverse rotation
+};
+
+// A turned static box: the placement that does not follow from its center and half size.
+struct TurnedPlacement {
+  Vec3 min, max;
+  Quat inverse;
+};
+
+// Where a static collider stays, from its filing on. A sphere or a box that is not turned is
+// kept as its center and half size (a sphere's radius on every axis), from which its bounds
+// follow exactly as they were worked out; a turned box keeps the rest in a block of the scene's
+// pool.
+struct StaticPlacement {
+  Vec3 center;
+  Vec3 half;
+  TurnedPlacement* turned = nullptr;
 };
 
 // A box or sphere in its object's local frame. Triggers report overlaps; colliders left out of
@@ -34,18 +51,38 @@ struct Collider {
   bool isTrigger = false;
   bool inRaycasts = true;
 
+  Collider() = default;
+  Collider(const Collider&) = delete;
+  Collider& operator=(const Collider&) = delete;
+  ~Collider();
+
   GameObject* gameObject() const { return owner; }
+
+  // Where a static collider was filed: its placement as the physics worked it out then.
+  ColliderWorld filedWorld() const {
+    if (placed.turned != nullptr) {
+      const TurnedPlacement& t = *placed.turned;
+      return {t.min, t.max, placed.center, placed.half, t.inverse};
+    }
+    const Vec3 extent = shape == ColliderShape::Sphere ? placed.half : Abs(placed.half);
+    return {placed.center - extent, placed.center + extent, placed.center, placed.half,
+            Quat::Identity()};
+  }
 
  private:
   friend class Scene;
   friend class GameObject;
   friend struct ColliderDeleter;
-  bool filedInGrid = false;     // a static collider, filed under the columns of `span`
+  bool filedInGrid = false;  // a static collider, filed under the columns of `span`
+  // The number of the last ray cast that tested it, of a count that starts again (with every
+  // filed collider's number cleared) when it runs out.
+  uint32_t lastRay = 0;
   GameObject* owner = nullptr;  // never null: its memory came from the owner's scene's pool
   uint64_t serial = 0;
-  uint64_t lastRay = 0;  // the number of the last ray cast that tested it
   ColumnSpan span;
-  ColliderWorld world;  // kept from the filing of a static collider on: it never moves
+  StaticPlacement placed;  // a static collider's, from its filing on: it never moves
+
+  static Vec3 Abs(Vec3 v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
 };
 
 struct Ray {

@@ -156,6 +156,15 @@ class ColliderGrid {
     }
   }
 
+  // Calls visit(collider) once for every collider filed.
+  template <class Fn>
+  void ForEachFiled(Fn&& visit) const {
+    for (const Entry& entry : entries_) {
+      if (entry.collider != nullptr && (entry.key & kFirstColumn) != 0)
+        visit(entry.collider);
+    }
+  }
+
   // Walks the columns a ray crosses, nearest first, up to maxDistance. visit(colliders,
   // enterDistance) returns false to stop. Boxes end on column edges and are filed only in the
   // columns their inside reaches, so where the ray runs on an edge, starts on one or passes a

@@ -114,6 +114,9 @@ class Scene {
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
   // The colliders the last ray cast measured its distance to.
   size_t lastRaycastTests() const { return lastRaycastTests_; }
+  // Numbers the coming ray casts from `number` on (they count up from 1 at the start): lets a
+  // check reach the end of the count without casting billions of rays.
+  void NumberRaysFrom(uint32_t number) { rayNumber_ = number - 1; }
   // The grid of static colliders, as far as the physics has filed them.
   const ColliderGrid& staticColliders() const { return static_; }
   Camera* mainCamera() const;
@@ -149,6 +152,7 @@ class Scene {
   friend class GameObject;
   friend class Behaviour;
   friend struct ColliderDeleter;
+  friend struct Collider;
   friend struct BehaviourDeleter;
   friend class Transform;
   struct Slot {
@@ -306,9 +310,11 @@ class Scene {
   mutable ColliderGrid static_;
   mutable size_t unfiledReleases_ = 0;
   // The number of the last ray cast: a static collider filed under several columns that the ray
-  // crosses is tested only the first time (it is stamped with the ray's number). 64 bits never
-  // run out.
-  mutable uint64_t rayNumber_ = 0;
+  // crosses is tested only the first time (it is stamped with the ray's number).
+  mutable uint32_t rayNumber_ = 0;
+  // The next ray cast's number; when the count runs out it starts again at 1, with the stamp of
+  // every filed collider cleared, so that no old stamp can match a new number.
+  uint32_t NextRayNumber() const;
   mutable size_t lastRaycastTests_ = 0;
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;

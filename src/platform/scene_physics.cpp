@@ -20,8 +20,9 @@ ColliderWorld WorldOf(const Collider& collider) {
   if (collider.shape == ColliderShape::Sphere) {
     const float r =
         collider.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-    world.min = world.center - Vec3{r, r, r};
-    world.max = world.center + Vec3{r, r, r};
+    world.half = {r, r, r};
+    world.min = world.center - world.half;
+    world.max = world.center + world.half;
     return world;
   }
   const Quat rotation = pose.rotation;
@@ -160,6 +161,17 @@ bool MetBefore(Vec3 aMin, Vec3 aMax, Vec3 bMin, Vec3 bMax, bool aFirst, Vec3 ori
   return aFirst;
 }
 
+// What a static collider keeps of its placement: a turned box's rotation and bounds go in a
+// block of its scene's pool.
+StaticPlacement Keep(const Collider& collider, const ColliderWorld& world, BlockPool& pool) {
+  StaticPlacement placed{world.center, world.half, nullptr};
+  if (collider.shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
+    placed.turned = new (pool.Allocate(sizeof(TurnedPlacement)))
+        TurnedPlacement{world.min, world.max, world.inverse};
+  }
+  return placed;
+}
+
 bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
   if (collider == nullptr)
     return false;
@@ -195,7 +207,7 @@ void Scene::SortNewColliders() const {
     if (owner->isStatic && BodyOf(owner) == nullptr) {
       const ColliderWorld world = WorldOf(*collider);
       const ColumnSpan span = FilingSpan(collider->shape, world);
-      collider->world = world;
+      collider->placed = Keep(*collider, world, owner->scene().pool_);
       collider->span = span;
       collider->filedInGrid = true;
       static_.Insert(collider, span, world.max.y, owner->id_.index);
@@ -204,6 +216,19 @@ void Scene::SortNewColliders() const {
     }
   }
   unsorted_.clear();
+}
+
+Collider::~Collider() {
+  if (placed.turned != nullptr)
+    owner->scene().pool_.Free(placed.turned, sizeof(TurnedPlacement));
+}
+
+uint32_t Scene::NextRayNumber() const {
+  if (++rayNumber_ == 0) {
+    static_.ForEachFiled([](Collider* collider) { collider->lastRay = 0; });
+    rayNumber_ = 1;
+  }
+  return rayNumber_;
 }
 
 void Scene::UnfileRemovedInBulk() const {
@@ -246,7 +271,7 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
       continue;
     consider(collider, WorldOf(*collider));
   }
-  const uint64_t number = ++rayNumber_;
+  const uint32_t number = NextRayNumber();
   const float skipped = DistanceAbove(ray, static_.top());
   if (skipped > maxDistance)
     return Report(ray, best, bestCollider, hit);
@@ -256,14 +281,17 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   bool bestIsStatic = false;
   auto considerStatic = [&](Collider* collider) {
     ++lastRaycastTests_;
-    const float d = RayDistance(ray, *collider, collider->world);
+    const ColliderWorld world = collider->filedWorld();
+    const float d = RayDistance(ray, *collider, world);
     if (d < 0.0f || d > maxDistance || d > best)
       return;
     if (d == best) {
-      if (!bestIsStatic ||
-          !MetBefore(collider->world.min, collider->world.max, bestCollider->world.min,
-                     bestCollider->world.max, collider->serial < bestCollider->serial, start,
-                     ray.direction, maxDistance - skipped))
+      if (!bestIsStatic)
+        return;
+      const ColliderWorld bestWorld = bestCollider->filedWorld();
+      if (!MetBefore(world.min, world.max, bestWorld.min, bestWorld.max,
+                     collider->serial < bestCollider->serial, start, ray.direction,
+                     maxDistance - skipped))
         return;
     }
     best = d;
@@ -326,7 +354,7 @@ void Scene::RunPhysicsPass() {
     static_.ForEachIn(ColumnSpan::Of(moverWorld.min, moverWorld.max), [&](Collider* fixed) {
       if (!fixed->isTrigger && !mover->isTrigger)
         return;
-      if (!Usable(*fixed) || !Overlaps(*fixed, fixed->world, *mover, moverWorld))
+      if (!Usable(*fixed) || !Overlaps(*fixed, fixed->filedWorld(), *mover, moverWorld))
         return;
       add(fixed->isTrigger ? Contact{fixed, mover} : Contact{mover, fixed});
     });
@@ -335,7 +363,8 @@ void Scene::RunPhysicsPass() {
     const ColumnSpan reach = ColumnSpan::Touched(kRankingColumns, moverWorld.min, moverWorld.max);
     auto meetingOrder = [&](const Contact& contact) {
       const Collider* c = contact.trigger == mover ? contact.other : contact.trigger;
-      const ColumnSpan span = ColumnSpan::Touched(kRankingColumns, c->world.min, c->world.max);
+      const ColliderWorld world = c->filedWorld();
+      const ColumnSpan span = ColumnSpan::Touched(kRankingColumns, world.min, world.max);
       return std::tuple{std::max(span.minX, reach.minX), std::max(span.minZ, reach.minZ),
                         c->serial};
     };

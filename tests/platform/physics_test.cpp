@@ -2,6 +2,8 @@
 // stay, and the camera's screen rays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,84 @@ TEST(PhysicsRaycast, RaysOnColumnEdgesAndTouchingFacesHitWhatTestingEachBoxFinds
     EXPECT_EQ(filed.object->name(), c.expected);
     EXPECT_EQ(filed.distance, tested.distance);
     EXPECT_EQ(filed.point, tested.point);
+  }
+}
+
+// A static collider keeps only part of its placement; what it keeps must give the very distances
+// and points that working the placement out afresh gives, for every shape and pose.
+TEST(PhysicsRaycast, FiledShapesOfEveryPoseMeetRaysAsWhenTestedOnTheirOwn) {
+  // Bounded so that a level's colliders stay small; a static collider's placement is the most
+  // of it.
+  static_assert(sizeof(Collider) <= 104);
+  struct Case {
+    const char* name;
+    bool sphere;
+    Vec3 scale;
+    float turn;  // degrees about the up axis
+  };
+  const Case cases[] = {
+      {"unit box", false, {1, 1, 1}, 0},
+      {"stretched box", false, {2, 0.5f, 3}, 0},
+      {"mirrored box", false, {-1, 1, -2}, 0},
+      {"turned box", false, {1, 1, 1}, 30},
+      {"turned stretched box", false, {2, 1, 0.5f}, 45},
+      {"sphere", true, {1, 1, 1}, 0},
+      {"scaled sphere", true, {1.5f, 3, 1}, 0},
+      {"turned sphere", true, {1, 1, 1}, 60},
+  };
+  const Ray rays[] = {{{0.3f, 5, 10.2f}, {0, -1, 0}},
+                      {{0.1f, 0.2f, 0}, {0, 0, 1}},
+                      {{-4, 0.1f, 6}, Normalized(Vec3{1, 0, 1})},
+                      {{3, 4, 13}, Normalized(Vec3{-1, -1.5f, -1})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene grid, oneByOne;
+    for (Scene* scene : {&grid, &oneByOne}) {
+      const ObjectRef o = scene->CreateObject(c.name);
+      o->transform().localPosition = {0.25f, 0.5f, 10};
+      o->transform().localScale = c.scale;
+      o->transform().localRotation = AngleAxis(c.turn, Vec3::Up());
+      if (c.sphere)
+        o->AddSphereCollider({0.1f, 0, 0.2f}, 0.8f);
+      else
+        o->AddBoxCollider({0.1f, 0, 0.2f}, {1, 1.5f, 2});
+      o->isStatic = scene == &grid;
+    }
+    int hits = 0;
+    for (const Ray& ray : rays) {
+      RaycastHit filed, tested;
+      const bool hit = grid.Raycast(ray, 100.0f, filed);
+      ASSERT_EQ(oneByOne.Raycast(ray, 100.0f, tested), hit);
+      if (!hit)
+        continue;
+      ++hits;
+      EXPECT_EQ(filed.distance, tested.distance);
+      EXPECT_EQ(filed.point, tested.point);
+    }
+    EXPECT_GE(hits, 2);
+  }
+}
+
+// The number a ray stamps on the colliders it tests is short; when the count runs out it starts
+// again, and a stamp left from before must not hide a collider from a ray of the same number.
+TEST(PhysicsRaycast, ACountOfRaysThatStartsAgainStillTestsEveryCollider) {
+  Scene scene;
+  const ObjectRef near = MakeBox(scene, "near", {0, 0, 5});
+  const ObjectRef aside = MakeBox(scene, "aside", {20, 0, 5});
+  near->isStatic = aside->isStatic = true;
+  const Ray towardAside{{20, 0, 0}, {0, 0, 1}};
+  RaycastHit hit;
+  ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));  // the first number stamps "near"
+  EXPECT_EQ(hit.object, near);
+  scene.NumberRaysFrom(std::numeric_limits<uint32_t>::max());
+  for (int ray = 0; ray < 2; ++ray) {  // the last number, then the first again
+    ASSERT_TRUE(scene.Raycast(towardAside, 100.0f, hit));
+    EXPECT_EQ(hit.object, aside);
+  }
+  for (int ray = 0; ray < 2; ++ray) {
+    SCOPED_TRACE(ray);
+    ASSERT_TRUE(scene.Raycast(kAlongZ, 100.0f, hit));
+    EXPECT_EQ(hit.object, near);
   }
 }
 
