@@ -1,7 +1,6 @@
 // Box and sphere colliders, rays and ray hits.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -33,12 +32,10 @@ struct TurnedPlacement {
 
 // Where a static collider stays, from its filing on. A sphere or a box that is not turned is
 // kept as its center and half size (a sphere's radius on every axis), from which its bounds
-// follow exactly as they were worked out; a turned box keeps the rest in a block of the scene's
-// pool.
+// follow exactly as they were worked out; the scene keeps the rest of a turned box's.
 struct StaticPlacement {
   Vec3 center;
   Vec3 half;
-  TurnedPlacement* turned = nullptr;
 };
 
 // A box or sphere in its object's local frame. Triggers report overlaps; colliders left out of
@@ -58,22 +55,12 @@ struct Collider {
 
   GameObject* gameObject() const { return owner; }
 
-  // Where a static collider was filed: its placement as the physics worked it out then.
-  ColliderWorld filedWorld() const {
-    if (placed.turned != nullptr) {
-      const TurnedPlacement& t = *placed.turned;
-      return {t.min, t.max, placed.center, placed.half, t.inverse};
-    }
-    const Vec3 extent = shape == ColliderShape::Sphere ? placed.half : Abs(placed.half);
-    return {placed.center - extent, placed.center + extent, placed.center, placed.half,
-            Quat::Identity()};
-  }
-
  private:
   friend class Scene;
   friend class GameObject;
   friend struct ColliderDeleter;
   bool filedInGrid = false;  // a static collider, filed under the columns of `span`
+  bool turned = false;       // a static box whose scene keeps its rotation and bounds
   // The number of the last ray cast that tested it, of a count that starts again (with every
   // filed collider's number cleared) when it runs out.
   uint32_t lastRay = 0;
@@ -81,8 +68,6 @@ struct Collider {
   uint64_t serial = 0;
   ColumnSpan span;
   StaticPlacement placed;  // a static collider's, from its filing on: it never moves
-
-  static Vec3 Abs(Vec3 v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
 };
 
 struct Ray {

@@ -308,6 +308,10 @@ class Scene {
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
+  // What a turned static box keeps of its placement besides its center and half size.
+  mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
+  // A static collider's placement as the physics worked it out at its filing.
+  ColliderWorld FiledWorld(const Collider& collider) const;
   mutable size_t unfiledReleases_ = 0;
   // The number of the last ray cast: a static collider filed under several columns that the ray
   // crosses is tested only the first time (it is stamped with the ray's number).

@@ -161,15 +161,8 @@ bool MetBefore(Vec3 aMin, Vec3 aMax, Vec3 bMin, Vec3 bMax, bool aFirst, Vec3 ori
   return aFirst;
 }
 
-// What a static collider keeps of its placement: a turned box's rotation and bounds go in a
-// block of its scene's pool.
-StaticPlacement Keep(const Collider& collider, const ColliderWorld& world, BlockPool& pool) {
-  StaticPlacement placed{world.center, world.half, nullptr};
-  if (collider.shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
-    placed.turned = new (pool.Allocate(sizeof(TurnedPlacement)))
-        TurnedPlacement{world.min, world.max, world.inverse};
-  }
-  return placed;
+Vec3 Abs(Vec3 v) {
+  return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 
 bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
@@ -207,7 +200,11 @@ void Scene::SortNewColliders() const {
     if (owner->isStatic && BodyOf(owner) == nullptr) {
       const ColliderWorld world = WorldOf(*collider);
       const ColumnSpan span = FilingSpan(collider->shape, world);
-      collider->placed = Keep(*collider, world, owner->scene().pool_);
+      collider->placed = {world.center, world.half};
+      if (collider->shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
+        collider->turned = true;
+        turnedPlacements_[collider] = {world.min, world.max, world.inverse};
+      }
       collider->span = span;
       collider->filedInGrid = true;
       static_.Insert(collider, span, world.max.y, owner->id_.index);
@@ -219,8 +216,19 @@ void Scene::SortNewColliders() const {
 }
 
 Collider::~Collider() {
-  if (placed.turned != nullptr)
-    owner->scene().pool_.Free(placed.turned, sizeof(TurnedPlacement));
+  if (turned)
+    owner->scene().turnedPlacements_.erase(this);
+}
+
+ColliderWorld Scene::FiledWorld(const Collider& collider) const {
+  const StaticPlacement& placed = collider.placed;
+  if (collider.turned) {
+    const TurnedPlacement& t = turnedPlacements_.find(&collider)->second;
+    return {t.min, t.max, placed.center, placed.half, t.inverse};
+  }
+  const Vec3 extent = collider.shape == ColliderShape::Sphere ? placed.half : Abs(placed.half);
+  return {placed.center - extent, placed.center + extent, placed.center, placed.half,
+          Quat::Identity()};
 }
 
 uint32_t Scene::NextRayNumber() const {
@@ -281,14 +289,14 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   bool bestIsStatic = false;
   auto considerStatic = [&](Collider* collider) {
     ++lastRaycastTests_;
-    const ColliderWorld world = collider->filedWorld();
+    const ColliderWorld world = FiledWorld(*collider);
     const float d = RayDistance(ray, *collider, world);
     if (d < 0.0f || d > maxDistance || d > best)
       return;
     if (d == best) {
       if (!bestIsStatic)
         return;
-      const ColliderWorld bestWorld = bestCollider->filedWorld();
+      const ColliderWorld bestWorld = FiledWorld(*bestCollider);
       if (!MetBefore(world.min, world.max, bestWorld.min, bestWorld.max,
                      collider->serial < bestCollider->serial, start, ray.direction,
                      maxDistance - skipped))
@@ -354,7 +362,7 @@ void Scene::RunPhysicsPass() {
     static_.ForEachIn(ColumnSpan::Of(moverWorld.min, moverWorld.max), [&](Collider* fixed) {
       if (!fixed->isTrigger && !mover->isTrigger)
         return;
-      if (!Usable(*fixed) || !Overlaps(*fixed, fixed->filedWorld(), *mover, moverWorld))
+      if (!Usable(*fixed) || !Overlaps(*fixed, FiledWorld(*fixed), *mover, moverWorld))
         return;
       add(fixed->isTrigger ? Contact{fixed, mover} : Contact{mover, fixed});
     });
@@ -363,7 +371,7 @@ void Scene::RunPhysicsPass() {
     const ColumnSpan reach = ColumnSpan::Touched(kRankingColumns, moverWorld.min, moverWorld.max);
     auto meetingOrder = [&](const Contact& contact) {
       const Collider* c = contact.trigger == mover ? contact.other : contact.trigger;
-      const ColliderWorld world = c->filedWorld();
+      const ColliderWorld world = FiledWorld(*c);
       const ColumnSpan span = ColumnSpan::Touched(kRankingColumns, world.min, world.max);
       return std::tuple{std::max(span.minX, reach.minX), std::max(span.minZ, reach.minZ),
                         c->serial};
