@@ -70,10 +70,8 @@ void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
 
 void MapGenerator::DisposeOldMaze() {
   wallsPlaced.clear();
-  for (std::string_view tag : kLevelTags) {
-    for (const ObjectRef& object : scene().FindAllWithTag(tag))
-      scene().Remove(object);
-  }
+  for (std::string_view tag : kLevelTags)
+    scene().RemoveAllWithTag(tag);
   scene().log().ClearConsole();
 }
 

@@ -447,6 +447,75 @@ TEST(SceneHandles, RemovingAParentRemovesItsChildren) {
   EXPECT_TRUE(Only(log, "grandchild.").empty());
 }
 
+// Objects under "level" in every way a level's teardown meets them: nested, hidden, with a child
+// of another tag, retagged to it late and away from it; and some that stay.
+std::vector<ObjectRef> TaggedFamily(Scene& scene, HookLog& log) {
+  std::vector<ObjectRef> made;
+  auto add = [&](const std::string& name, const std::string& tag, ObjectRef parent = {}) {
+    made.push_back(AddProbe(scene, &log, name, parent).objectRef());
+    made.back()->SetTag(tag);
+    return made.back();
+  };
+  const ObjectRef a = add("a", "level");
+  add("a.child", "level", a);
+  add("hidden", "level")->SetActive(false);
+  const ObjectRef ground = add("ground", "level");
+  add("coin", "bonus", ground);
+  add("witness", "kept");
+  add("late", "kept");
+  add("leaving", "level");
+  made[6]->SetTag("level");  // an older object takes the tag: it goes to its place in the list
+  made[7]->SetTag("kept");
+  return made;
+}
+
+TEST(SceneHandles, RemovingAllWithATagMatchesRemovingEachInTurn) {
+  Scene each, bulk;
+  HookLog eachLog, bulkLog;
+  const std::vector<ObjectRef> eachMade = TaggedFamily(each, eachLog);
+  const std::vector<ObjectRef> bulkMade = TaggedFamily(bulk, bulkLog);
+  each.Step(kFrame);
+  bulk.Step(kFrame);
+  eachLog.clear();
+  bulkLog.clear();
+
+  for (const ObjectRef& object : each.FindAllWithTag("level"))
+    each.Remove(object);
+  bulk.RemoveAllWithTag("level");
+  bulk.RemoveAllWithTag("no such tag");
+
+  // a, its child, the hidden one, the ground with its coin, and the late one go; the rest stay.
+  const std::vector<bool> live = {false, false, false, false, false, true, false, true};
+  for (size_t i = 0; i < bulkMade.size(); ++i) {
+    EXPECT_EQ(bulkMade[i].IsLive(), live[i]) << i;
+    EXPECT_EQ(eachMade[i].IsLive(), live[i]) << i;
+  }
+  EXPECT_EQ(bulk.CountWithTag("level"), 0u);
+  EXPECT_TRUE(bulk.FindAllWithTag("level").empty());
+  EXPECT_EQ(bulk.CountWithTag("bonus"), 0u);
+  EXPECT_EQ(bulk.FindAllWithTag("kept"), (std::vector<ObjectRef>{bulkMade[5], bulkMade[7]}));
+  EXPECT_EQ(bulk.liveObjectCount(), 2u);
+  EXPECT_EQ(bulk.pendingReleaseCount(), each.pendingReleaseCount());
+
+  // Only the objects that stay get the next frame's hooks; then the freed slots are reused in
+  // the same order, with nothing of the removed objects run from them.
+  each.Step(kFrame);
+  bulk.Step(kFrame);
+  EXPECT_EQ(bulkLog, eachLog);
+  EXPECT_TRUE(Only(bulkLog, "a.").empty());
+  EXPECT_TRUE(Only(bulkLog, "coin.").empty());
+  EXPECT_FALSE(Only(bulkLog, "witness.Update").empty());
+  for (int i = 0; i < 6; ++i) {
+    const ObjectRef made = bulk.CreateObject("new");
+    EXPECT_EQ(made.id(), each.CreateObject("new").id()) << i;
+  }
+  bulkLog.clear();
+  bulk.Step(kFrame);
+  EXPECT_EQ(bulkLog,
+            (HookLog{"witness.Fixed", "leaving.Fixed", "witness.Update", "leaving.Update",
+                     "witness.Late", "leaving.Late", "witness.Overlay", "leaving.Overlay"}));
+}
+
 TEST(SceneHandles, RemovingAChildLeavesTheParentsList) {
   Scene scene;
   const ObjectRef parent = scene.CreateObject("parent");
