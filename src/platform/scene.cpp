@@ -57,6 +57,9 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   if (!freeSlots_.empty()) {
     index = freeSlots_.back();
     freeSlots_.pop_back();
+    // A level is built into the slots of the one before, taken in no order the caches know.
+    if (!freeSlots_.empty())
+      __builtin_prefetch(&slots_[freeSlots_.back()], 1);
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
