@@ -81,6 +81,8 @@ class Scene {
   ObjectRef FindWithTag(std::string_view tag) const;
   std::vector<ObjectRef> FindAllWithTag(std::string_view tag) const;
   size_t CountWithTag(std::string_view tag) const;
+  // The tag's number, the same for the scene's whole life (a new tag gets one here).
+  TagNumber TagNumberOf(std::string_view tag) { return InternTag(tag); }
   template <class T>
   T* FindBehaviour() const;
   template <class T>

@@ -341,6 +341,29 @@ TEST(SceneFinds, TagFindsSkipRemovedAndOnlyTheSingleFindSkipsHidden) {
   EXPECT_EQ(scene.CountWithTag("coin"), 2u);
 }
 
+TEST(SceneFinds, TaggingByNumberIsTaggingByName) {
+  Scene scene;
+  const TagNumber coin = scene.TagNumberOf("coin");
+  EXPECT_EQ(scene.TagNumberOf("coin"), coin);
+  EXPECT_NE(scene.TagNumberOf("gem"), coin);
+  EXPECT_EQ(scene.TagNumberOf("Untagged"), TagNumber{0});
+  EXPECT_EQ(scene.CountWithTag("coin"), 0u) << "a number alone tags nothing";
+
+  const ObjectRef first = scene.CreateObject("first");
+  const ObjectRef second = scene.CreateObject("second");
+  second->SetTag(coin);
+  first->SetTag("coin");
+  second->SetTag(coin);  // already tagged: it keeps its place
+  EXPECT_EQ(second->tag(), "coin");
+  EXPECT_TRUE(second->CompareTag("coin"));
+  EXPECT_EQ(scene.FindAllWithTag("coin"), (std::vector<ObjectRef>{first, second}));
+  EXPECT_EQ(scene.CountWithTag("Untagged"), 0u);
+
+  second->SetTag(scene.TagNumberOf("gem"));
+  EXPECT_EQ(scene.FindWithTag("gem"), second);
+  EXPECT_EQ(scene.FindAllWithTag("coin"), (std::vector<ObjectRef>{first}));
+}
+
 TEST(SceneHandles, RemovedObjectsLeaveEveryFindAtOnce) {
   Scene scene;
   HookLog log;
