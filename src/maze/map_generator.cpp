@@ -70,10 +70,8 @@ void MapGenerator::GenerateNewMaze(int sizeRows, int sizeCols, MazeBuild form) {
 
 void MapGenerator::DisposeOldMaze() {
   wallsPlaced.clear();
-  for (std::string_view tag : kLevelTags) {
-    for (const ObjectRef& object : scene().FindAllWithTag(tag))
-      scene().Remove(object);
-  }
+  for (std::string_view tag : kLevelTags)
+    scene().RemoveAllWithTag(tag);
   scene().log().ClearConsole();
 }
 
@@ -91,11 +89,17 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   RailsPlacer* placer = railsPlacer.Get();
   const std::shared_ptr<std::vector<PlacedRail>> blockRecords = BlockRecordsFor(data);
   wallsPlaced.reserve(blockRecords->size());
+  // Tags by number: a level tags thousands of cells with these few.
+  Scene& s = scene();
+  const TagNumber startTag = s.TagNumberOf("Start Pos"), finishTag = s.TagNumberOf("Finish Pos"),
+                  groundTag = s.TagNumberOf("Generated Ground"),
+                  blockTag = s.TagNumberOf("Generated Block"),
+                  wallTag = s.TagNumberOf("Wall Block");
   bool finishPlaced = false;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       if (i == 0 && j == 3) {
-        PlaceGridObj(Rails, "Start Pos", 0, 3);
+        PlaceGridObj(Rails, startTag, 0, 3);
         if (placer != nullptr)
           placer->placedRails.push_back(MakeStartRecord());
         continue;
@@ -108,12 +112,12 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
         if (placer != nullptr)
           placer->endRail = std::move(finish);
         scene().log().Write("FINISH ");
-        PlaceGridObj(EndRail, "Finish Pos", rows - 1, finishColumn);
+        PlaceGridObj(EndRail, finishTag, rows - 1, finishColumn);
       } else if (IsInner(data, i, j)) {
         if (data.at(i, j) == 0) {
-          PlaceGridObj(ground, "Generated Ground", i, j);
+          PlaceGridObj(ground, groundTag, i, j);
         } else {
-          PlaceGridObj(block, "Generated Block", i, j);
+          PlaceGridObj(block, blockTag, i, j);
           PlacedRailPtr record(blockRecords, &(*blockRecords)[wallsPlaced.size()]);
           record->ClickX = static_cast<float>(i);
           record->ClickZ = static_cast<float>(j);
@@ -121,17 +125,17 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
           wallsPlaced.push_back(std::move(record));
         }
       } else {
-        PlaceGridObj(Wall, "Wall Block", i, j);
+        PlaceGridObj(Wall, wallTag, i, j);
       }
       finishPlaced = true;
     }
   }
 }
 
-void MapGenerator::PlaceGridObj(TemplateRef obj, std::string_view name, int i, int b) {
+void MapGenerator::PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b) {
   ObjectRef placed = scene().Instantiate(obj, {static_cast<float>(i), 0.0f, static_cast<float>(b)});
   if (GameObject* object = placed.Get())
-    object->SetTag(name);
+    object->SetTag(tag);
 }
 
 std::string MapGenerator::DebugText() const {

@@ -51,7 +51,7 @@ class MapGenerator : public Behaviour {
 
  private:
   void DisplayLevel(int rows, int cols);
-  void PlaceGridObj(TemplateRef obj, std::string_view name, int i, int b);
+  void PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b);
 };
 
 }  // namespace rf

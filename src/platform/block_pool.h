@@ -58,6 +58,9 @@ class BlockPool {
     if (FreeBlock* block = free_[sizeClass]) {
       Unpoison(block, sizeClass * kGranule);
       free_[sizeClass] = block->next;
+      // The next block of the size is fetched now: it is read to pop it, and written right after,
+      // while a level is built from the blocks its predecessor freed (megabytes gone cold).
+      __builtin_prefetch(block->next, 1);
       return block;
     }
     void* block = Carve(sizeClass * kGranule);

@@ -9,10 +9,14 @@ GameObject::GameObject(Scene& scene, ObjectId id, uint32_t nameId)
     : scene_(&scene), id_(id), nameId_(nameId), transform_(*this) {}
 
 void GameObject::SetTag(std::string_view tag) {
-  if (tag == this->tag())
+  SetTag(scene_->InternTag(tag));
+}
+
+void GameObject::SetTag(TagNumber tag) {
+  if (tag == tagId_)
     return;
   const uint32_t old = tagId_;
-  tagId_ = scene_->InternTag(tag);
+  tagId_ = tag;
   const uint32_t oldStamp = scene_->slots_[id_.index].tagStamp++;
   if (!removed_)
     scene_->OnTagChanged(*this, old, oldStamp);

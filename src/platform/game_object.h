@@ -19,6 +19,10 @@ namespace rf {
 
 class Scene;
 
+// The scene's number for a tag: tagging by number spares a look-up by name, for a caller that
+// gives a great many objects the same few tags (a level's cells).
+using TagNumber = uint32_t;
+
 struct Color {
   float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
 };
@@ -49,6 +53,7 @@ class GameObject {
 
   const std::string& tag() const;
   void SetTag(std::string_view tag);
+  void SetTag(TagNumber tag);  // a number from Scene::TagNumberOf
   bool CompareTag(std::string_view tag) const { return this->tag() == tag; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -94,8 +99,8 @@ class GameObject {
   Scene* scene_;
   // What the scene's bookkeeping reads comes first, together.
   ObjectId id_;
-  uint32_t tagId_ = 0;  // the scene's number for the tag; 0 is "Untagged"
-  uint32_t nameId_;     // the scene's number for the name
+  TagNumber tagId_ = 0;  // 0 is "Untagged"
+  uint32_t nameId_;      // the scene's number for the name
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool removed_ = false;

@@ -57,6 +57,9 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   if (!freeSlots_.empty()) {
     index = freeSlots_.back();
     freeSlots_.pop_back();
+    // A level is built into the slots of the one before, taken in no order the caches know.
+    if (!freeSlots_.empty())
+      __builtin_prefetch(&slots_[freeSlots_.back()], 1);
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
@@ -146,16 +149,59 @@ void Scene::Remove(ObjectRef ref) {
   MarkRemoved(*object);
 }
 
+void Scene::RemoveAllWithTag(std::string_view tag) {
+  const TagList* list = FindTagList(tag);
+  if (list == nullptr || list->live == 0)
+    return;
+  // The list changes as its objects leave it: they are taken from a copy.
+  std::vector<uint32_t>& removing = removeScratch_;
+  removing.clear();
+  removing.reserve(list->live);
+  for (const TagEntry& entry : list->entries) {
+    if (Counts(entry))
+      removing.push_back(entry.slot);
+  }
+  // Slots and then their objects are fetched a few entries ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < removing.size(); ++i) {
+    if (i + 2 * kAhead < removing.size())
+      __builtin_prefetch(&slots_[removing[i + 2 * kAhead]]);
+    if (i + kAhead < removing.size()) {
+      const GameObject* ahead = slots_[removing[i + kAhead]].object;
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(&ahead->children_, 1);
+    }
+    // One removed with its parent earlier in the list is gone already. No slot is released
+    // before the end of the frame, so a slot's state still tells of the object listed.
+    const uint32_t slot = removing[i];
+    if (slotState_[slot] & kSlotLive)
+      MarkRemovedTree(*slots_[slot].object);
+  }
+  removing.clear();
+  NoteRemovals();
+}
+
 void Scene::MarkRemoved(GameObject& object) {
+  MarkRemovedTree(object);
+  NoteRemovals();
+}
+
+void Scene::MarkRemovedTree(GameObject& object) {
   for (const ObjectRef& child : object.children_) {
     if (GameObject* c = child.Get())
-      MarkRemoved(*c);
+      MarkRemovedTree(*c);
   }
-  StopRoutinesOf(object);
+  if (!routines_.empty())
+    StopRoutinesOf(object);
   object.removed_ = true;
   slotState_[object.id_.index] = 0;
   DropFromTag(object.tagId_, object.id_.index, slots_[object.id_.index].tagStamp);
   --liveObjects_;
+  pendingRelease_.push_back(object.id_);
+}
+
+void Scene::NoteRemovals() {
+  // The lists only need to know that they hold entries of removed objects, not how many.
   collidersDirty_ = true;
   ++fixedHooks_.removedSince;
   ++updateHooks_.removedSince;
@@ -163,7 +209,6 @@ void Scene::MarkRemoved(GameObject& object) {
   ++overlayHooks_.removedSince;
   for (FramePassEntry& entry : framePasses_)
     ++entry.running.removedSince;
-  pendingRelease_.push_back(object.id_);
 }
 
 TemplateRef Scene::AddTemplate(std::string name, std::function<void(GameObject&)> build) {

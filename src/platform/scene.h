@@ -61,6 +61,9 @@ class Scene {
   // Removes the object and its children: out of every find at once, hooks stop, memory goes at
   // the end of the frame. Removing a stale or null handle does nothing.
   void Remove(ObjectRef object);
+  // Removes every object with the tag, as removing each of FindAllWithTag's in turn would, in
+  // one pass: for a level's teardown.
+  void RemoveAllWithTag(std::string_view tag);
   // Frees the objects removed so far, with their behaviours and colliders, and their slots,
   // without waiting for the end of the frame: for a caller that has just removed a great many (a
   // level's teardown, before the next level is built) and holds no pointer into them. Their
@@ -78,6 +81,8 @@ class Scene {
   ObjectRef FindWithTag(std::string_view tag) const;
   std::vector<ObjectRef> FindAllWithTag(std::string_view tag) const;
   size_t CountWithTag(std::string_view tag) const;
+  // The tag's number, the same for the scene's whole life (a new tag gets one here).
+  TagNumber TagNumberOf(std::string_view tag) { return InternTag(tag); }
   template <class T>
   T* FindBehaviour() const;
   template <class T>
@@ -224,6 +229,10 @@ class Scene {
   void RegisterCollider(Collider* collider);
   void OnTagChanged(GameObject& object, uint32_t oldTag, uint32_t oldStamp);
   void MarkRemoved(GameObject& object);
+  // The object and its children leave the finds and wait for release; NoteRemovals then tells
+  // the hook lists and the physics, once for any number of removals.
+  void MarkRemovedTree(GameObject& object);
+  void NoteRemovals();
   void StopRoutinesOf(const GameObject& object);
   void RunStarts();
   void RunFixedStep();
@@ -237,6 +246,8 @@ class Scene {
   void BeginColliderRelease();
   void DropRemovedColliders();
   void FreeRemovedObject(GameObject& object, bool unfiled);
+  // Fetches what freeing the objects a few places after `i` in `releasing` will read.
+  void PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const;
   void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();
@@ -258,6 +269,7 @@ class Scene {
   uint64_t nextBehaviourSerial_ = 1;
   std::vector<uint32_t> freeSlots_;
   std::vector<ObjectId> pendingRelease_;
+  std::vector<uint32_t> removeScratch_;  // of RemoveAllWithTag
   size_t liveObjects_ = 0;
   uint64_t nextSerial_ = 1;
   int loadDepth_ = 0;

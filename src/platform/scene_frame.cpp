@@ -191,18 +191,8 @@ void Scene::ReleaseRemoved() {
   const size_t unfiled = UnfileReleased();
   releasing.swap(pendingRelease_);
   ++freeHolds_;  // a destructor that builds a level frees nothing while this goes on
-  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < releasing.size(); ++i) {
-    // Objects, and then their first collider and behaviour, are fetched a few entries ahead.
-    if (i + 2 * kAhead < releasing.size())
-      __builtin_prefetch(slots_[releasing[i + 2 * kAhead].index].object);
-    if (i + kAhead < releasing.size()) {
-      const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
-      if (ahead != nullptr && !ahead->colliders_.empty())
-        __builtin_prefetch(ahead->colliders_[0].get());
-      if (ahead != nullptr && !ahead->behaviours_.empty())
-        __builtin_prefetch(ahead->behaviours_[0].get());
-    }
+    PrefetchReleaseAhead(releasing, i);
     const ObjectId id = releasing[i];
     Slot& slot = slots_[id.index];
     if (slot.object != nullptr)
@@ -228,6 +218,7 @@ void Scene::FreeRemoved() {
   freeing.swap(pendingRelease_);
   ++freeHolds_;
   for (size_t i = 0; i < freeing.size(); ++i) {
+    PrefetchReleaseAhead(freeing, i);
     if (GameObject* object = slots_[freeing[i].index].object)
       FreeRemovedObject(*object, i < unfiled);
   }
@@ -259,6 +250,30 @@ void Scene::FreeRemoved() {
   for (const ObjectId& id : freeing)
     ReleaseSlot(id.index);
   freeing.clear();
+}
+
+void Scene::PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const {
+  // Slots, then their objects, then the objects' first collider and behaviour are fetched a few
+  // entries ahead. An object spans several cache lines: the lists read first are fetched with
+  // its start.
+  constexpr size_t kAhead = 8;
+  if (i + 3 * kAhead < releasing.size())
+    __builtin_prefetch(&slots_[releasing[i + 3 * kAhead].index]);
+  if (i + 2 * kAhead < releasing.size()) {
+    const GameObject* ahead = slots_[releasing[i + 2 * kAhead].index].object;
+    if (ahead != nullptr) {
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->behaviours_);
+      __builtin_prefetch(&ahead->colliders_);
+    }
+  }
+  if (i + kAhead < releasing.size()) {
+    const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
+    if (ahead != nullptr && !ahead->colliders_.empty())
+      __builtin_prefetch(ahead->colliders_[0].get());
+    if (ahead != nullptr && !ahead->behaviours_.empty())
+      __builtin_prefetch(ahead->behaviours_[0].get());
+  }
 }
 
 void Scene::ReleaseSlot(uint32_t index) {

@@ -341,6 +341,29 @@ TEST(SceneFinds, TagFindsSkipRemovedAndOnlyTheSingleFindSkipsHidden) {
   EXPECT_EQ(scene.CountWithTag("coin"), 2u);
 }
 
+TEST(SceneFinds, TaggingByNumberIsTaggingByName) {
+  Scene scene;
+  const TagNumber coin = scene.TagNumberOf("coin");
+  EXPECT_EQ(scene.TagNumberOf("coin"), coin);
+  EXPECT_NE(scene.TagNumberOf("gem"), coin);
+  EXPECT_EQ(scene.TagNumberOf("Untagged"), TagNumber{0});
+  EXPECT_EQ(scene.CountWithTag("coin"), 0u) << "a number alone tags nothing";
+
+  const ObjectRef first = scene.CreateObject("first");
+  const ObjectRef second = scene.CreateObject("second");
+  second->SetTag(coin);
+  first->SetTag("coin");
+  second->SetTag(coin);  // already tagged: it keeps its place
+  EXPECT_EQ(second->tag(), "coin");
+  EXPECT_TRUE(second->CompareTag("coin"));
+  EXPECT_EQ(scene.FindAllWithTag("coin"), (std::vector<ObjectRef>{first, second}));
+  EXPECT_EQ(scene.CountWithTag("Untagged"), 0u);
+
+  second->SetTag(scene.TagNumberOf("gem"));
+  EXPECT_EQ(scene.FindWithTag("gem"), second);
+  EXPECT_EQ(scene.FindAllWithTag("coin"), (std::vector<ObjectRef>{first}));
+}
+
 TEST(SceneHandles, RemovedObjectsLeaveEveryFindAtOnce) {
   Scene scene;
   HookLog log;
@@ -445,6 +468,75 @@ TEST(SceneHandles, RemovingAParentRemovesItsChildren) {
   EXPECT_FALSE(keptGone);
   EXPECT_TRUE(Only(log, "child.").empty());
   EXPECT_TRUE(Only(log, "grandchild.").empty());
+}
+
+// Objects under "level" in every way a level's teardown meets them: nested, hidden, with a child
+// of another tag, retagged to it late and away from it; and some that stay.
+std::vector<ObjectRef> TaggedFamily(Scene& scene, HookLog& log) {
+  std::vector<ObjectRef> made;
+  auto add = [&](const std::string& name, const std::string& tag, ObjectRef parent = {}) {
+    made.push_back(AddProbe(scene, &log, name, parent).objectRef());
+    made.back()->SetTag(tag);
+    return made.back();
+  };
+  const ObjectRef a = add("a", "level");
+  add("a.child", "level", a);
+  add("hidden", "level")->SetActive(false);
+  const ObjectRef ground = add("ground", "level");
+  add("coin", "bonus", ground);
+  add("witness", "kept");
+  add("late", "kept");
+  add("leaving", "level");
+  made[6]->SetTag("level");  // an older object takes the tag: it goes to its place in the list
+  made[7]->SetTag("kept");
+  return made;
+}
+
+TEST(SceneHandles, RemovingAllWithATagMatchesRemovingEachInTurn) {
+  Scene each, bulk;
+  HookLog eachLog, bulkLog;
+  const std::vector<ObjectRef> eachMade = TaggedFamily(each, eachLog);
+  const std::vector<ObjectRef> bulkMade = TaggedFamily(bulk, bulkLog);
+  each.Step(kFrame);
+  bulk.Step(kFrame);
+  eachLog.clear();
+  bulkLog.clear();
+
+  for (const ObjectRef& object : each.FindAllWithTag("level"))
+    each.Remove(object);
+  bulk.RemoveAllWithTag("level");
+  bulk.RemoveAllWithTag("no such tag");
+
+  // a, its child, the hidden one, the ground with its coin, and the late one go; the rest stay.
+  const std::vector<bool> live = {false, false, false, false, false, true, false, true};
+  for (size_t i = 0; i < bulkMade.size(); ++i) {
+    EXPECT_EQ(bulkMade[i].IsLive(), live[i]) << i;
+    EXPECT_EQ(eachMade[i].IsLive(), live[i]) << i;
+  }
+  EXPECT_EQ(bulk.CountWithTag("level"), 0u);
+  EXPECT_TRUE(bulk.FindAllWithTag("level").empty());
+  EXPECT_EQ(bulk.CountWithTag("bonus"), 0u);
+  EXPECT_EQ(bulk.FindAllWithTag("kept"), (std::vector<ObjectRef>{bulkMade[5], bulkMade[7]}));
+  EXPECT_EQ(bulk.liveObjectCount(), 2u);
+  EXPECT_EQ(bulk.pendingReleaseCount(), each.pendingReleaseCount());
+
+  // Only the objects that stay get the next frame's hooks; then the freed slots are reused in
+  // the same order, with nothing of the removed objects run from them.
+  each.Step(kFrame);
+  bulk.Step(kFrame);
+  EXPECT_EQ(bulkLog, eachLog);
+  EXPECT_TRUE(Only(bulkLog, "a.").empty());
+  EXPECT_TRUE(Only(bulkLog, "coin.").empty());
+  EXPECT_FALSE(Only(bulkLog, "witness.Update").empty());
+  for (int i = 0; i < 6; ++i) {
+    const ObjectRef made = bulk.CreateObject("new");
+    EXPECT_EQ(made.id(), each.CreateObject("new").id()) << i;
+  }
+  bulkLog.clear();
+  bulk.Step(kFrame);
+  EXPECT_EQ(bulkLog,
+            (HookLog{"witness.Fixed", "leaving.Fixed", "witness.Update", "leaving.Update",
+                     "witness.Late", "leaving.Late", "witness.Overlay", "leaving.Overlay"}));
 }
 
 TEST(SceneHandles, RemovingAChildLeavesTheParentsList) {
