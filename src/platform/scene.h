@@ -324,6 +324,9 @@ class Scene {
   mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
   // A static collider's placement as the physics worked it out at its filing.
   ColliderWorld FiledWorld(const Collider& collider) const;
+  // Distance along the ray to a static collider, or a negative number for a miss: the same as
+  // testing its placement as worked out at the filing.
+  float FiledRayDistance(const Ray& ray, const Collider& collider) const;
   mutable size_t unfiledReleases_ = 0;
   // The number of the last ray cast: a static collider filed under several columns that the ray
   // crosses is tested only the first time (it is stamped with the ray's number).

@@ -74,26 +74,24 @@ bool Usable(const Collider& collider) {
   return !owner->removed() && owner->activeInHierarchy();
 }
 
-// Distance along the ray to the collider, or a negative number for a miss.
-float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld& world) {
-  if (collider.shape == ColliderShape::Sphere) {
-    const float r = (world.max.x - world.min.x) * 0.5f;
-    const Vec3 c = (world.min + world.max) * 0.5f;
-    const Vec3 oc = ray.origin - c;
-    const float half = Dot(oc, ray.direction);
-    const float disc = half * half - (SqrLength(oc) - r * r);
-    if (disc < 0.0f)
-      return -1.0f;
-    const float root = std::sqrt(disc);
-    float d = -half - root;
-    if (d < 0.0f)
-      d = -half + root;
-    return d;
-  }
-  // Slab test in the collider's local frame (handles rotation and scale).
-  const Vec3 half = world.half;
-  const Vec3 o = world.inverse * (ray.origin - world.center);
-  const Vec3 d = world.inverse * ray.direction;
+// Distance along the ray to the sphere with bounds [min, max], or a negative number for a miss.
+float SphereDistance(const Ray& ray, Vec3 min, Vec3 max) {
+  const float r = (max.x - min.x) * 0.5f;
+  const Vec3 c = (min + max) * 0.5f;
+  const Vec3 oc = ray.origin - c;
+  const float half = Dot(oc, ray.direction);
+  const float disc = half * half - (SqrLength(oc) - r * r);
+  if (disc < 0.0f)
+    return -1.0f;
+  const float root = std::sqrt(disc);
+  float d = -half - root;
+  if (d < 0.0f)
+    d = -half + root;
+  return d;
+}
+
+// Slab test of a ray from `o` along `d`, both in a box's own frame, against its half size.
+float SlabDistance(Vec3 o, Vec3 d, Vec3 half) {
   float enter = -std::numeric_limits<float>::infinity();
   float exit = std::numeric_limits<float>::infinity();
   const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, hs[3] = {half.x, half.y, half.z};
@@ -115,6 +113,15 @@ float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld&
   if (exit < 0.0f)
     return -1.0f;
   return enter >= 0.0f ? enter : 0.0f;
+}
+
+// Distance along the ray to the collider, or a negative number for a miss.
+float RayDistance(const Ray& ray, const Collider& collider, const ColliderWorld& world) {
+  if (collider.shape == ColliderShape::Sphere)
+    return SphereDistance(ray, world.min, world.max);
+  // In the collider's local frame (handles rotation and scale).
+  return SlabDistance(world.inverse * (ray.origin - world.center), world.inverse * ray.direction,
+                      world.half);
 }
 
 // How far a ray runs above `top` before it can meet anything that stays below it, less a unit
@@ -231,6 +238,16 @@ ColliderWorld Scene::FiledWorld(const Collider& collider) const {
           Quat::Identity()};
 }
 
+float Scene::FiledRayDistance(const Ray& ray, const Collider& collider) const {
+  if (collider.turned)
+    return RayDistance(ray, collider, FiledWorld(collider));
+  const StaticPlacement& placed = collider.placed;
+  if (collider.shape == ColliderShape::Sphere)
+    return SphereDistance(ray, placed.center - placed.half, placed.center + placed.half);
+  // Not turned: turning by the identity would change no bit of the ray.
+  return SlabDistance(ray.origin - placed.center, ray.direction, placed.half);
+}
+
 uint32_t Scene::NextRayNumber() const {
   if (++rayNumber_ == 0) {
     static_.ForEachFiled([](Collider* collider) { collider->lastRay = 0; });
@@ -289,13 +306,13 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   bool bestIsStatic = false;
   auto considerStatic = [&](Collider* collider) {
     ++lastRaycastTests_;
-    const ColliderWorld world = FiledWorld(*collider);
-    const float d = RayDistance(ray, *collider, world);
+    const float d = FiledRayDistance(ray, *collider);
     if (d < 0.0f || d > maxDistance || d > best)
       return;
     if (d == best) {
       if (!bestIsStatic)
         return;
+      const ColliderWorld world = FiledWorld(*collider);
       const ColliderWorld bestWorld = FiledWorld(*bestCollider);
       if (!MetBefore(world.min, world.max, bestWorld.min, bestWorld.max,
                      collider->serial < bestCollider->serial, start, ray.direction,
