@@ -283,10 +283,8 @@ bool Scene::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
   auto consider = [&](Collider* collider, const ColliderWorld& world) {
     ++lastRaycastTests_;
     const float d = RayDistance(ray, *collider, world);
+    // Of moving colliders at the same distance, the one met first in the list keeps it.
     if (d < 0.0f || d > maxDistance || d >= best)
-      return;
-    // Equal distances go to the collider made first, whichever list it is in.
-    if (d == best && bestCollider != nullptr && bestCollider->serial < collider->serial)
       return;
     best = d;
     bestCollider = collider;
