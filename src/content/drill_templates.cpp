@@ -20,11 +20,11 @@ constexpr float kTurnRailLookYaw = 135.0f;
 
 void AddDrillTemplates(Scene& scene, SceneTemplates& t) {
   t.pointMarker = scene.AddTemplate("PointMarker", [](GameObject& root) {
-    root.appearance = {Shape::Sphere, {0.18f, 0.18f, 0.18f}, {0, -0.35f, 0}, palette::kMarker};
+    root.SetAppearance({Shape::Sphere, {0.18f, 0.18f, 0.18f}, {0, -0.35f, 0}, palette::kMarker});
   });
   // Lies along its local z across the whole cell.
   t.forwardRail = scene.AddTemplate("ForwardRail", [](GameObject& root) {
-    root.appearance = {Shape::StraightRail, {1.0f, 0.05f, 1.0f}, {}, palette::kRail};
+    root.SetAppearance({Shape::StraightRail, {1.0f, 0.05f, 1.0f}, {}, palette::kRail});
   });
   t.turnRail = scene.AddTemplate("TurnRail", [](GameObject& root) {
     AddLook(root, Shape::CurvedRail, {1.0f, 0.05f, 1.0f}, {}, palette::kRail,
@@ -36,7 +36,7 @@ void AddDrillTemplates(Scene& scene, SceneTemplates& t) {
     root.hasBody = true;
     Collider& body = root.AddBoxCollider({}, {0.5f, 0.5f, 0.5f});
     body.inRaycasts = false;  // a vehicle never stops the player from drawing behind it
-    root.appearance = {Shape::Box, {0.45f, 0.3f, 0.5f}, {0, -0.05f, -0.05f}, palette::kDrill};
+    root.SetAppearance({Shape::Box, {0.45f, 0.3f, 0.5f}, {0, -0.05f, -0.05f}, palette::kDrill});
 
     DrillController& drill = root.AddBehaviour<DrillController>();
     drill.ForwardRail = forward;

@@ -35,7 +35,7 @@ GameObject& NewObject(Scene& scene, const char* name, Vec3 position, ObjectRef p
 
 ObjectRef AddCar(Scene& scene, Vec3 start, std::vector<ObjectRef> nodes, float speed, Color paint) {
   GameObject& car = NewObject(scene, "Car", start);
-  car.appearance = {Shape::Box, {0.32f, 0.14f, 0.55f}, {0.0f, 0.07f, 0.0f}, paint};
+  car.SetAppearance({Shape::Box, {0.32f, 0.14f, 0.55f}, {0.0f, 0.07f, 0.0f}, paint});
   AddLook(car, Shape::Box, {0.28f, 0.12f, 0.28f}, {0.0f, 0.2f, -0.04f}, {0.85f, 0.9f, 0.95f});
   CarController& driver = car.AddBehaviour<CarController>();
   driver.nodes = std::move(nodes);
@@ -45,14 +45,14 @@ ObjectRef AddCar(Scene& scene, Vec3 start, std::vector<ObjectRef> nodes, float s
 
 void AddTree(Scene& scene, Vec3 at) {
   GameObject& tree = NewObject(scene, "Tree", at);
-  tree.appearance = {Shape::Cylinder, {0.16f, 0.5f, 0.16f}, {0.0f, 0.25f, 0.0f}, kTrunk};
+  tree.SetAppearance({Shape::Cylinder, {0.16f, 0.5f, 0.16f}, {0.0f, 0.25f, 0.0f}, kTrunk});
   AddLook(tree, Shape::Sphere, {0.7f, 0.8f, 0.7f}, {0.0f, 0.85f, 0.0f}, kCrown);
   tree.AddBehaviour<Rotation>();
 }
 
 void AddStone(Scene& scene, Vec3 at) {
   GameObject& stone = NewObject(scene, "Stone", at);
-  stone.appearance = {Shape::Box, {0.5f, 0.3f, 0.35f}, {0.0f, 0.15f, 0.0f}, kStone};
+  stone.SetAppearance({Shape::Box, {0.5f, 0.3f, 0.35f}, {0.0f, 0.15f, 0.0f}, kStone});
   stone.AddBehaviour<Rotation>();
 }
 
@@ -66,11 +66,11 @@ void AddSceneryObjects(Scene& scene, const SceneTemplates& /*templates*/, int ro
   // car track that no view of the board, on a phone or a wide screen, sees its edge.
   GameObject& floor = NewObject(
       scene, "Floor", {(length - 1.0f) * 0.5f + 0.5f, kFloorTop - 0.1f, (width - 1.0f) * 0.5f});
-  floor.appearance = {
-      Shape::Box,
-      {length + 10.0f + 2.0f * kFloorReach, 0.2f, width + 7.0f + 2.0f * kFloorReach},
-      {},
-      kFloor};
+  floor.SetAppearance(
+      {Shape::Box,
+       {length + 10.0f + 2.0f * kFloorReach, 0.2f, width + 7.0f + 2.0f * kFloorReach},
+       {},
+       kFloor});
 
   // A loop road around the board, clear of the drill's start and of its run-out past the finish.
   const float xMin = -2.0f, xMax = length + 2.5f, zMin = -1.5f, zMax = width + 0.5f;
@@ -108,7 +108,7 @@ void AddSceneryObjects(Scene& scene, const SceneTemplates& /*templates*/, int ro
   // the line the main camera looks along (the board's middle column): anywhere else the turn
   // toward the camera's place, high above the board, would show the view its narrow edge.
   GameObject& sign = NewObject(scene, "Start Sign", {-3.0f, kFloorTop, (width - 1.0f) * 0.5f});
-  sign.appearance = {Shape::Cylinder, {0.06f, 0.9f, 0.06f}, {0.0f, 0.45f, 0.0f}, kTrunk};
+  sign.SetAppearance({Shape::Cylinder, {0.06f, 0.9f, 0.06f}, {0.0f, 0.45f, 0.0f}, kTrunk});
   AddLook(sign, Shape::Box, {0.5f, 0.3f, 0.04f}, {0.0f, 0.85f, 0.0f}, kSignBoard);
   sign.AddBehaviour<CameraFacing>();
 

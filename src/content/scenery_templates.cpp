@@ -23,7 +23,7 @@ constexpr Color kSoil{0.45f, 0.34f, 0.22f};
 TemplateRef AddObstacle(Scene& scene, const char* name, ShapeId shape, Vec3 size, Color color) {
   return scene.AddTemplate(name, [shape, size, color](GameObject& root) {
     root.AddBehaviour<Rotation>();
-    root.appearance = {shape, size, {0.0f, size.y * 0.5f - 0.1f, 0.0f}, color};
+    root.SetAppearance({shape, size, {0.0f, size.y * 0.5f - 0.1f, 0.0f}, color});
   });
 }
 
@@ -38,7 +38,7 @@ void AddSceneryTemplates(Scene& scene, SceneTemplates& t) {
     Collider& trigger = root.AddSphereCollider({}, 0.3f, true);
     trigger.inRaycasts = false;
     root.AddBehaviour<CoinController>();
-    root.appearance = {Shape::Coin, {0.4f, 0.4f, 0.06f}, {}, kCoinGold};
+    root.SetAppearance({Shape::Coin, {0.4f, 0.4f, 0.06f}, {}, kCoinGold});
   });
 
   // A wall picks among all but the last entry, so the post never appears on a wall.
@@ -60,7 +60,7 @@ void AddSceneryTemplates(Scene& scene, SceneTemplates& t) {
     Collider& volume = root.AddBoxCollider({0.0f, 0.5f, 0.0f}, {2.0f, 1.2f, 2.0f}, true);
     volume.inRaycasts = false;
     root.AddBehaviour<PhysicsDeformer>().collisionRadius = 0.6f;
-    root.appearance = {Shape::Mesh, {1.0f, 1.0f, 1.0f}, {}, kSoftGround};
+    root.SetAppearance({Shape::Mesh, {1.0f, 1.0f, 1.0f}, {}, kSoftGround});
     // The soil under it, down to the floor, just below the deepest dent.
     AddLook(root, Shape::Box, {2.0f, 0.9f, 2.0f}, {0.0f, -0.57f, 0.0f}, kSoil);
   });

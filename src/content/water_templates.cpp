@@ -57,7 +57,7 @@ void AddWaterTemplates(Scene& scene, SceneTemplates& t) {
   t.water = scene.AddTemplate("Water", [](GameObject& root) {
     root.SetTag("Rail");
     // The piece stands at the train's height; its water lies on the rails below.
-    root.appearance = {Shape::Water, {0.9f, 0.06f, 0.9f}, {0.0f, -0.42f, 0.0f}, palette::kWater};
+    root.SetAppearance({Shape::Water, {0.9f, 0.06f, 0.9f}, {0.0f, -0.42f, 0.0f}, palette::kWater});
   });
   t.waterMill = scene.AddTemplate("WaterMill", [](GameObject& root) {
     root.SetTag("WaterMill");

@@ -6,7 +6,11 @@
 namespace rf {
 
 GameObject::GameObject(Scene& scene, ObjectId id, uint32_t nameId)
-    : scene_(&scene), id_(id), nameId_(nameId), transform_(*this) {}
+    : scene_(&scene), id_(id), nameId_(nameId) {}
+
+void GameObject::SetAppearance(const Appearance& look) {
+  lookId_ = scene_->looks_.Intern(look);
+}
 
 void GameObject::SetTag(std::string_view tag) {
   SetTag(scene_->InternTag(tag));
@@ -41,8 +45,8 @@ void GameObject::UpdateActiveInHierarchy() {
     ++scene_->activations_;
   if (!now)
     scene_->StopRoutinesOf(*this);
-  for (const ObjectRef& child : children_) {
-    if (GameObject* object = child.Get())
+  for (const ObjectId child : children_) {
+    if (GameObject* object = scene_->Get(child))
       object->UpdateActiveInHierarchy();
   }
 }
@@ -55,12 +59,12 @@ void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
     worldRotation = transform_.rotation();
   }
   if (GameObject* old = scene_->ParentOf(*this)) {
-    old->children_.erase(ref());
+    old->children_.erase(id_);
   }
   GameObject* object = parent.scene() == scene_ ? parent.Get() : nullptr;
   parentSlot_ = object != nullptr ? object->id_.index : 0;
   if (object != nullptr)
-    object->children_.push_back(ref());
+    object->children_.push_back(ObjectId(id_));
   if (keepWorld) {
     transform_.SetPosition(worldPosition);
     transform_.SetRotation(worldRotation);

@@ -2,13 +2,18 @@
 // templates, the named recipes that assemble them.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/behaviour.h"
 #include "platform/collider.h"
 #include "platform/math.h"
@@ -23,24 +28,75 @@ class Scene;
 // gives a great many objects the same few tags (a level's cells).
 using TagNumber = uint32_t;
 
-struct Color {
-  float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+// The children of an object as handles, in the order they were given it. A view of the object's
+// list: good until the object gains or loses a child.
+class ChildList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = ObjectRef;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = ObjectRef;
+    iterator() = default;
+    iterator(Scene* scene, const ObjectId* at) : scene_(scene), at_(at) {}
+    ObjectRef operator*() const { return ObjectRef(scene_, *at_); }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    Scene* scene_ = nullptr;
+    const ObjectId* at_ = nullptr;
+  };
+  using const_iterator = iterator;
+  using value_type = ObjectRef;
+
+  ChildList(Scene* scene, const ObjectId* first, size_t count)
+      : scene_(scene), first_(first), count_(count) {}
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  ObjectRef operator[](size_t i) const { return ObjectRef(scene_, first_[i]); }
+  ObjectRef at(size_t i) const {
+    if (i >= count_)
+      throw std::out_of_range("ChildList::at");
+    return (*this)[i];
+  }
+  ObjectRef front() const { return (*this)[0]; }
+  ObjectRef back() const { return (*this)[count_ - 1]; }
+  iterator begin() const { return iterator(scene_, first_); }
+  iterator end() const { return iterator(scene_, first_ + count_); }
+
+  // Equal to any list of the same handles in the same order.
+  template <class Range>
+  friend bool operator==(const ChildList& list, const Range& other) {
+    return std::equal(list.begin(), list.end(), std::begin(other), std::end(other));
+  }
+
+ private:
+  Scene* scene_;
+  const ObjectId* first_;
+  size_t count_;
 };
 
-// A number the game gives each of its shapes; 0 draws nothing. The engine only keeps it: what
-// each number looks like is the game's and the renderer's business.
-using ShapeId = uint8_t;
-
-// What the renderer draws for an object: one of the game's shapes, sized and coloured.
-struct Appearance {
-  ShapeId shape = 0;
-  Vec3 size{1.0f, 1.0f, 1.0f};
-  Vec3 offset;  // local
-  Color color;
+namespace detail {
+// Holds an object's transform at the start of a class of its own, so that the transform finds
+// its object from its own address (see Transform::owner) and keeps no pointer back.
+struct TransformHolder {
+  Transform transform_;
 };
+}  // namespace detail
 
 // A scene object. Lives in a slot of its scene; reach it through ObjectRef.
-class GameObject {
+class GameObject : private detail::TransformHolder {
  public:
   GameObject(Scene& scene, ObjectId id, uint32_t nameId);
   GameObject(const GameObject&) = delete;
@@ -67,8 +123,7 @@ class GameObject {
   // Re-parents, keeping the world position and rotation when keepWorld is set. A parent of
   // another scene counts as none.
   void SetParent(ObjectRef parent, bool keepWorld = true);
-  using ChildList = InlineVector<ObjectRef, 1>;  // most parents have one child
-  const ChildList& children() const { return children_; }
+  ChildList children() const { return ChildList(scene_, children_.begin(), children_.size()); }
 
   template <class T, class... Args>
   T& AddBehaviour(Args&&... args);
@@ -81,14 +136,11 @@ class GameObject {
   Collider& AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger = false);
   Collider& AddSphereCollider(Vec3 center, float radius, bool isTrigger = false);
   const ColliderList& colliders() const { return colliders_; }
-  // A body gathers the colliders of its object and children: ray hits name the body's object,
-  // and only pairs with a body on one side report trigger contact.
-  bool hasBody = false;
-  // A promise that this object and its colliders never move once created (maze cells): the
-  // physics files their colliders by position instead of testing them one by one.
-  bool isStatic = false;
 
-  Appearance appearance;
+  // What the renderer draws for the object. Looks are kept once each in the scene's look table:
+  // set them as objects are made, not per frame.
+  const Appearance& appearance() const;
+  void SetAppearance(const Appearance& look);
 
  private:
   friend class Scene;
@@ -97,21 +149,33 @@ class GameObject {
   void UpdateActiveInHierarchy();
 
   Scene* scene_;
-  // What the scene's bookkeeping reads comes first, together.
+  // What the scene's bookkeeping reads comes together, after the transform.
   ObjectId id_;
   TagNumber tagId_ = 0;  // 0 is "Untagged"
   uint32_t nameId_;      // the scene's number for the name
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool removed_ = false;
+  uint32_t lookId_ = 0;  // the look's number in the scene's look table
   // The parent's slot in the same scene, 0 for a root. A slot is enough: a parent is removed
   // with its children and released with them, so its slot is not reused while they point to it.
   uint32_t parentSlot_ = 0;
   uint64_t serial_ = 0;  // creation order, for finds in a stable order
-  ChildList children_;
+
+ public:
+  // The two public flags sit beside the private ones, so that all five share one word.
+  //
+  // A body gathers the colliders of its object and children: ray hits name the body's object,
+  // and only pairs with a body on one side report trigger contact.
+  bool hasBody = false;
+  // A promise that this object and its colliders never move once created (maze cells): the
+  // physics files their colliders by position instead of testing them one by one.
+  bool isStatic = false;
+
+ private:
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool removed_ = false;
+  InlineVector<ObjectId, 1> children_;  // in the same scene; most parents have one child
   BehaviourList behaviours_;
   ColliderList colliders_;
-  Transform transform_;
 };
 
 // A named recipe that assembles an object: adds behaviours (with their scene values), colliders,
@@ -119,6 +183,10 @@ class GameObject {
 struct Template {
   std::string name;
   std::function<void(GameObject&)> build;
+  // The scene that made the template and its number for the name: the scene names each object
+  // instantiated from it without looking the name up.
+  const Scene* scene = nullptr;
+  uint32_t nameId = 0;
 };
 using TemplateRef = const Template*;
 

@@ -52,7 +52,7 @@ uint32_t Scene::InternName(std::string_view name) {
   return id;
 }
 
-ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
+ObjectRef Scene::NewObject(uint32_t nameId, ObjectRef parent) {
   uint32_t index = 0;
   if (!freeSlots_.empty()) {
     index = freeSlots_.back();
@@ -68,7 +68,7 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   Slot& slot = slots_[index];
   const ObjectId id{index, slot.generation};
   static_assert(alignof(GameObject) <= BlockPool::kGranule);
-  slot.object = new (pool_.Allocate(sizeof(GameObject))) GameObject(*this, id, InternName(name));
+  slot.object = new (pool_.Allocate(sizeof(GameObject))) GameObject(*this, id, nameId);
   slotState_[index] = kSlotRunnable;
   GameObject& object = *slot.object;
   object.serial_ = nextSerial_++;
@@ -79,14 +79,17 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   return object.ref();
 }
 
-ObjectRef Scene::CreateObject(std::string name, ObjectRef parent) {
-  return NewObject(name, parent);
+ObjectRef Scene::CreateObject(std::string_view name, ObjectRef parent) {
+  return NewObject(InternName(name), parent);
 }
 
 ObjectRef Scene::Instantiate(TemplateRef recipe, Vec3 position, Quat rotation, ObjectRef parent) {
   const size_t awakeFrom = pendingAwake_.size();
   ++loadDepth_;
-  ObjectRef root = NewObject(recipe != nullptr ? recipe->name : "object", parent);
+  const uint32_t nameId = recipe == nullptr       ? InternName("object")
+                          : recipe->scene == this ? recipe->nameId
+                                                  : InternName(recipe->name);
+  ObjectRef root = NewObject(nameId, parent);
   GameObject& object = *root.Get();
   object.transform().SetPositionAndRotation(position, rotation);
   if (recipe != nullptr && recipe->build)
@@ -187,8 +190,8 @@ void Scene::MarkRemoved(GameObject& object) {
 }
 
 void Scene::MarkRemovedTree(GameObject& object) {
-  for (const ObjectRef& child : object.children_) {
-    if (GameObject* c = child.Get())
+  for (const ObjectId child : object.children_) {
+    if (GameObject* c = Get(child))
       MarkRemovedTree(*c);
   }
   if (!routines_.empty())
@@ -212,7 +215,9 @@ void Scene::NoteRemovals() {
 }
 
 TemplateRef Scene::AddTemplate(std::string name, std::function<void(GameObject&)> build) {
-  templates_.push_back(std::make_unique<Template>(Template{std::move(name), std::move(build)}));
+  const uint32_t nameId = InternName(name);
+  templates_.push_back(
+      std::make_unique<Template>(Template{std::move(name), std::move(build), this, nameId}));
   return templates_.back().get();
 }
 

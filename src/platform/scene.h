@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/behaviour.h"
 #include "platform/block_pool.h"
 #include "platform/collider.h"
@@ -53,7 +54,7 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   // Objects.
-  ObjectRef CreateObject(std::string name, ObjectRef parent = {});
+  ObjectRef CreateObject(std::string_view name, ObjectRef parent = {});
   ObjectRef Instantiate(TemplateRef recipe, Vec3 position, Quat rotation = Quat::Identity(),
                         ObjectRef parent = {});
   // Assembles scene content; every creation hook runs after the whole of it exists.
@@ -141,6 +142,9 @@ class Scene {
   const Services& services() const { return *services_; }
   SettingsStore& settings() const;
 
+  // The distinct looks of the objects made so far.
+  const LookTable& looks() const { return looks_; }
+
   // Counts for invariants and tests.
   size_t liveObjectCount() const { return liveObjects_; }
   size_t routineCount() const;
@@ -221,7 +225,7 @@ class Scene {
     }
   };
 
-  ObjectRef NewObject(std::string_view name, ObjectRef parent);
+  ObjectRef NewObject(uint32_t nameId, ObjectRef parent);
   // The object's parent while it is live, else null.
   GameObject* ParentOf(const GameObject& object) const;
   uint32_t InternName(std::string_view name);
@@ -285,6 +289,7 @@ class Scene {
   // small set (the templates' and the game's own objects').
   std::deque<std::string> objectNames_;
   std::unordered_map<std::string_view, uint32_t> nameIds_;
+  LookTable looks_;
   // Behaviours by type slot, in creation order; a list with removals is pruned at release.
   std::vector<std::vector<HookEntry>> typeIndex_;
   std::vector<uint8_t> typePrune_;
@@ -385,6 +390,10 @@ inline const std::string& GameObject::name() const {
   return scene_->objectNames_[nameId_];
 }
 
+inline const Appearance& GameObject::appearance() const {
+  return scene_->looks_[lookId_];
+}
+
 inline GameObject* Scene::ParentOf(const GameObject& object) const {
   const uint32_t slot = object.parentSlot_;
   return slot != 0 && (slotState_[slot] & kSlotLive) ? slots_[slot].object : nullptr;
@@ -443,8 +452,8 @@ template <class T>
 T* GameObject::GetBehaviourInChildren() const {
   if (T* own = GetBehaviour<T>())
     return own;
-  for (const ObjectRef& child : children_) {
-    if (GameObject* object = child.Get()) {
+  for (const ObjectId child : children_) {
+    if (GameObject* object = scene_->Get(child)) {
       if (T* found = object->GetBehaviourInChildren<T>())
         return found;
     }

@@ -327,7 +327,7 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
   for (const auto& behaviour : object.behaviours_)
     typePrune_[behaviour->typeSlot_] = 1;
   if (GameObject* parent = ParentOf(object))
-    parent->children_.erase(object.ref());
+    parent->children_.erase(object.id_);
   Slot& slot = slots_[object.id_.index];
   object.~GameObject();
   pool_.Free(&object, sizeof(GameObject));

@@ -1,12 +1,23 @@
 // Transforms: world placement through the parent chain.
 #include "platform/transform.h"
 
+#include <type_traits>
+
 #include "platform/scene.h"
 
 namespace rf {
 
+// The holder is standard-layout with the transform as its first member, so the two share an
+// address; the holder is a base of the object.
+static_assert(std::is_standard_layout_v<detail::TransformHolder>);
+
+const GameObject& Transform::owner() const {
+  return static_cast<const GameObject&>(*reinterpret_cast<const detail::TransformHolder*>(this));
+}
+
 const Transform* Transform::parentTransform() const {
-  GameObject* parent = owner_->scene_->ParentOf(*owner_);
+  const GameObject& owner = this->owner();
+  GameObject* parent = owner.scene_->ParentOf(owner);
   return parent != nullptr ? &parent->transform_ : nullptr;
 }
 

@@ -8,6 +8,9 @@
 namespace rf {
 
 class GameObject;
+namespace detail {
+struct TransformHolder;
+}
 
 // A unit rotation post-multiplied by a unit step, kept of unit length: the turn RotateLocalBy
 // makes, for rotations kept outside a transform.
@@ -32,10 +35,12 @@ struct WorldPose {
   Vec3 scale;
 };
 
-// The position, rotation and scale of a scene object, relative to its parent.
+// The position, rotation and scale of a scene object, relative to its parent. Only a scene
+// object makes one: a transform is a part of its object, found from the transform's address.
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
 
   Vec3 localPosition;
   Quat localRotation = Quat::Identity();
@@ -71,10 +76,12 @@ class Transform {
   Vec3 InverseTransformVector(Vec3 worldVector) const;
 
  private:
+  friend struct detail::TransformHolder;
+  Transform() = default;
+  const GameObject& owner() const;
   const Transform* parentTransform() const;
   // The local position that puts this object at `world` under a parent placed at `parent`.
   static Vec3 LocalPositionUnder(const WorldPose& parent, Vec3 world);
-  GameObject* owner_;
 };
 
 }  // namespace rf

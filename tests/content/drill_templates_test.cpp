@@ -98,7 +98,7 @@ TEST(DrillTemplate, DrillIsATaggedBodyOutOfRayCastsWithItsRailsAndASpinningCone)
   ASSERT_NE(cone, nullptr);
   EXPECT_TRUE(cone->check);
   ASSERT_TRUE(cone->temp.IsLive());
-  EXPECT_EQ(cone->gameObject().appearance.shape, Shape::Cone);
+  EXPECT_EQ(cone->gameObject().appearance().shape, Shape::Cone);
   // The cone's axis (the primitive's local x) points where the drill heads.
   const Vec3 axis = cone->transform().rotation() * Vec3::Right();
   EXPECT_EQ(AxisOf(axis), (std::array<int, 2>{0, 1}));

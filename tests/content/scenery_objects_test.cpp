@@ -56,7 +56,7 @@ TEST(SceneryObjects, EveryCornerOfTheViewLooksOntoTheFloor) {
     const Camera& camera = *game->scene().mainCamera();
     const GameObject& floor = Named(game->scene(), "Floor");
     const Vec3 centre = floor.transform().position();
-    const Vec3 half = floor.appearance.size * 0.5f;
+    const Vec3 half = floor.appearance().size * 0.5f;
     const float top = centre.y + half.y;
     for (float x : {0.0f, view.screen.x}) {
       for (float y : {0.0f, view.screen.y}) {

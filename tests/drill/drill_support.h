@@ -40,7 +40,7 @@ inline int IndexOf(Scenario& s, Cell cell) {
 
 // The object (itself or a child) that shows `shape`, or null.
 inline GameObject* FindLook(GameObject& object, Shape::Kind shape) {
-  if (object.appearance.shape == shape)
+  if (object.appearance().shape == shape)
     return &object;
   for (const ObjectRef& child : object.children()) {
     if (GameObject* c = child.Get()) {

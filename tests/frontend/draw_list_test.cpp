@@ -18,7 +18,7 @@ size_t Count(const std::array<std::vector<DrawInstance>, kShapeCount>& lists, Sh
 ObjectRef Look(Scene& scene, Shape::Kind shape, Vec3 at, Color color = {}, ObjectRef parent = {}) {
   ObjectRef object = scene.CreateObject("look", parent);
   object->transform().localPosition = at;
-  object->appearance = {shape, {1.0f, 1.0f, 1.0f}, {}, color};
+  object->SetAppearance({shape, {1.0f, 1.0f, 1.0f}, {}, color});
   return object;
 }
 
@@ -65,8 +65,10 @@ TEST(DrawList, InstancesCarryTheLookMatrixAndColourInSlotOrder) {
   Scene scene;
   ObjectRef a = Look(scene, Shape::Box, {1, 2, 3}, {0.1f, 0.2f, 0.3f, 1.0f});
   a->transform().localRotation = AngleAxis(30.0f, Vec3::Up());
-  a->appearance.size = {0.5f, 2.0f, 0.5f};
-  a->appearance.offset = {0.0f, 0.25f, 0.0f};
+  Appearance look = a->appearance();
+  look.size = {0.5f, 2.0f, 0.5f};
+  look.offset = {0.0f, 0.25f, 0.0f};
+  a->SetAppearance(look);
   ObjectRef b = Look(scene, Shape::Box, {-4, 0, 7});
   DrawList list;
   CollectDrawList(scene, list);

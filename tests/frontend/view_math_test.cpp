@@ -57,7 +57,7 @@ TEST(ViewMath, LookMatrixAddsOffsetThenSize) {
   ObjectRef object = scene.CreateObject("look");
   object->transform().localPosition = {1.0f, 2.0f, 3.0f};
   object->transform().localRotation = AngleAxis(90.0f, Vec3::Up());
-  object->appearance = {Shape::Box, {0.5f, 2.0f, 0.25f}, {0.0f, 0.3f, 1.0f}, {}};
+  object->SetAppearance({Shape::Box, {0.5f, 2.0f, 0.25f}, {0.0f, 0.3f, 1.0f}, {}});
   // The look's corner (+0.5, +0.5, +0.5) sits at offset + size / 2 in the object's frame.
   const Vec3 local = Vec3{0.0f, 0.3f, 1.0f} + Vec3{0.25f, 1.0f, 0.125f};
   ExpectNear(Apply(LookMatrix(*object.Get()), {0.5f, 0.5f, 0.5f}),

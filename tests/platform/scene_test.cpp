@@ -607,6 +607,18 @@ TEST(SceneHandles, NamesStayWithTheirObjects) {
   EXPECT_EQ(later->name(), "ground");
 }
 
+// A template knows its name's number in the scene that made it; made in another scene, its
+// objects still carry its name.
+TEST(SceneHandles, ATemplateNamesItsObjectsInAnySceneTheyAreMadeIn) {
+  Scene maker;
+  Scene other;
+  other.CreateObject("first");  // the two scenes number their names differently
+  TemplateRef cell = maker.AddTemplate("cell", [](GameObject&) {});
+  EXPECT_EQ(maker.Instantiate(cell, {})->name(), "cell");
+  EXPECT_EQ(other.Instantiate(cell, {})->name(), "cell");
+  EXPECT_EQ(other.Instantiate(nullptr, {})->name(), "object");
+}
+
 TEST(SceneHandles, InstanceIsClearedWhenItsObjectIsRemoved) {
   Scene scene;
   EXPECT_EQ(scene.Instance<Single>(), nullptr);

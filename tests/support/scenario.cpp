@@ -136,7 +136,7 @@ std::vector<Cell> Scenario::ChainCells() {
 std::vector<Vec3> WaterPieces(Scene& scene) {
   std::vector<Vec3> found;
   for (ObjectRef o : scene.FindAllWithTag("Rail")) {
-    if (o->appearance.shape == Shape::Water)
+    if (o->appearance().shape == Shape::Water)
       found.push_back(o->transform().position());
   }
   return found;

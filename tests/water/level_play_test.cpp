@@ -183,9 +183,9 @@ TEST(LevelPlay, TheWaterReachesTheFinishWhicheverWayTheChainComesIn) {
 
     const GameObject* rail = s.placer().placedRails.back()->placedRail.Get();
     ASSERT_NE(rail, nullptr);
-    const ShapeId shape = rail->appearance.shape != Shape::None || rail->children().empty()
-                              ? rail->appearance.shape
-                              : rail->children()[0]->appearance.shape;
+    const ShapeId shape = rail->appearance().shape != Shape::None || rail->children().empty()
+                              ? rail->appearance().shape
+                              : rail->children()[0]->appearance().shape;
     EXPECT_EQ(shape, c.approachRail);
     if (c.approachRail == Shape::CurvedRail) {
       EXPECT_NEAR(YawDegrees(rail->transform().rotation()), c.approachYaw, 0.01);

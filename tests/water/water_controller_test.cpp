@@ -36,7 +36,7 @@ PlacedRailPtr Entry(Cell from, Cell to) {
 
 void RemovePieces(Scene& scene) {
   for (ObjectRef o : scene.FindAllWithTag("Rail")) {
-    if (o->appearance.shape == Shape::Water)
+    if (o->appearance().shape == Shape::Water)
       scene.Remove(o);
   }
 }

@@ -71,14 +71,14 @@ bool IsUnrotated(const glm::mat4& model) {
 }
 
 bool IsBoardPiece(const GameObject& object, const DrawInstance& instance) {
-  return object.isStatic && object.appearance.shape == Shape::Box && instance.color.a >= 1.0f &&
+  return object.isStatic && object.appearance().shape == Shape::Box && instance.color.a >= 1.0f &&
          IsBoardPieceTag(object) && IsUnrotated(instance.model);
 }
 
 void Collect(const Scene& scene, DrawList& out, bool boardApart) {
   out.Clear();
   scene.ForEachObject([&](const GameObject& object) {
-    const Appearance& look = object.appearance;
+    const Appearance& look = object.appearance();
     if (look.shape == Shape::None || !object.activeInHierarchy())
       return;
     std::shared_ptr<const Mesh> mesh;

@@ -29,7 +29,7 @@ glm::mat4 ObjectMatrix(const GameObject& object) {
 }
 
 glm::mat4 LookMatrix(const GameObject& object) {
-  const Appearance& look = object.appearance;
+  const Appearance& look = object.appearance();
   glm::mat4 m = glm::translate(ObjectMatrix(object), {look.offset.x, look.offset.y, look.offset.z});
   return glm::scale(m, {look.size.x, look.size.y, look.size.z});
 }

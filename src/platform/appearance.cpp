@@ -1,0 +1,53 @@
+// The look table: each distinct look once, found by its bits.
+#include "platform/appearance.h"
+
+#include <bit>
+
+namespace rf {
+
+LookTable::LookTable() {
+  const Appearance none;
+  Add(none, BitsOf(none));
+}
+
+LookTable::Bits LookTable::BitsOf(const Appearance& look) {
+  const float values[] = {look.size.x,   look.size.y,  look.size.z,  look.offset.x, look.offset.y,
+                          look.offset.z, look.color.r, look.color.g, look.color.b,  look.color.a};
+  Bits bits{};
+  bits[0] = look.shape;
+  for (size_t i = 0; i < std::size(values); ++i)
+    bits[i + 1] = std::bit_cast<uint32_t>(values[i]);
+  return bits;
+}
+
+size_t LookTable::BitsHash::operator()(const Bits& bits) const {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the words
+  for (uint32_t word : bits) {
+    hash ^= word;
+    hash *= 0x100000001b3ull;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+uint32_t LookTable::Intern(const Appearance& look) {
+  const Bits bits = BitsOf(look);
+  for (uint32_t number : recent_) {
+    if (bits_[number] == bits)
+      return number;
+  }
+  auto found = numbers_.find(bits);
+  const uint32_t number = found != numbers_.end() ? found->second : Add(look, bits);
+  recent_[nextRecent_] = number;
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  return number;
+}
+
+uint32_t LookTable::Add(const Appearance& look, const Bits& bits) {
+  const auto number = static_cast<uint32_t>(looks_.size());
+  looks_.push_back(look);
+  bits_.push_back(bits);
+  numbers_.emplace(bits, number);
+  return number;
+}
+
+}  // namespace rf
