@@ -29,10 +29,19 @@ size_t LookTable::BitsHash::operator()(const Bits& bits) const {
   return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
+// Word by word without a branch: cheaper than a call to memcmp for the handful of comparisons a
+// look takes.
+static bool SameBits(const std::array<uint32_t, 11>& a, const std::array<uint32_t, 11>& b) {
+  uint32_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    differ |= a[i] ^ b[i];
+  return differ == 0;
+}
+
 uint32_t LookTable::Intern(const Appearance& look) {
   const Bits bits = BitsOf(look);
   for (uint32_t number : recent_) {
-    if (bits_[number] == bits)
+    if (SameBits(bits_[number], bits))
       return number;
   }
   auto found = numbers_.find(bits);

@@ -58,9 +58,10 @@ class BlockPool {
     if (FreeBlock* block = free_[sizeClass]) {
       Unpoison(block, sizeClass * kGranule);
       free_[sizeClass] = block->next;
-      // The next block of the size is fetched now: it is read to pop it, and written right after,
-      // while a level is built from the blocks its predecessor freed (megabytes gone cold).
-      __builtin_prefetch(block->next, 1);
+      // The next block of the size is fetched now, every cache line of it: it is read to pop it,
+      // and written all over right after, while a level is built from the blocks its predecessor
+      // freed (megabytes gone cold).
+      PrefetchBlock(block->next, sizeClass * kGranule);
       return block;
     }
     void* block = Carve(sizeClass * kGranule);
@@ -93,6 +94,14 @@ class BlockPool {
   static constexpr size_t kFirstChunk = 64 * 1024;
   static constexpr size_t kLastChunk = 8 * 1024 * 1024;
   static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
+  static void PrefetchBlock(const FreeBlock* block, size_t bytes) {
+    if (block == nullptr)
+      return;
+    constexpr uintptr_t kLine = 64;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    for (uintptr_t line = start / kLine; line <= (start + bytes - 1) / kLine; ++line)
+      __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 1);
+  }
   static void Poison([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
 #if defined(RF_POOL_POISONS)
     ASAN_POISON_MEMORY_REGION(memory, bytes);
