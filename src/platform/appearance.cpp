@@ -1,7 +1,7 @@
 // The look table: each distinct look once, found by its bits.
 #include "platform/appearance.h"
 
-#include <bit>
+#include <cstring>
 
 namespace rf {
 
@@ -15,8 +15,9 @@ LookTable::Bits LookTable::BitsOf(const Appearance& look) {
                           look.offset.z, look.color.r, look.color.g, look.color.b,  look.color.a};
   Bits bits{};
   bits[0] = look.shape;
-  for (size_t i = 0; i < std::size(values); ++i)
-    bits[i + 1] = std::bit_cast<uint32_t>(values[i]);
+  // The bits as they are (the web build's library lacks std::bit_cast).
+  static_assert(sizeof values == sizeof(uint32_t) * (std::tuple_size_v<Bits> - 1));
+  std::memcpy(&bits[1], values, sizeof values);
   return bits;
 }
 

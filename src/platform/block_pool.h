@@ -55,12 +55,15 @@ class BlockPool {
     const size_t sizeClass = ClassOf(size);
     bytesInUse_ += sizeClass * kGranule;
     peakBytesInUse_ = std::max(peakBytesInUse_, bytesInUse_);
-    if (FreeBlock* block = free_[sizeClass]) {
+    FreeLists& lists = free_[sizeClass];
+    if (FreeBlock* block = lists.heads[lists.take]) {
       Unpoison(block, sizeClass * kGranule);
-      free_[sizeClass] = block->next;
-      // The next block of the size is fetched now, every cache line of it: it is read to pop it,
-      // and written all over right after, while a level is built from the blocks its predecessor
-      // freed (megabytes gone cold).
+      lists.heads[lists.take] = block->next;
+      lists.take ^= 1;
+      // The block this list gives next is fetched now, every cache line of it: it is read to pop
+      // it and written all over right after, while a level is built from the blocks its
+      // predecessor freed (megabytes gone cold). With two lists taken in turn, it has the time of
+      // two allocations to arrive.
       PrefetchBlock(block->next, sizeClass * kGranule);
       return block;
     }
@@ -79,8 +82,10 @@ class BlockPool {
     const size_t sizeClass = ClassOf(size);
     bytesInUse_ -= sizeClass * kGranule;
     auto* block = static_cast<FreeBlock*>(memory);
-    block->next = free_[sizeClass];
-    free_[sizeClass] = block;
+    FreeLists& lists = free_[sizeClass];
+    block->next = lists.heads[lists.put];
+    lists.heads[lists.put] = block;
+    lists.put ^= 1;
     // Under the address sanitizer a freed block reads as freed until it is handed out again.
     Poison(block, sizeClass * kGranule);
   }
@@ -88,6 +93,14 @@ class BlockPool {
  private:
   struct FreeBlock {
     FreeBlock* next;
+  };
+  // The free blocks of one size, in two lists that blocks go to in turn and are taken from in
+  // turn: a block is fetched two allocations before it is handed out. The list whose turn it is
+  // to give is empty only when both are, as both lists take and give in the same order.
+  struct FreeLists {
+    std::array<FreeBlock*, 2> heads{};
+    uint8_t put = 0;
+    uint8_t take = 0;
   };
   // Chunks grow from the first size to the last by doubling: a small scene stays small, and a big
   // level asks the allocator for a few dozen chunks.
@@ -140,7 +153,7 @@ class BlockPool {
     std::unique_ptr<std::byte[]> memory;
     size_t size;
   };
-  std::array<FreeBlock*, kLargest / kGranule + 1> free_{};
+  std::array<FreeLists, kLargest / kGranule + 1> free_{};
   std::vector<Chunk> chunks_;
   size_t nextChunk_ = kFirstChunk;
   size_t bytesInUse_ = 0;

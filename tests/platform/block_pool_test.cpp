@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +108,46 @@ TEST(BlockPool, ThePeakIsTheMostBytesHandedOutAtOnce) {
     }
     EXPECT_EQ(pool.bytesInUse(), 0u) << c.name;
     EXPECT_EQ(pool.peakBytesInUse(), c.peak) << c.name;
+  }
+}
+
+// Whatever the order of allocations and frees, a block is handed out again from the blocks freed
+// while there are any (the pool grows only when none is left), and never while it is in use.
+TEST(BlockPool, FreedBlocksAreHandedOutAgainBeforeAnyNewOne) {
+  struct Case {
+    const char* name;
+    std::string steps;  // 'a' allocates a block, 'f' frees the oldest block in use
+  };
+  const Case cases[] = {
+      {"one freed, one taken", "afa"},
+      {"three freed, three taken", "aaafffaaa"},
+      {"freed and taken in turns", "aaafafafaaffaffa"},
+      {"more taken than freed", "aafffaaaa"},
+      {"an odd number freed", "aaaaafffffaaa"},
+  };
+  constexpr size_t kSize = 144;
+  for (const Case& c : cases) {
+    BlockPool pool;
+    std::vector<void*> inUse;
+    std::set<void*> freed;
+    for (char step : c.steps) {
+      if (step == 'f') {
+        if (inUse.empty())
+          continue;
+        freed.insert(inUse.front());
+        pool.Free(inUse.front(), kSize);
+        inUse.erase(inUse.begin());
+        continue;
+      }
+      void* block = pool.Allocate(kSize);
+      EXPECT_EQ(std::count(inUse.begin(), inUse.end(), block), 0) << c.name;
+      if (!freed.empty()) {
+        EXPECT_EQ(freed.erase(block), 1u) << c.name << ": a new block while freed ones wait";
+      }
+      inUse.push_back(block);
+    }
+    for (void* block : inUse)
+      pool.Free(block, kSize);
   }
 }
 
