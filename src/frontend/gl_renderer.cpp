@@ -651,6 +651,7 @@ void GlRenderer::UploadBoard() {
   } else {
     UploadGeometry(boardBatch_, mesh, GL_STATIC_DRAW);
   }
+  board_.ReleaseGeometry();
 }
 
 // The chunks of the board that may show, as runs of the index list.
