@@ -124,6 +124,8 @@ class Scene {
   void NumberRaysFrom(uint32_t number) { rayNumber_ = number - 1; }
   // The grid of static colliders, as far as the physics has filed them.
   const ColliderGrid& staticColliders() const { return static_; }
+  // The local shapes the filed colliders have, each kept once.
+  const LocalShapes& filedLocalShapes() const { return localShapes_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -322,8 +324,12 @@ class Scene {
   mutable ColliderGrid static_;
   // What a turned static box keeps of its placement besides its center and half size.
   mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
+  // The local shapes of the filed colliders.
+  mutable LocalShapes localShapes_;
   // A static collider's placement as the physics worked it out at its filing.
   ColliderWorld FiledWorld(const Collider& collider) const;
+  // The grid columns it is filed under, as worked out at its filing.
+  ColumnSpan FiledSpan(const Collider& collider) const;
   // Distance along the ray to a static collider, or a negative number for a miss: the same as
   // testing its placement as worked out at the filing.
   float FiledRayDistance(const Ray& ray, const Collider& collider) const;

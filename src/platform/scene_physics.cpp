@@ -16,17 +16,17 @@ ColliderWorld WorldOf(const Collider& collider) {
   const WorldPose pose = collider.gameObject()->transform().worldPose();
   const Vec3 scale = pose.scale;
   ColliderWorld world;
-  world.center = pose.position + pose.rotation * Scale(scale, collider.center);
+  world.center = pose.position + pose.rotation * Scale(scale, collider.center());
   if (collider.shape == ColliderShape::Sphere) {
     const float r =
-        collider.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        collider.radius() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
     world.half = {r, r, r};
     world.min = world.center - world.half;
     world.max = world.center + world.half;
     return world;
   }
   const Quat rotation = pose.rotation;
-  const Vec3 half = Scale(collider.size, scale) * 0.5f;
+  const Vec3 half = Scale(collider.size(), scale) * 0.5f;
   const Vec3 ax = rotation * Vec3{half.x, 0, 0};
   const Vec3 ay = rotation * Vec3{0, half.y, 0};
   const Vec3 az = rotation * Vec3{0, 0, half.z};
@@ -207,12 +207,14 @@ void Scene::SortNewColliders() const {
     if (owner->isStatic && BodyOf(owner) == nullptr) {
       const ColliderWorld world = WorldOf(*collider);
       const ColumnSpan span = FilingSpan(collider->shape, world);
-      collider->placed = {world.center, world.half};
+      collider->localShape_ =
+          localShapes_.Add({collider->center_, collider->size_, collider->radius_});
+      collider->center_ = world.center;
+      collider->size_ = world.half;
       if (collider->shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
         collider->turned = true;
         turnedPlacements_[collider] = {world.min, world.max, world.inverse};
       }
-      collider->span = span;
       collider->filedInGrid = true;
       static_.Insert(collider, span, world.max.y, owner->id_.index);
     } else {
@@ -222,13 +224,8 @@ void Scene::SortNewColliders() const {
   unsorted_.clear();
 }
 
-Collider::~Collider() {
-  if (turned)
-    owner->scene().turnedPlacements_.erase(this);
-}
-
 ColliderWorld Scene::FiledWorld(const Collider& collider) const {
-  const StaticPlacement& placed = collider.placed;
+  const StaticPlacement placed = collider.placed();
   if (collider.turned) {
     const TurnedPlacement& t = turnedPlacements_.find(&collider)->second;
     return {t.min, t.max, placed.center, placed.half, t.inverse};
@@ -241,11 +238,15 @@ ColliderWorld Scene::FiledWorld(const Collider& collider) const {
 float Scene::FiledRayDistance(const Ray& ray, const Collider& collider) const {
   if (collider.turned)
     return RayDistance(ray, collider, FiledWorld(collider));
-  const StaticPlacement& placed = collider.placed;
+  const StaticPlacement placed = collider.placed();
   if (collider.shape == ColliderShape::Sphere)
     return SphereDistance(ray, placed.center - placed.half, placed.center + placed.half);
   // Not turned: turning by the identity would change no bit of the ray.
   return SlabDistance(ray.origin - placed.center, ray.direction, placed.half);
+}
+
+ColumnSpan Scene::FiledSpan(const Collider& collider) const {
+  return FilingSpan(collider.shape, FiledWorld(collider));
 }
 
 uint32_t Scene::NextRayNumber() const {

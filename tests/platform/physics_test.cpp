@@ -289,7 +289,7 @@ TEST(PhysicsRaycast, RaysOnColumnEdgesAndTouchingFacesHitWhatTestingEachBoxFinds
 TEST(PhysicsRaycast, FiledShapesOfEveryPoseMeetRaysAsWhenTestedOnTheirOwn) {
   // Bounded so that a level's colliders stay small; a static collider's placement is the most
   // of it.
-  static_assert(sizeof(Collider) <= 96);
+  static_assert(sizeof(Collider) <= 56);
   struct Case {
     const char* name;
     bool sphere;
