@@ -10,6 +10,7 @@
 #include "platform/block_pool.h"
 #include "platform/math.h"
 #include "platform/object_ref.h"
+#include "platform/transform.h"
 
 namespace rf {
 
@@ -152,6 +153,12 @@ struct Collider {
   };
   StaticPlacement placed() const { return {center_, size_}; }
 };
+
+// Where the collider is with its object at `pose`, as the physics works it out. The general way
+// turns and scales its shape; most colliders are on poses that neither turn nor scale, where a
+// shorter way gives the very same bits.
+ColliderWorld PlacementOf(const Collider& collider, const WorldPose& pose);
+ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose);
 
 struct Ray {
   Vec3 origin;

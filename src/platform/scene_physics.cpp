@@ -11,9 +11,58 @@ namespace rf {
 
 namespace {
 
-// The collider's placement from its object's transform.
-ColliderWorld WorldOf(const Collider& collider) {
-  const WorldPose pose = collider.gameObject()->transform().worldPose();
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Neither turned nor scaled.
+bool Plain(const WorldPose& pose) {
+  const Quat q = pose.rotation;
+  return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f && pose.scale == Vec3{1, 1, 1};
+}
+
+// Turning a finite vector by a rotation of no angle adds to it only zeros, of either sign: that
+// changes no bit of it unless it has a negative zero.
+bool TurnsUnchanged(Vec3 v) {
+  auto keeps = [](float f) { return f != 0.0f || !std::signbit(f); };
+  return Finite(v) && keeps(v.x) && keeps(v.y) && keeps(v.z);
+}
+
+// The placement of a collider on a plain pose, bit for bit what the general working out below
+// gives: most static colliders are unturned boxes on unscaled objects.
+ColliderWorld PlainWorldOf(const Collider& collider, const WorldPose& pose) {
+  ColliderWorld world;
+  world.center = pose.position + collider.center();
+  if (collider.shape == ColliderShape::Sphere) {
+    const float r = collider.radius();
+    world.half = {r, r, r};
+    world.min = world.center - world.half;
+    world.max = world.center + world.half;
+    return world;
+  }
+  world.half = collider.size() * 0.5f;
+  const Vec3 extent{std::abs(world.half.x), std::abs(world.half.y), std::abs(world.half.z)};
+  world.min = world.center - extent;
+  world.max = world.center + extent;
+  const Quat q = pose.rotation;
+  world.inverse = {-q.x, -q.y, -q.z, q.w};  // a rotation of unit length: nothing to divide
+  return world;
+}
+
+bool HasPlainWorld(const Collider& collider, const WorldPose& pose) {
+  return Plain(pose) && TurnsUnchanged(collider.center()) &&
+         (collider.shape == ColliderShape::Sphere ? std::isfinite(collider.radius())
+                                                  : Finite(collider.size()));
+}
+
+}  // namespace
+
+ColliderWorld PlacementOf(const Collider& collider, const WorldPose& pose) {
+  return HasPlainWorld(collider, pose) ? PlainWorldOf(collider, pose)
+                                       : GeneralPlacementOf(collider, pose);
+}
+
+ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose) {
   const Vec3 scale = pose.scale;
   ColliderWorld world;
   world.center = pose.position + pose.rotation * Scale(scale, collider.center());
@@ -38,6 +87,13 @@ ColliderWorld WorldOf(const Collider& collider) {
   world.half = half;
   world.inverse = Inverse(rotation);
   return world;
+}
+
+namespace {
+
+// The collider's placement from its object's transform.
+ColliderWorld WorldOf(const Collider& collider) {
+  return PlacementOf(collider, collider.gameObject()->transform().worldPose());
 }
 
 bool Overlaps(const Collider& a, const ColliderWorld& wa, const Collider& b,

@@ -231,5 +231,62 @@ TEST(FiledCollider, UnfilingOneOutOfManyLeavesTheOthersFiledAndFoundByRays) {
   }
 }
 
+std::vector<uint32_t> BitsOfWorld(const ColliderWorld& w) {
+  std::vector<uint32_t> bits;
+  for (Vec3 v : {w.min, w.max, w.center, w.half}) {
+    for (uint32_t word : Bits(v))
+      bits.push_back(word);
+  }
+  for (float f : {w.inverse.x, w.inverse.y, w.inverse.z, w.inverse.w})
+    bits.push_back(std::bit_cast<uint32_t>(f));
+  return bits;
+}
+
+// The short way for poses that neither turn nor scale must round exactly as turning and scaling
+// do, zeros of either sign included.
+TEST(ColliderPlacement, EveryPoseGivesTheBitsOfTheGeneralWorkingOut) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const Vec3 centers[] = {
+      {},          {-0.0f, 0.3f, -0.0f}, {0, 0.2f, 0}, {0.1f, -0.7f, 1e-30f}, {-3, 0, 5e6f},
+      {inf, 0, 0}, {tiny, -tiny, 0.25f}};
+  const Vec3 sizes[] = {{1, 1, 1}, {1, 1.6f, 1}, {0, -0.0f, 2}, {-1, 3, tiny}, {inf, 1, 1}};
+  struct Pose {
+    const char* name;
+    WorldPose pose;
+  };
+  const Pose poses[] = {
+      {"at the origin", {{}, Quat::Identity(), {1, 1, 1}}},
+      {"at negative zero", {{-0.0f, -0.0f, -0.0f}, Quat::Identity(), {1, 1, 1}}},
+      {"on a cell", {{37, 0, -12}, Quat::Identity(), {1, 1, 1}}},
+      {"far out", {{1e7f, 0.5f, -3e6f}, Quat::Identity(), {1, 1, 1}}},
+      {"no turn, negative zeros", {{2.5f, 1, 0.5f}, {-0.0f, -0.0f, -0.0f, 1}, {1, 1, 1}}},
+      {"all but no turn", {{2.5f, 1, 0.5f}, {tiny, 0, 0, 1}, {1, 1, 1}}},
+      {"turned", {{2.5f, 1, 0.5f}, AngleAxis(30, Vec3::Up()), {1, 1, 1}}},
+      {"mirrored", {{2.5f, 1, 0.5f}, Quat::Identity(), {-1, 1, 1}}},
+      {"scaled", {{2.5f, 1, 0.5f}, Quat::Identity(), {1, 2, 1}}},
+  };
+  int cases = 0;
+  for (const Pose& p : poses) {
+    for (const Vec3 center : centers) {
+      for (const Vec3 size : sizes) {
+        for (ColliderShape shape : {ColliderShape::Box, ColliderShape::Sphere}) {
+          Collider collider;
+          collider.shape = shape;
+          collider.SetCenter(center);
+          collider.SetSize(size);
+          collider.SetRadius(size.y * 0.5f);
+          ASSERT_EQ(BitsOfWorld(PlacementOf(collider, p.pose)),
+                    BitsOfWorld(GeneralPlacementOf(collider, p.pose)))
+              << p.name << ", centre " << ToString(center) << ", size " << ToString(size)
+              << (shape == ColliderShape::Box ? ", box" : ", sphere");
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 9 * 7 * 5 * 2);
+}
+
 }  // namespace
 }  // namespace rf
