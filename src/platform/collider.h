@@ -140,7 +140,9 @@ struct Collider {
   // filed collider's number cleared) when it runs out.
   uint32_t lastRay = 0;
   GameObject* owner = nullptr;  // never null: its memory came from the owner's scene's pool
-  uint64_t serial = 0;
+  // Its place in the order its scene's colliders were made in (numbered again, in that order,
+  // when the count runs out).
+  uint32_t serial = 0;
   // Its local shape until it is filed; a filed collider never moves, and keeps instead the
   // centre and half size of its placement (a sphere's radius on every axis), from which its
   // bounds follow exactly as they were worked out, and the number of its local shape in the

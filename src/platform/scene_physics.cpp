@@ -305,6 +305,36 @@ ColumnSpan Scene::FiledSpan(const Collider& collider) const {
   return FilingSpan(collider.shape, FiledWorld(collider));
 }
 
+void Scene::RenumberColliders() {
+  // Every collider there is, those waiting for release too, in the order of their numbers; one
+  // being added has none yet and gets the next.
+  std::vector<Collider*> colliders;
+  for (const Slot& slot : slots_) {
+    if (slot.object == nullptr)
+      continue;
+    for (const ColliderPtr& collider : slot.object->colliders_) {
+      if (collider->serial != 0)
+        colliders.push_back(collider.get());
+    }
+  }
+  std::sort(colliders.begin(), colliders.end(),
+            [](const Collider* a, const Collider* b) { return a->serial < b->serial; });
+  std::vector<uint64_t> before(colliders.size());
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    before[i] = colliders[i]->serial;
+    colliders[i]->serial = static_cast<uint32_t>(i + 1);
+  }
+  auto renumbered = [&](uint64_t serial) {
+    return static_cast<uint64_t>(std::lower_bound(before.begin(), before.end(), serial) -
+                                 before.begin() + 1);
+  };
+  for (std::vector<TriggerPair>* pairs : {&touching_, &nowTouching_}) {
+    for (TriggerPair& pair : *pairs)
+      pair = {renumbered(pair.trigger), renumbered(pair.other)};
+  }
+  nextColliderSerial_ = static_cast<uint32_t>(colliders.size() + 1);
+}
+
 uint32_t Scene::NextRayNumber() const {
   if (++rayNumber_ == 0) {
     static_.ForEachFiled([](Collider* collider) { collider->lastRay = 0; });

@@ -134,9 +134,9 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
 
 // What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
 // once the level before it is released.
-TEST(BuildMemory, ALevelHoldsAtMost372PoolBytesPerCell) {
+TEST(BuildMemory, ALevelHoldsAtMost362PoolBytesPerCell) {
   constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
-  constexpr size_t kBytesPerCell = 372;
+  constexpr size_t kBytesPerCell = 362;
   for (int size : {51, 101, 151}) {
     Scenario s(13, size, size);
     s.Step();
