@@ -122,6 +122,7 @@ void ColliderGrid::Append(Column& column, Collider* collider, uint32_t key) {
   uint32_t at = free_;
   if (at != kNone) {
     free_ = entries_[at].next;
+    --freeEntries_;
     entries_[at] = {collider, kNone, key};
   } else {
     at = static_cast<uint32_t>(entries_.size());
@@ -156,6 +157,17 @@ void ColliderGrid::Unlink(Column& column, uint32_t previous, uint32_t at) {
     column.tail = previous;
   entries_[at] = {nullptr, free_, 0};
   free_ = at;
+  ++freeEntries_;
+}
+
+void ColliderGrid::ReserveFor(size_t colliders) {
+  if (colliders < kManyColliders || colliders <= freeEntries_)
+    return;
+  // An entry each, with a little room for those filed under several columns: the pool then
+  // grows once, to about what it needs, instead of doubling past it.
+  const size_t needed = entries_.size() + (colliders - freeEntries_);
+  if (needed > entries_.capacity())
+    entries_.reserve(needed + needed / 16);
 }
 
 void ColliderGrid::Uncount(size_t colliders) {

@@ -125,6 +125,10 @@ class ColliderGrid {
   // the filer's that EraseIf is given back.
   void Insert(Collider* collider, const ColumnSpan& span, float top, uint32_t key);
   void Erase(Collider* collider, const ColumnSpan& span);
+  // Makes room in the pool for filing this many colliders more (when they are many, and its
+  // free entries fall short).
+  void ReserveFor(size_t colliders);
+  static constexpr size_t kManyColliders = 1024;
   // Unfiles every collider whose key `gone(key)` picks, in one pass over the columns: cheaper
   // than one Erase each when a good part of what is filed goes.
   template <class Gone>
@@ -141,8 +145,10 @@ class ColliderGrid {
     Uncount(erased);
   }
   size_t size() const { return count_; }
-  // Entries the pool holds, in use or free: what the grid's filings have needed at most.
+  // Entries the pool holds, in use or free: what the grid's filings have needed at most; and the
+  // most it holds without growing.
   size_t pooledEntries() const { return entries_.size(); }
+  size_t pooledCapacity() const { return entries_.capacity(); }
   // Bytes the columns take, in use or not: what filing has needed at most.
   size_t columnBytes() const {
     return tiles_.size() * sizeof(Tile) + tileList_.capacity() * sizeof(uint32_t) +
@@ -300,6 +306,7 @@ class ColliderGrid {
   std::unordered_map<uint64_t, Column> sparse_;
   std::vector<Entry> entries_;  // the pool every column links through
   uint32_t free_ = kNone;       // the first free entry of the pool, linked through `next`
+  size_t freeEntries_ = 0;
   size_t count_ = 0;
   float top_ = -std::numeric_limits<float>::infinity();
 };

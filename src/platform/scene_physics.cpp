@@ -245,8 +245,10 @@ void Scene::SortNewColliders() const {
   // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   const size_t count = unsorted_.size();
-  if (count != 0)
+  if (count != 0) {
     UnfileRemovedInBulk();
+    static_.ReserveFor(count);
+  }
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count) {
       // The whole collider: its placement is written here.

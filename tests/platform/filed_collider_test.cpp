@@ -231,6 +231,25 @@ TEST(FiledCollider, UnfilingOneOutOfManyLeavesTheOthersFiledAndFoundByRays) {
   }
 }
 
+// A level's colliders are filed at once: the grid's pool grows to about what they need, once,
+// instead of doubling past it.
+TEST(FiledCollider, AFilingOfManyGrowsTheGridsPoolOnceToAboutWhatItNeeds) {
+  constexpr int kSide = 48;
+  Scene scene;
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z) {
+      const ObjectRef cell = scene.CreateObject("cell");
+      cell->isStatic = true;
+      cell->transform().localPosition = {float(x), 0, float(z)};
+      cell->AddBoxCollider({}, {1, 1, 1});
+    }
+  }
+  File(scene);
+  const size_t filed = kSide * kSide;
+  ASSERT_EQ(scene.staticColliders().pooledEntries(), filed);
+  EXPECT_LE(scene.staticColliders().pooledCapacity(), filed + filed / 16);
+}
+
 std::vector<uint32_t> BitsOfWorld(const ColliderWorld& w) {
   std::vector<uint32_t> bits;
   for (Vec3 v : {w.min, w.max, w.center, w.half}) {
