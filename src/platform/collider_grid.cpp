@@ -58,9 +58,11 @@ bool ColumnWalk::NearCorner() const {
   return std::abs(nextX - nextZ) <= EdgeSlack(std::max(nextX, nextZ));
 }
 
-void ColliderGrid::Cover(const ColumnSpan& span) {
-  if (span.maxX < span.minX || span.maxZ < span.minZ)
+void ColliderGrid::Cover(const ColumnSpan& columns) {
+  if (columns.maxX < columns.minX || columns.maxZ < columns.minZ)
     return;
+  const ColumnSpan span{TileOf(columns.minX), TileOf(columns.maxX), TileOf(columns.minZ),
+                        TileOf(columns.maxZ)};
   const bool empty = width_ == 0;
   const int64_t x0 = empty ? span.minX : std::min<int64_t>(originX_, span.minX);
   const int64_t z0 = empty ? span.minZ : std::min<int64_t>(originZ_, span.minZ);
@@ -69,7 +71,7 @@ void ColliderGrid::Cover(const ColumnSpan& span) {
   if (!empty && x0 == originX_ && z0 == originZ_ && x1 - x0 + 1 == width_ && z1 - z0 + 1 == depth_)
     return;  // already covered
   // Grow by at least the current size in each direction that needs room, so that filing a board
-  // cell by cell regrows the rectangle only a few times.
+  // cell by cell regrows the rectangle only a few times: it lists tiles, so the room costs little.
   int64_t newX0 = x0, newZ0 = z0, newX1 = x1, newZ1 = z1;
   if (!empty) {
     if (x0 < originX_)
@@ -80,47 +82,47 @@ void ColliderGrid::Cover(const ColumnSpan& span) {
       newZ0 = std::min(z0, originZ_ - depth_);
     if (z1 > originZ_ + depth_ - 1)
       newZ1 = std::max(z1, originZ_ + 2 * depth_ - 1);
-  } else {
-    newX1 = std::max(x1, x0 + 7);
-    newZ1 = std::max(z1, z0 + 7);
   }
   int64_t newWidth = newX1 - newX0 + 1, newDepth = newZ1 - newZ0 + 1;
-  if (newWidth * newDepth > kMaxDenseColumns) {
+  if (newWidth * newDepth > kMaxListedTiles) {
     // Without the slack, if that fits; else the span's columns go to the map.
     newX0 = x0, newZ0 = z0, newWidth = x1 - x0 + 1, newDepth = z1 - z0 + 1;
-    if (newWidth * newDepth > kMaxDenseColumns)
+    if (newWidth * newDepth > kMaxListedTiles)
       return;
   }
-  std::vector<Column> grown(static_cast<size_t>(newWidth * newDepth));
+  std::vector<uint32_t> grown(static_cast<size_t>(newWidth * newDepth), kNone);
   for (int64_t dx = 0; dx < width_; ++dx) {
     for (int64_t dz = 0; dz < depth_; ++dz) {
       const int64_t gx = originX_ + dx - newX0, gz = originZ_ + dz - newZ0;
       grown[static_cast<size_t>(gx * newDepth + gz)] =
-          dense_[static_cast<size_t>(dx * depth_ + dz)];
+          tileList_[static_cast<size_t>(dx * depth_ + dz)];
     }
   }
-  dense_.swap(grown);
+  tileList_.swap(grown);
   originX_ = newX0;
   originZ_ = newZ0;
   width_ = newWidth;
   depth_ = newDepth;
-  // Columns of the map that the rectangle now covers move into it.
-  for (auto it = sparse_.begin(); it != sparse_.end();) {
-    const int x = static_cast<int>(static_cast<uint32_t>(it->first >> 32));
-    const int z = static_cast<int>(static_cast<uint32_t>(it->first));
-    if (Column* column = DenseAt(x, z)) {
-      *column = it->second;
-      it = sparse_.erase(it);
-    } else {
-      ++it;
-    }
+}
+
+ColliderGrid::Column* ColliderGrid::MakeDenseAt(int x, int z) {
+  const int64_t dx = static_cast<int64_t>(TileOf(x)) - originX_;
+  const int64_t dz = static_cast<int64_t>(TileOf(z)) - originZ_;
+  if (dx < 0 || dx >= width_ || dz < 0 || dz >= depth_)
+    return nullptr;
+  uint32_t& tile = tileList_[static_cast<size_t>(dx * depth_ + dz)];
+  if (tile == kNone) {
+    tile = static_cast<uint32_t>(tiles_.size());
+    tiles_.push_back(std::make_unique<Tile>());
   }
+  return &tiles_[tile]->columns[InTile(x, z)];
 }
 
 void ColliderGrid::Append(Column& column, Collider* collider, uint32_t key) {
   uint32_t at = free_;
   if (at != kNone) {
     free_ = entries_[at].next;
+    --freeEntries_;
     entries_[at] = {collider, kNone, key};
   } else {
     at = static_cast<uint32_t>(entries_.size());
@@ -155,6 +157,17 @@ void ColliderGrid::Unlink(Column& column, uint32_t previous, uint32_t at) {
     column.tail = previous;
   entries_[at] = {nullptr, free_, 0};
   free_ = at;
+  ++freeEntries_;
+}
+
+void ColliderGrid::ReserveFor(size_t colliders) {
+  if (colliders < kManyColliders || colliders <= freeEntries_)
+    return;
+  // An entry each, with a little room for those filed under several columns: the pool then
+  // grows once, to about what it needs, instead of doubling past it.
+  const size_t needed = entries_.size() + (colliders - freeEntries_);
+  if (needed > entries_.capacity())
+    entries_.reserve(needed + needed / 16);
 }
 
 void ColliderGrid::Uncount(size_t colliders) {
@@ -169,7 +182,7 @@ void ColliderGrid::Insert(Collider* collider, const ColumnSpan& span, float top,
   uint32_t columnKey = key | kFirstColumn;
   for (int x = span.minX; x <= span.maxX; ++x) {
     for (int z = span.minZ; z <= span.maxZ; ++z) {
-      if (Column* column = DenseAt(x, z)) {
+      if (Column* column = MakeDenseAt(x, z)) {
         Append(*column, collider, columnKey);
       } else {
         Append(sparse_[Key(x, z)], collider, columnKey);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -72,10 +73,12 @@ inline float EdgeSlack(float v) {
   return 1e-4f * (1.0f + std::abs(v));
 }
 
-// Columns live in a dense rectangle that grows to cover what is filed (a board is a compact
-// block of cells); a column too far out for the rectangle goes to a map instead. Each column
-// keeps its colliders in the order they were filed, as a list linked through one shared pool of
-// entries, so that filing a level asks the allocator only for the pool's few regrowths; emptied
+// Columns live in square tiles, made as what is filed reaches into them and listed in a dense
+// rectangle of tiles that grows to cover what is filed (a board is a compact block of cells); a
+// column too far out for the rectangle goes to a map instead. The rectangle only grows, and one
+// that could not take a column's tile in can never take it later, so no column is in both. Each
+// column keeps its colliders in the order they were filed, as a list linked through one shared pool
+// of entries, so that filing a level asks the allocator only for the pool's few regrowths; emptied
 // entries are kept for the next filing.
 class ColliderGrid {
  public:
@@ -122,13 +125,19 @@ class ColliderGrid {
   // the filer's that EraseIf is given back.
   void Insert(Collider* collider, const ColumnSpan& span, float top, uint32_t key);
   void Erase(Collider* collider, const ColumnSpan& span);
+  // Makes room in the pool for filing this many colliders more (when they are many, and its
+  // free entries fall short).
+  void ReserveFor(size_t colliders);
+  static constexpr size_t kManyColliders = 1024;
   // Unfiles every collider whose key `gone(key)` picks, in one pass over the columns: cheaper
   // than one Erase each when a good part of what is filed goes.
   template <class Gone>
   void EraseIf(Gone&& gone) {
     size_t erased = 0;
-    for (Column& column : dense_)
-      erased += KeepUnless(column, gone);
+    for (const std::unique_ptr<Tile>& tile : tiles_) {
+      for (Column& column : tile->columns)
+        erased += KeepUnless(column, gone);
+    }
     for (auto it = sparse_.begin(); it != sparse_.end();) {
       erased += KeepUnless(it->second, gone);
       it = it->second.empty() ? sparse_.erase(it) : std::next(it);
@@ -136,8 +145,15 @@ class ColliderGrid {
     Uncount(erased);
   }
   size_t size() const { return count_; }
-  // Entries the pool holds, in use or free: what the grid's filings have needed at most.
+  // Entries the pool holds, in use or free: what the grid's filings have needed at most; and the
+  // most it holds without growing.
   size_t pooledEntries() const { return entries_.size(); }
+  size_t pooledCapacity() const { return entries_.capacity(); }
+  // Bytes the columns take, in use or not: what filing has needed at most.
+  size_t columnBytes() const {
+    return tiles_.size() * sizeof(Tile) + tileList_.capacity() * sizeof(uint32_t) +
+           sparse_.size() * (sizeof(uint64_t) + sizeof(Column));
+  }
   // No collider filed reaches above this height (colliders filed since the grid was last empty).
   float top() const { return top_; }
 
@@ -230,18 +246,35 @@ class ColliderGrid {
 
   static constexpr uint32_t kFirstColumn = uint32_t{1} << 31;
 
-  // The most columns the dense rectangle may hold.
+  // A tile's columns: kTileSide x kTileSide of them, x-major.
+  static constexpr int kTileBits = 6;
+  static constexpr int kTileSide = 1 << kTileBits;
+  struct Tile {
+    Column columns[kTileSide * kTileSide];
+  };
+  // The most columns the rectangle may cover, in tiles.
   static constexpr int64_t kMaxDenseColumns = int64_t{1} << 20;
+  static constexpr int64_t kMaxListedTiles = kMaxDenseColumns / (kTileSide * kTileSide);
+  static int TileOf(int k) { return k >> kTileBits; }  // rounds down for negative k too
+  static size_t InTile(int x, int z) {
+    return static_cast<size_t>((x & (kTileSide - 1)) * kTileSide + (z & (kTileSide - 1)));
+  }
+  // The number of the tile holding (x, z) in tiles_, or kNone when it has none.
+  uint32_t TileAt(int x, int z) const {
+    const int64_t dx = static_cast<int64_t>(TileOf(x)) - originX_;
+    const int64_t dz = static_cast<int64_t>(TileOf(z)) - originZ_;
+    if (dx < 0 || dx >= width_ || dz < 0 || dz >= depth_)
+      return kNone;
+    return tileList_[static_cast<size_t>(dx * depth_ + dz)];
+  }
 
   static uint64_t Key(int x, int z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
   }
   // The non-empty column at (x, z), or null.
   const Column* Find(int x, int z) const {
-    const int64_t dx = static_cast<int64_t>(x) - originX_;
-    const int64_t dz = static_cast<int64_t>(z) - originZ_;
-    if (dx >= 0 && dx < width_ && dz >= 0 && dz < depth_) {
-      const Column& column = dense_[static_cast<size_t>(dx * depth_ + dz)];
+    if (const uint32_t tile = TileAt(x, z); tile != kNone) {
+      const Column& column = tiles_[tile]->columns[InTile(x, z)];
       return column.empty() ? nullptr : &column;
     }
     if (sparse_.empty())
@@ -249,27 +282,31 @@ class ColliderGrid {
     auto it = sparse_.find(Key(x, z));
     return it == sparse_.end() ? nullptr : &it->second;
   }
+  // The column at (x, z) in its tile, or null when it has none.
   Column* DenseAt(int x, int z) {
-    const int64_t dx = static_cast<int64_t>(x) - originX_;
-    const int64_t dz = static_cast<int64_t>(z) - originZ_;
-    if (dx < 0 || dx >= width_ || dz < 0 || dz >= depth_)
-      return nullptr;
-    return &dense_[static_cast<size_t>(dx * depth_ + dz)];
+    const uint32_t tile = TileAt(x, z);
+    return tile == kNone ? nullptr : &tiles_[tile]->columns[InTile(x, z)];
   }
+  // The same, making the tile when the rectangle lists its place.
+  Column* MakeDenseAt(int x, int z);
   // -1 or 1 when v lies on (or within rounding of) the lower or upper edge of column k, else 0.
   static int Beside(float v, int k) {
     if (v - kGridColumns.Lower(k) <= EdgeSlack(v))
       return -1;
     return kGridColumns.Upper(k) - v <= EdgeSlack(v) ? 1 : 0;
   }
-  // Grows the dense rectangle to cover the span, when that keeps it within its limit.
+  // Grows the rectangle of tiles to cover the span's, when that keeps it within its limit.
   void Cover(const ColumnSpan& span);
 
-  std::vector<Column> dense_;  // width_ x depth_ columns, x-major
+  std::vector<std::unique_ptr<Tile>> tiles_;
+  // The rectangle: width_ x depth_ tiles from tile (originX_, originZ_), x-major, each the number
+  // of its tile in tiles_ or kNone.
+  std::vector<uint32_t> tileList_;
   int64_t originX_ = 0, originZ_ = 0, width_ = 0, depth_ = 0;
   std::unordered_map<uint64_t, Column> sparse_;
   std::vector<Entry> entries_;  // the pool every column links through
   uint32_t free_ = kNone;       // the first free entry of the pool, linked through `next`
+  size_t freeEntries_ = 0;
   size_t count_ = 0;
   float top_ = -std::numeric_limits<float>::infinity();
 };

@@ -87,8 +87,8 @@ Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
   ColliderPtr collider(new (pool.Allocate(sizeof(Collider))) Collider);
   collider->owner = this;  // first: the deleter finds the pool through it
   collider->shape = ColliderShape::Box;
-  collider->center = center;
-  collider->size = size;
+  collider->center_ = center;
+  collider->size_ = size;
   collider->isTrigger = isTrigger;
   Collider& ref = *collider;
   colliders_.push_back(std::move(collider));
@@ -116,7 +116,7 @@ void ColliderDeleter::operator()(Collider* collider) const noexcept {
 Collider& GameObject::AddSphereCollider(Vec3 center, float radius, bool isTrigger) {
   Collider& collider = AddBoxCollider(center, {radius * 2, radius * 2, radius * 2}, isTrigger);
   collider.shape = ColliderShape::Sphere;
-  collider.radius = radius;
+  collider.radius_ = radius;
   return collider;
 }
 

@@ -145,7 +145,9 @@ void Scene::Register(Behaviour* behaviour) {
 }
 
 void Scene::RegisterCollider(Collider* collider) {
-  collider->serial = nextSerial_++;
+  if (nextColliderSerial_ == 0)
+    RenumberColliders();
+  collider->serial = nextColliderSerial_++;
   unsorted_.push_back(collider);
 }
 

@@ -123,8 +123,13 @@ class Scene {
   // Numbers the coming ray casts from `number` on (they count up from 1 at the start): lets a
   // check reach the end of the count without casting billions of rays.
   void NumberRaysFrom(uint32_t number) { rayNumber_ = number - 1; }
+  // Numbers the colliders made from now on from `number` on (above every collider's now): lets a
+  // check reach the end of their count too.
+  void NumberCollidersFrom(uint32_t number) { nextColliderSerial_ = number; }
   // The grid of static colliders, as far as the physics has filed them.
   const ColliderGrid& staticColliders() const { return static_; }
+  // The local shapes the filed colliders have, each kept once.
+  const LocalShapes& filedLocalShapes() const { return localShapes_; }
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -336,8 +341,12 @@ class Scene {
   mutable ColliderGrid static_;
   // What a turned static box keeps of its placement besides its center and half size.
   mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
+  // The local shapes of the filed colliders.
+  mutable LocalShapes localShapes_;
   // A static collider's placement as the physics worked it out at its filing.
   ColliderWorld FiledWorld(const Collider& collider) const;
+  // The grid columns it is filed under, as worked out at its filing.
+  ColumnSpan FiledSpan(const Collider& collider) const;
   // Distance along the ray to a static collider, or a negative number for a miss: the same as
   // testing its placement as worked out at the filing.
   float FiledRayDistance(const Ray& ray, const Collider& collider) const;
@@ -349,6 +358,10 @@ class Scene {
   // every filed collider cleared, so that no old stamp can match a new number.
   uint32_t NextRayNumber() const;
   mutable size_t lastRaycastTests_ = 0;
+  // The next collider's number (0 once the count has run out), and the numbering again of every
+  // collider, in the same order, from 1 on.
+  uint32_t nextColliderSerial_ = 1;
+  void RenumberColliders();
   std::vector<TriggerPair> touching_;  // sorted; pairs that overlapped in the last physics pass
   bool collidersDirty_ = false;
   struct Contact {

@@ -319,7 +319,7 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
     if (!collider->filedInGrid)
       continue;
     if (!unfiled)
-      static_.Erase(collider.get(), collider->span);
+      static_.Erase(collider.get(), FiledSpan(*collider));
     if (anyTouching_ &&
         std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
       goneScratch_.push_back(collider->serial);

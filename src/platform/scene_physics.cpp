@@ -11,22 +11,71 @@ namespace rf {
 
 namespace {
 
-// The collider's placement from its object's transform.
-ColliderWorld WorldOf(const Collider& collider) {
-  const WorldPose pose = collider.gameObject()->transform().worldPose();
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Neither turned nor scaled.
+bool Plain(const WorldPose& pose) {
+  const Quat q = pose.rotation;
+  return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f && pose.scale == Vec3{1, 1, 1};
+}
+
+// Turning a finite vector by a rotation of no angle adds to it only zeros, of either sign: that
+// changes no bit of it unless it has a negative zero.
+bool TurnsUnchanged(Vec3 v) {
+  auto keeps = [](float f) { return f != 0.0f || !std::signbit(f); };
+  return Finite(v) && keeps(v.x) && keeps(v.y) && keeps(v.z);
+}
+
+// The placement of a collider on a plain pose, bit for bit what the general working out below
+// gives: most static colliders are unturned boxes on unscaled objects.
+ColliderWorld PlainWorldOf(const Collider& collider, const WorldPose& pose) {
+  ColliderWorld world;
+  world.center = pose.position + collider.center();
+  if (collider.shape == ColliderShape::Sphere) {
+    const float r = collider.radius();
+    world.half = {r, r, r};
+    world.min = world.center - world.half;
+    world.max = world.center + world.half;
+    return world;
+  }
+  world.half = collider.size() * 0.5f;
+  const Vec3 extent{std::abs(world.half.x), std::abs(world.half.y), std::abs(world.half.z)};
+  world.min = world.center - extent;
+  world.max = world.center + extent;
+  const Quat q = pose.rotation;
+  world.inverse = {-q.x, -q.y, -q.z, q.w};  // a rotation of unit length: nothing to divide
+  return world;
+}
+
+bool HasPlainWorld(const Collider& collider, const WorldPose& pose) {
+  return Plain(pose) && TurnsUnchanged(collider.center()) &&
+         (collider.shape == ColliderShape::Sphere ? std::isfinite(collider.radius())
+                                                  : Finite(collider.size()));
+}
+
+}  // namespace
+
+ColliderWorld PlacementOf(const Collider& collider, const WorldPose& pose) {
+  return HasPlainWorld(collider, pose) ? PlainWorldOf(collider, pose)
+                                       : GeneralPlacementOf(collider, pose);
+}
+
+ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose) {
   const Vec3 scale = pose.scale;
   ColliderWorld world;
-  world.center = pose.position + pose.rotation * Scale(scale, collider.center);
+  world.center = pose.position + pose.rotation * Scale(scale, collider.center());
   if (collider.shape == ColliderShape::Sphere) {
     const float r =
-        collider.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        collider.radius() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
     world.half = {r, r, r};
     world.min = world.center - world.half;
     world.max = world.center + world.half;
     return world;
   }
   const Quat rotation = pose.rotation;
-  const Vec3 half = Scale(collider.size, scale) * 0.5f;
+  const Vec3 half = Scale(collider.size(), scale) * 0.5f;
   const Vec3 ax = rotation * Vec3{half.x, 0, 0};
   const Vec3 ay = rotation * Vec3{0, half.y, 0};
   const Vec3 az = rotation * Vec3{0, 0, half.z};
@@ -38,6 +87,13 @@ ColliderWorld WorldOf(const Collider& collider) {
   world.half = half;
   world.inverse = Inverse(rotation);
   return world;
+}
+
+namespace {
+
+// The collider's placement from its object's transform.
+ColliderWorld WorldOf(const Collider& collider) {
+  return PlacementOf(collider, collider.gameObject()->transform().worldPose());
 }
 
 bool Overlaps(const Collider& a, const ColliderWorld& wa, const Collider& b,
@@ -189,8 +245,10 @@ void Scene::SortNewColliders() const {
   // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   const size_t count = unsorted_.size();
-  if (count != 0)
+  if (count != 0) {
     UnfileRemovedInBulk();
+    static_.ReserveFor(count);
+  }
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count) {
       // The whole collider: its placement is written here.
@@ -207,12 +265,14 @@ void Scene::SortNewColliders() const {
     if (owner->isStatic && BodyOf(owner) == nullptr) {
       const ColliderWorld world = WorldOf(*collider);
       const ColumnSpan span = FilingSpan(collider->shape, world);
-      collider->placed = {world.center, world.half};
+      collider->localShape_ =
+          localShapes_.Add({collider->center_, collider->size_, collider->radius_});
+      collider->center_ = world.center;
+      collider->size_ = world.half;
       if (collider->shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
         collider->turned = true;
         turnedPlacements_[collider] = {world.min, world.max, world.inverse};
       }
-      collider->span = span;
       collider->filedInGrid = true;
       static_.Insert(collider, span, world.max.y, owner->id_.index);
     } else {
@@ -222,13 +282,8 @@ void Scene::SortNewColliders() const {
   unsorted_.clear();
 }
 
-Collider::~Collider() {
-  if (turned)
-    owner->scene().turnedPlacements_.erase(this);
-}
-
 ColliderWorld Scene::FiledWorld(const Collider& collider) const {
-  const StaticPlacement& placed = collider.placed;
+  const StaticPlacement placed = collider.placed();
   if (collider.turned) {
     const TurnedPlacement& t = turnedPlacements_.find(&collider)->second;
     return {t.min, t.max, placed.center, placed.half, t.inverse};
@@ -241,11 +296,45 @@ ColliderWorld Scene::FiledWorld(const Collider& collider) const {
 float Scene::FiledRayDistance(const Ray& ray, const Collider& collider) const {
   if (collider.turned)
     return RayDistance(ray, collider, FiledWorld(collider));
-  const StaticPlacement& placed = collider.placed;
+  const StaticPlacement placed = collider.placed();
   if (collider.shape == ColliderShape::Sphere)
     return SphereDistance(ray, placed.center - placed.half, placed.center + placed.half);
   // Not turned: turning by the identity would change no bit of the ray.
   return SlabDistance(ray.origin - placed.center, ray.direction, placed.half);
+}
+
+ColumnSpan Scene::FiledSpan(const Collider& collider) const {
+  return FilingSpan(collider.shape, FiledWorld(collider));
+}
+
+void Scene::RenumberColliders() {
+  // Every collider there is, those waiting for release too, in the order of their numbers; one
+  // being added has none yet and gets the next.
+  std::vector<Collider*> colliders;
+  for (const Slot& slot : slots_) {
+    if (slot.object == nullptr)
+      continue;
+    for (const ColliderPtr& collider : slot.object->colliders_) {
+      if (collider->serial != 0)
+        colliders.push_back(collider.get());
+    }
+  }
+  std::sort(colliders.begin(), colliders.end(),
+            [](const Collider* a, const Collider* b) { return a->serial < b->serial; });
+  std::vector<uint64_t> before(colliders.size());
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    before[i] = colliders[i]->serial;
+    colliders[i]->serial = static_cast<uint32_t>(i + 1);
+  }
+  auto renumbered = [&](uint64_t serial) {
+    return static_cast<uint64_t>(std::lower_bound(before.begin(), before.end(), serial) -
+                                 before.begin() + 1);
+  };
+  for (std::vector<TriggerPair>* pairs : {&touching_, &nowTouching_}) {
+    for (TriggerPair& pair : *pairs)
+      pair = {renumbered(pair.trigger), renumbered(pair.other)};
+  }
+  nextColliderSerial_ = static_cast<uint32_t>(colliders.size() + 1);
 }
 
 uint32_t Scene::NextRayNumber() const {

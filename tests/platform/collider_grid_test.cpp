@@ -62,5 +62,57 @@ TEST(ColliderGrid, EraseIfTakesOutThePickedKeysAndKeepsTheOrderOfTheRest) {
   }
 }
 
+TEST(ColliderGrid, ColumnsOnEitherSideOfEveryEdgeHoldWhatWasFiledThere) {
+  // Spans over the edges of the grid's tiles (which are whole multiples of a power of two wide,
+  // on both sides of zero), and one far out.
+  const ColumnSpan spans[] = {{-65, -64, -65, -65}, {-1, 0, -1, -1}, {63, 64, 0, 0},
+                              {0, 0, 127, 128},     {-1, -1, 0, 0},  {3000000, 3000000, -5, -5}};
+  std::vector<Collider> colliders(std::size(spans));
+  ColliderGrid grid;
+  for (size_t i = 0; i < colliders.size(); ++i)
+    grid.Insert(&colliders[i], spans[i], 0.0f, static_cast<uint32_t>(i));
+  for (int x = -70; x <= 130; ++x) {
+    for (int z = -70; z <= 130; ++z) {
+      std::vector<int> expected;
+      for (size_t i = 0; i < std::size(spans); ++i) {
+        if (spans[i].Holds(x, z))
+          expected.push_back(static_cast<int>(i));
+      }
+      ASSERT_EQ(ColumnAt(grid, colliders, x, z), expected) << x << "," << z;
+    }
+  }
+  EXPECT_EQ(ColumnAt(grid, colliders, 3000000, -5), std::vector<int>{5});
+  grid.EraseIf([](uint32_t key) { return key % 2 == 0; });
+  EXPECT_EQ(ColumnAt(grid, colliders, -1, -1), std::vector<int>{1});
+  EXPECT_TRUE(ColumnAt(grid, colliders, -65, -65).empty());
+  EXPECT_EQ(ColumnAt(grid, colliders, 3000000, -5), std::vector<int>{5});
+}
+
+// A board filed as a level files it: a piece at its far corner first, then row by row, and the
+// border walls beside it. Its columns take at most twice a column's bytes a cell (growing the
+// columns' rectangle by its own size each way it needs room would take four times and more).
+TEST(ColliderGrid, ABoardsColumnsTakeAtMostTwiceAColumnACell) {
+  constexpr int kSide = 300;
+  std::vector<Collider> colliders(kSide * kSide + 2 * kSide + 1);
+  ColliderGrid grid;
+  size_t next = 0;
+  auto file = [&](int x, int z) {
+    grid.Insert(&colliders[next], {x, x, z, z}, 0.0f, static_cast<uint32_t>(next));
+    ++next;
+  };
+  file(kSide, kSide / 2);
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z)
+      file(x, z);
+  }
+  for (int x = 0; x < kSide; ++x)
+    file(x, -1);
+  for (int z = 0; z < kSide; ++z)
+    file(-1, z);
+  ASSERT_EQ(next, colliders.size());
+  const size_t cells = static_cast<size_t>(kSide + 2) * (kSide + 2);
+  EXPECT_LE(grid.columnBytes(), cells * sizeof(ColliderGrid::Column) * 2);
+}
+
 }  // namespace
 }  // namespace rf

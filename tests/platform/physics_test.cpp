@@ -289,7 +289,7 @@ TEST(PhysicsRaycast, RaysOnColumnEdgesAndTouchingFacesHitWhatTestingEachBoxFinds
 TEST(PhysicsRaycast, FiledShapesOfEveryPoseMeetRaysAsWhenTestedOnTheirOwn) {
   // Bounded so that a level's colliders stay small; a static collider's placement is the most
   // of it.
-  static_assert(sizeof(Collider) <= 96);
+  static_assert(sizeof(Collider) <= 48);
   struct Case {
     const char* name;
     bool sphere;
@@ -525,6 +525,37 @@ TEST(PhysicsTrigger, EntryOnceThenStayOnEveryStepAfterTheFixedHooks) {
   log.clear();
   scene.Step(0.02f);
   EXPECT_EQ(Only(log, "coin.Enter"), (HookLog{"coin.Enter(train)"}));
+}
+
+// Colliders are numbered in the order they are made, which settles ties; when the count runs out
+// they are numbered again in the same order, and what touches goes on touching.
+TEST(PhysicsTrigger, CollidersNumberedAgainKeepTheirOrderAndWhatTheyTouch) {
+  Scene scene;
+  HookLog log;
+  scene.NumberCollidersFrom(std::numeric_limits<uint32_t>::max() - 2);
+  MakePair(scene, log, false, true, false);
+  scene.Step(0.02f);
+  EXPECT_EQ(Only(log, "coin.Enter"), (HookLog{"coin.Enter(train)"}));
+  // Two boxes in one place meet a ray at the same distance: the one made first wins.
+  const ObjectRef first = MakeBox(scene, "first", {0, 0, 5});
+  const ObjectRef second = MakeBox(scene, "second", {0, 0, 5});  // after the count ran out
+  const ObjectRef third = MakeBox(scene, "third", {0, 0, 5});
+  for (const ObjectRef& box : {first, second, third})
+    box->isStatic = true;
+  const Ray pastThePair{{0, 0, 3}, {0, 0, 1}};
+  RaycastHit hit;
+  ASSERT_TRUE(scene.Raycast(pastThePair, 100.0f, hit));
+  EXPECT_EQ(hit.object, first);
+  scene.Remove(first);
+  ASSERT_TRUE(scene.Raycast(pastThePair, 100.0f, hit));
+  EXPECT_EQ(hit.object, second);
+  log.clear();
+  scene.Step(0.02f);
+  EXPECT_TRUE(Only(log, "coin.Enter").empty());
+  EXPECT_EQ(Only(log, "coin.Stay"), (HookLog{"coin.Stay(train)"}));
+  EXPECT_EQ(Only(log, "train.Stay"), (HookLog{"train.Stay(coin)"}));
+  ASSERT_TRUE(scene.Raycast(pastThePair, 100.0f, hit));
+  EXPECT_EQ(hit.object, second);
 }
 
 TEST(PhysicsTrigger, APairNeedsABodyOnOneSide) {
