@@ -33,8 +33,9 @@ Scene::~Scene() {
       entry.handle.destroy();
   }
   routines_.clear();
-  for (Slot& slot : slots_) {
-    if (slot.object == nullptr)
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slotState_[i] == kSlotFree || slot.object == nullptr)
       continue;
     slot.object->~GameObject();
     pool_.Free(slot.object, sizeof(GameObject));
@@ -54,12 +55,12 @@ uint32_t Scene::InternName(std::string_view name) {
 
 ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   uint32_t index = 0;
-  if (!freeSlots_.empty()) {
-    index = freeSlots_.back();
-    freeSlots_.pop_back();
+  if (freeSlot_ != 0) {
+    index = freeSlot_;
+    freeSlot_ = slots_[index].nextFree;
     // A level is built into the slots of the one before, taken in no order the caches know.
-    if (!freeSlots_.empty())
-      __builtin_prefetch(&slots_[freeSlots_.back()], 1);
+    if (freeSlot_ != 0)
+      __builtin_prefetch(&slots_[freeSlot_], 1);
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
@@ -161,6 +162,10 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     if (Counts(entry))
       removing.push_back(entry.slot);
   }
+  // The objects join the release list at once, not by doubling it a few entries at a time.
+  const size_t released = pendingRelease_.size() + removing.size();
+  if (released > pendingRelease_.capacity())
+    pendingRelease_.reserve(std::max(released, 2 * pendingRelease_.capacity()));
   // Slots and then their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < removing.size(); ++i) {

@@ -152,6 +152,16 @@ class Scene {
   // removed ones not freed yet), and the most it has held.
   size_t pooledBytes() const { return pool_.bytesInUse(); }
   size_t pooledBytesPeak() const { return pool_.peakBytesInUse(); }
+  // Bytes held by the scene's tables beside its objects (their capacity, not their use).
+  struct TableBytes {
+    size_t slots = 0;    // the slot table: one slot per object there has been at once
+    size_t release = 0;  // the lists of the removal and the release
+    size_t tags = 0;     // the tag lists
+    size_t types = 0;    // the type index
+    size_t starts = 0;   // behaviours waiting for their start
+    size_t hooks = 0;    // the hook lists and the frame passes' lists
+  };
+  TableBytes tableBytes() const;
 
  private:
   friend class GameObject;
@@ -161,7 +171,10 @@ class Scene {
   friend struct BehaviourDeleter;
   friend class Transform;
   struct Slot {
-    GameObject* object = nullptr;  // in pool_
+    union {
+      GameObject* object = nullptr;  // in pool_, while the slot is not free
+      uint32_t nextFree;             // in a free slot: the free slot taken after it (0: none)
+    };
     uint32_t generation = 1;
     // Counts the tag changes of the slot's objects and the slot's reuses: tells the tag entry of
     // the object in the slot now from every older one.
@@ -171,7 +184,6 @@ class Scene {
   // stay until the list is next compacted; an entry counts while its object is live and still
   // carries the stamp of the entry.
   struct TagEntry {
-    uint64_t serial;
     uint32_t slot;
     uint32_t stamp;
   };
@@ -179,11 +191,15 @@ class Scene {
     std::vector<TagEntry> entries;
     size_t live = 0;
     size_t stale = 0;
+    uint64_t newestSerial = 0;  // of the newest object listed since the list was last empty
   };
   uint32_t InternTag(std::string_view tag);
   const TagList* FindTagList(std::string_view tag) const;
   bool Counts(const TagEntry& entry) const;
   void AddToTag(GameObject& object);
+  void InsertInCreationOrder(TagList& list, const TagEntry& entry, uint64_t serial);
+  // Drops the entries that no longer count.
+  void CompactTagList(TagList& list);
   // Called once the object's entry under `tag`, made with `stamp`, no longer counts.
   void DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp);
   ObjectRef RefOf(const TagEntry& entry) const;
@@ -197,8 +213,8 @@ class Scene {
     std::vector<HookEntry> items;
     size_t removedSince = 0;
   };
-  // Per slot: the object is live (not removed), and active in the hierarchy.
-  enum SlotState : uint8_t { kSlotLive = 1, kSlotActive = 2, kSlotRunnable = 3 };
+  // Per slot: the object is live (not removed), and active in the hierarchy; or the slot is free.
+  enum SlotState : uint8_t { kSlotLive = 1, kSlotActive = 2, kSlotRunnable = 3, kSlotFree = 4 };
   void SetSlotActive(uint32_t index, bool active) {
     uint8_t& state = slotState_[index];
     state = active ? static_cast<uint8_t>(state | kSlotActive)
@@ -251,6 +267,9 @@ class Scene {
   void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();
+  // After a release much larger than a level usually makes, the lists it grew give their
+  // memory back; the lists of ordinary levels keep theirs, so that their frames allocate nothing.
+  void HandBackOversizedLists();
   void AddRoutine(Behaviour& owner, Routine routine);
 
   BlockPool pool_;  // first in, last out: everything below may hold blocks of it
@@ -267,7 +286,8 @@ class Scene {
   std::vector<Slot> slots_;
   std::vector<uint8_t> slotState_;  // SlotState bits, by slot index
   uint64_t nextBehaviourSerial_ = 1;
-  std::vector<uint32_t> freeSlots_;
+  // The free slots, newest first, linked through the slots themselves.
+  uint32_t freeSlot_ = 0;
   std::vector<ObjectId> pendingRelease_;
   std::vector<uint32_t> removeScratch_;  // of RemoveAllWithTag
   size_t liveObjects_ = 0;
@@ -515,10 +535,9 @@ T& Scene::PassState() {
 
 template <class Fn>
 void Scene::ForEachObject(Fn&& visit) const {
-  for (const Slot& slot : slots_) {
-    const GameObject* object = slot.object;
-    if (object != nullptr && !object->removed())
-      visit(*object);
+  for (size_t i = 1; i < slots_.size(); ++i) {
+    if (slotState_[i] & kSlotLive)
+      visit(*slots_[i].object);
   }
 }
 

@@ -204,6 +204,7 @@ void Scene::ReleaseRemoved() {
   collidersDirty_ = false;
   PruneTypeIndex();
   EndColliderRelease();
+  HandBackOversizedLists();
 }
 
 void Scene::FreeRemoved() {
@@ -250,6 +251,36 @@ void Scene::FreeRemoved() {
   for (const ObjectId& id : freeing)
     ReleaseSlot(id.index);
   freeing.clear();
+  HandBackOversizedLists();
+}
+
+void Scene::HandBackOversizedLists() {
+  // A 101 x 101 level removes some 13,000 objects at its teardown: up to that the lists keep
+  // what they grew to.
+  constexpr size_t kKeptEntries = size_t{1} << 14;
+  auto handBack = [](auto& list) {
+    if (list.empty() && list.capacity() > kKeptEntries)
+      std::remove_reference_t<decltype(list)>().swap(list);
+  };
+  handBack(releaseScratch_);
+  handBack(removeScratch_);
+}
+
+Scene::TableBytes Scene::tableBytes() const {
+  auto bytes = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
+  TableBytes held;
+  held.slots = bytes(slots_) + bytes(slotState_);
+  held.release = bytes(pendingRelease_) + bytes(releaseScratch_) + bytes(removeScratch_);
+  for (const TagList& list : tagLists_)
+    held.tags += bytes(list.entries);
+  for (const std::vector<HookEntry>& list : typeIndex_)
+    held.types += bytes(list);
+  held.starts = bytes(pendingStart_) + bytes(hiddenStart_) + bytes(startScratch_);
+  for (const HookList* list : {&fixedHooks_, &updateHooks_, &lateHooks_, &overlayHooks_})
+    held.hooks += bytes(list->items);
+  for (const FramePassEntry& entry : framePasses_)
+    held.hooks += bytes(entry.running.items);
+  return held;
 }
 
 void Scene::PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const {
@@ -282,7 +313,9 @@ void Scene::ReleaseSlot(uint32_t index) {
   if (slot.generation == 0)
     slot.generation = 1;
   ++slot.tagStamp;  // the tag entries of the object that was here no longer count
-  freeSlots_.push_back(index);
+  slot.nextFree = freeSlot_;
+  freeSlot_ = index;
+  slotState_[index] = kSlotFree;
 }
 
 void Scene::BeginColliderRelease() {

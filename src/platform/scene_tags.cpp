@@ -30,17 +30,29 @@ ObjectRef Scene::RefOf(const TagEntry& entry) const {
 void Scene::AddToTag(GameObject& object) {
   TagList& list = tagLists_[object.tagId_];
   const uint32_t slot = object.id_.index;
-  const TagEntry entry{object.serial_, slot, slots_[slot].tagStamp};
-  if (list.entries.empty() || list.entries.back().serial < entry.serial) {
+  const TagEntry entry{slot, slots_[slot].tagStamp};
+  if (list.entries.empty() || list.newestSerial < object.serial_) {
     list.entries.push_back(entry);
+    list.newestSerial = object.serial_;
   } else {
-    // An older object takes the tag: it goes to its place in creation order.
-    auto at =
-        std::lower_bound(list.entries.begin(), list.entries.end(), entry.serial,
-                         [](const TagEntry& e, uint64_t serial) { return e.serial < serial; });
-    list.entries.insert(at, entry);
+    InsertInCreationOrder(list, entry, object.serial_);
   }
   ++list.live;
+}
+
+void Scene::InsertInCreationOrder(TagList& list, const TagEntry& entry, uint64_t serial) {
+  // An older object takes the tag. Entries that no longer count go first: the objects of those
+  // left are live, and their serials give the place in creation order.
+  CompactTagList(list);
+  auto at = std::lower_bound(
+      list.entries.begin(), list.entries.end(), serial,
+      [this](const TagEntry& e, uint64_t newer) { return slots_[e.slot].object->serial_ < newer; });
+  list.entries.insert(at, entry);
+}
+
+void Scene::CompactTagList(TagList& list) {
+  std::erase_if(list.entries, [this](const TagEntry& e) { return !Counts(e); });
+  list.stale = 0;
 }
 
 void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
@@ -56,9 +68,9 @@ void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
   if (list.live == 0) {
     list.entries.clear();
     list.stale = 0;
+    list.newestSerial = 0;
   } else if (list.stale > list.live && list.stale > 32) {
-    std::erase_if(list.entries, [this](const TagEntry& e) { return !Counts(e); });
-    list.stale = 0;
+    CompactTagList(list);
   }
 }
 

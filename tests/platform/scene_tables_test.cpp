@@ -1,0 +1,70 @@
+// What the scene's tables beside its objects hold: the release lists after a big level's
+// teardown, the tag lists per object, and the finds they serve.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "platform/scene.h"
+#include "support/scenario.h"
+
+namespace rf::testing {
+namespace {
+
+// A 7 x 7 game that then builds square levels of the given sizes, one after the other, each
+// followed by the frame that ends with the release of the level before.
+Scene::TableBytes TablesAfterBuilding(std::initializer_list<int> sizes) {
+  Scenario s(17);
+  s.Step();
+  for (int size : sizes) {
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();
+  }
+  return s.scene().tableBytes();
+}
+
+TEST(SceneTables, AfterABigLevelsTeardownTheReleaseListsHoldNoMoreThanASmallLevelsDo) {
+  const Scene::TableBytes small = TablesAfterBuilding({7, 7});
+  const Scene::TableBytes afterBig = TablesAfterBuilding({201, 7});
+  EXPECT_LE(afterBig.release, small.release + 1024)
+      << "a small game: " << small.release << " bytes";
+}
+
+// Each tagged object has one entry in its tag's list, and the lists grow by doubling.
+TEST(SceneTables, ATagListCostsLessThanSixteenBytesAnObject) {
+  for (int size : {51, 101, 151}) {
+    Scenario s(13, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();
+    const size_t objects = s.scene().liveObjectCount();
+    EXPECT_LT(s.scene().tableBytes().tags, 16 * objects) << size << " x " << size;
+  }
+}
+
+// An older object taking a tag goes to its place in creation order, among entries of removed
+// and retagged objects whose slots newer objects have taken since.
+TEST(SceneTables, AnOlderObjectTakingATagFindsItsPlaceAmongReusedSlots) {
+  Scene scene;
+  std::vector<ObjectRef> made;
+  for (int i = 0; i < 8; ++i)
+    made.push_back(scene.CreateObject("cell"));
+  const ObjectRef older = made[1];
+  for (int i : {0, 2, 3, 5, 6, 7})
+    made[i].Get()->SetTag("level");
+  scene.Remove(made[2]);
+  scene.Remove(made[5]);
+  made[6].Get()->SetTag("other");
+  scene.Step(kFrame);  // the removed objects' slots are free now
+  const ObjectRef newer = scene.CreateObject("late");
+  newer.Get()->SetTag("level");
+  older.Get()->SetTag("level");
+  made[4].Get()->SetTag("level");
+  EXPECT_EQ(scene.FindAllWithTag("level"),
+            (std::vector<ObjectRef>{made[0], older, made[3], made[4], made[7], newer}));
+  EXPECT_EQ(scene.CountWithTag("level"), 6u);
+  EXPECT_EQ(scene.FindWithTag("level"), made[0]);
+}
+
+}  // namespace
+}  // namespace rf::testing
