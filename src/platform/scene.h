@@ -305,9 +305,15 @@ class Scene {
   // small set (the templates' and the game's own objects').
   std::deque<std::string> objectNames_;
   std::unordered_map<std::string_view, uint32_t> nameIds_;
-  // Behaviours by type slot, in creation order; a list with removals is pruned at release.
-  std::vector<std::vector<HookEntry>> typeIndex_;
-  std::vector<uint8_t> typePrune_;
+  // Behaviours by type slot, in creation order; a list with removals is pruned at release. A
+  // type's list is made at its first find and kept from then on: the types no find asks for (a
+  // level's cell markers and coins) have no entries.
+  mutable std::vector<std::vector<HookEntry>> typeIndex_;
+  mutable std::vector<uint8_t> typeIndexed_;
+  mutable std::vector<uint8_t> typePrune_;
+  const std::vector<HookEntry>& TypeIndexOf(uint32_t type) const;
+  // The live objects' behaviours of the type, in creation order.
+  void CollectOfType(uint32_t type, std::vector<HookEntry>& found) const;
   std::vector<Ref<Behaviour>> instances_;  // by type slot
   std::vector<std::unique_ptr<Template>> templates_;
 
@@ -441,11 +447,8 @@ T& GameObject::AddBehaviour(Args&&... args) {
   behaviour->blockSize_ = static_cast<uint16_t>(std::min(sizeof(T), BlockPool::kLargest + 1));
   const uint32_t slot = TypeSlotOf<T>();
   behaviour->typeSlot_ = slot;
-  if (slot >= scene_->typeIndex_.size()) {
-    scene_->typeIndex_.resize(slot + 1);
-    scene_->typePrune_.resize(slot + 1, 0);
-  }
-  scene_->typeIndex_[slot].push_back({behaviour, id_.index});
+  if (slot < scene_->typeIndexed_.size() && scene_->typeIndexed_[slot] != 0)
+    scene_->typeIndex_[slot].push_back({behaviour, id_.index});
   AttachBehaviour(BehaviourPtr(behaviour), HooksOf<T>());
   return *behaviour;
 }
@@ -474,10 +477,7 @@ T* GameObject::GetBehaviourInChildren() const {
 
 template <class T>
 T* Scene::FindBehaviour() const {
-  const uint32_t slot = TypeSlotOf<T>();
-  if (slot >= typeIndex_.size())
-    return nullptr;
-  for (const HookEntry& entry : typeIndex_[slot]) {
+  for (const HookEntry& entry : TypeIndexOf(TypeSlotOf<T>())) {
     if (slotState_[entry.slot] == kSlotRunnable)
       return static_cast<T*>(entry.behaviour);
   }
@@ -487,10 +487,7 @@ T* Scene::FindBehaviour() const {
 template <class T>
 std::vector<T*> Scene::FindBehaviours() const {
   std::vector<T*> found;
-  const uint32_t slot = TypeSlotOf<T>();
-  if (slot >= typeIndex_.size())
-    return found;
-  for (const HookEntry& entry : typeIndex_[slot]) {
+  for (const HookEntry& entry : TypeIndexOf(TypeSlotOf<T>())) {
     if (slotState_[entry.slot] & kSlotLive)
       found.push_back(static_cast<T*>(entry.behaviour));
   }

@@ -68,11 +68,11 @@ void Scene::AddFramePassOf(uint32_t type, FramePass pass) {
     return;
   FramePassEntry& added = framePasses_.emplace_back(FramePassEntry{pass, type, {}});
   // Behaviours of the type that started before the pass was added join it.
-  if (type < typeIndex_.size()) {
-    for (const HookEntry& entry : typeIndex_[type]) {
-      if ((slotState_[entry.slot] & kSlotLive) && entry.behaviour->started_)
-        added.running.items.push_back(entry);
-    }
+  std::vector<HookEntry> typed;
+  CollectOfType(type, typed);
+  for (const HookEntry& entry : typed) {
+    if (entry.behaviour->started_)
+      added.running.items.push_back(entry);
   }
 }
 
@@ -357,8 +357,10 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
         std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
       goneScratch_.push_back(collider->serial);
   }
-  for (const auto& behaviour : object.behaviours_)
-    typePrune_[behaviour->typeSlot_] = 1;
+  for (const auto& behaviour : object.behaviours_) {
+    if (behaviour->typeSlot_ < typePrune_.size())
+      typePrune_[behaviour->typeSlot_] = 1;
+  }
   if (GameObject* parent = ParentOf(object))
     parent->children_.erase(object.ref());
   Slot& slot = slots_[object.id_.index];

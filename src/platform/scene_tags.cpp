@@ -1,5 +1,8 @@
-// Tags: each tag's objects in creation order, and the finds by tag.
+// Tags and types: each tag's objects and each type's behaviours in creation order, and the
+// finds by tag and by type.
 #include "platform/scene.h"
+
+#include <algorithm>
 
 namespace rf {
 
@@ -103,6 +106,33 @@ std::vector<ObjectRef> Scene::FindAllWithTag(std::string_view tag) const {
 size_t Scene::CountWithTag(std::string_view tag) const {
   const TagList* list = FindTagList(tag);
   return list == nullptr ? 0 : list->live;
+}
+
+const std::vector<Scene::HookEntry>& Scene::TypeIndexOf(uint32_t type) const {
+  if (type >= typeIndexed_.size()) {
+    typeIndex_.resize(type + 1);
+    typeIndexed_.resize(type + 1, 0);
+    typePrune_.resize(type + 1, 0);
+  }
+  if (typeIndexed_[type] == 0) {
+    CollectOfType(type, typeIndex_[type]);
+    typeIndexed_[type] = 1;
+  }
+  return typeIndex_[type];
+}
+
+void Scene::CollectOfType(uint32_t type, std::vector<HookEntry>& found) const {
+  for (uint32_t slot = 1; slot < slots_.size(); ++slot) {
+    if (!(slotState_[slot] & kSlotLive))
+      continue;
+    for (const auto& behaviour : slots_[slot].object->behaviours_) {
+      if (behaviour->typeSlot_ == type)
+        found.push_back({behaviour.get(), slot});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const HookEntry& a, const HookEntry& b) {
+    return a.behaviour->serial_ < b.behaviour->serial_;
+  });
 }
 
 }  // namespace rf

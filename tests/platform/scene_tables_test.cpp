@@ -66,5 +66,53 @@ TEST(SceneTables, AnOlderObjectTakingATagFindsItsPlaceAmongReusedSlots) {
   EXPECT_EQ(scene.FindWithTag("level"), made[0]);
 }
 
+// The cells' markers and the coins are found by tag, never by type: they cost the type index
+// nothing, however big the level.
+TEST(SceneTables, TypesNoFindAsksForHaveNoIndexEntries) {
+  for (int size : {51, 101}) {
+    Scenario s(19, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    s.Step();
+    EXPECT_LE(s.scene().tableBytes().types, size_t{4096}) << size << " x " << size;
+  }
+}
+
+class Marker : public Behaviour {
+ public:
+  explicit Marker(int number) : number(number) {}
+  int number;
+};
+
+std::vector<int> MarkersFound(const Scene& scene) {
+  std::vector<int> numbers;
+  for (const Marker* marker : scene.FindBehaviours<Marker>())
+    numbers.push_back(marker->number);
+  return numbers;
+}
+
+// The first find by type lists the behaviours there are in the order they were added, not in
+// the order of their objects; the list then follows additions and removals.
+TEST(SceneTables, TheFirstFindByTypeListsBehavioursInTheOrderTheyWereAdded) {
+  Scene scene;
+  std::vector<ObjectRef> objects;
+  for (int i = 0; i < 5; ++i)
+    objects.push_back(scene.CreateObject("cell"));
+  for (int i : {3, 0, 4, 1})
+    objects[i]->AddBehaviour<Marker>(i);
+  scene.Remove(objects[4]);
+  objects[2]->SetActive(false);
+  EXPECT_EQ(MarkersFound(scene), (std::vector<int>{3, 0, 1}));
+  EXPECT_EQ(scene.FindBehaviour<Marker>()->number, 3);
+
+  objects[2]->AddBehaviour<Marker>(2);
+  scene.Remove(objects[3]);
+  scene.Step(kFrame);
+  EXPECT_EQ(MarkersFound(scene), (std::vector<int>{0, 1, 2}));
+  objects[0]->SetActive(false);
+  objects[1]->SetActive(false);
+  EXPECT_EQ(scene.FindBehaviour<Marker>(), nullptr) << "the only one left is hidden";
+}
+
 }  // namespace
 }  // namespace rf::testing
