@@ -123,7 +123,8 @@ void Scene::RunAwakes(size_t from) {
 
 void Scene::Register(Behaviour* behaviour) {
   behaviour->serial_ = nextBehaviourSerial_++;
-  pendingStart_.push_back({behaviour, behaviour->owner_->id_.index});
+  if (!(behaviour->hooks_ & kMarkerOnly))
+    pendingStart_.push_back({behaviour, behaviour->owner_->id_.index});
   if (loadDepth_ > 0) {
     pendingAwake_.push_back(behaviour);
   } else {

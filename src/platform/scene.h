@@ -433,6 +433,8 @@ template <class T, class... Args>
 T& GameObject::AddBehaviour(Args&&... args) {
   static_assert(std::is_base_of_v<Behaviour, T>);
   static_assert(alignof(T) <= BlockPool::kGranule);
+  static_assert(!std::is_base_of_v<MarkerBehaviour, T> || HooksOf<T>() == kMarkerOnly,
+                "a marker has no hooks");
   BlockPool& pool = scene_->pool_;
   void* memory = pool.Allocate(sizeof(T));
   T* behaviour = nullptr;
@@ -496,6 +498,7 @@ std::vector<T*> Scene::FindBehaviours() const {
 
 template <class T>
 void Scene::AddFramePass(FramePass pass) {
+  static_assert(!std::is_base_of_v<MarkerBehaviour, T>, "a marker has no frame pass");
   AddFramePassOf(TypeSlotOf<T>(), pass);
 }
 

@@ -114,5 +114,35 @@ TEST(SceneTables, TheFirstFindByTypeListsBehavioursInTheOrderTheyWereAdded) {
   EXPECT_EQ(scene.FindBehaviour<Marker>(), nullptr) << "the only one left is hidden";
 }
 
+class CellMark : public MarkerBehaviour {};
+
+TEST(SceneTables, MarkersWaitForNoStart) {
+  Scene scene;
+  std::vector<ObjectRef> marked;
+  for (int i = 0; i < 1000; ++i) {
+    marked.push_back(scene.CreateObject("cell"));
+    marked.back()->AddBehaviour<CellMark>();
+  }
+  EXPECT_EQ(scene.tableBytes().starts, 0u);
+  marked[7]->SetActive(false);
+  scene.Step(kFrame);
+  marked[7]->SetActive(true);
+  scene.Step(kFrame);
+  EXPECT_EQ(scene.tableBytes().starts + scene.tableBytes().hooks, 0u);
+  EXPECT_NE(marked[7]->GetBehaviour<CellMark>(), nullptr);
+}
+
+// A level's ground cells carry markers: only its coins and its few other behaviours wait for
+// their start once it is built.
+TEST(SceneTables, ABuiltLevelsStartListsHoldItsCoinsNotItsCells) {
+  for (int size : {51, 101}) {
+    Scenario s(23, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+    EXPECT_LT(s.scene().tableBytes().starts, 8 * cells) << size << " x " << size;
+  }
+}
+
 }  // namespace
 }  // namespace rf::testing
