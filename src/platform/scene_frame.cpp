@@ -347,8 +347,11 @@ void Scene::DropRemovedColliders() {
 
 void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
   // Out of the grid (unless a sweep took it out already) and its parent's list, then gone; the
-  // caller releases its slot.
+  // caller releases its slot. After a sweep, with nothing touching, its colliders need no look.
+  const bool collidersFiled = !unfiled || anyTouching_;
   for (const auto& collider : object.colliders_) {
+    if (!collidersFiled)
+      break;
     if (!collider->filedInGrid)
       continue;
     if (!unfiled)
