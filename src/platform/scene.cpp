@@ -152,9 +152,10 @@ void Scene::Remove(ObjectRef ref) {
 }
 
 void Scene::RemoveAllWithTag(std::string_view tag) {
-  const TagList* list = FindTagList(tag);
-  if (list == nullptr || list->live == 0)
+  const auto found = tagIds_.find(tag);
+  if (found == tagIds_.end() || tagLists_[found->second].live == 0)
     return;
+  const TagList* list = &tagLists_[found->second];
   // The list changes as its objects leave it: they are taken from a copy.
   std::vector<uint32_t>& removing = removeScratch_;
   removing.clear();
@@ -167,6 +168,7 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
   const size_t released = pendingRelease_.size() + removing.size();
   if (released > pendingRelease_.capacity())
     pendingRelease_.reserve(std::max(released, 2 * pendingRelease_.capacity()));
+  tagBeingEmptied_ = found->second;
   // Slots and then their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < removing.size(); ++i) {
@@ -183,6 +185,7 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     if (slotState_[slot] & kSlotLive)
       MarkRemovedTree(*slots_[slot].object);
   }
+  tagBeingEmptied_ = UINT32_MAX;
   removing.clear();
   NoteRemovals();
 }

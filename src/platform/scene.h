@@ -301,6 +301,8 @@ class Scene {
   std::deque<std::string> tagNames_;
   std::unordered_map<std::string_view, uint32_t> tagIds_;
   std::vector<TagList> tagLists_;
+  // The tag RemoveAllWithTag is emptying: its list is cleared at the end, not compacted on the way.
+  uint32_t tagBeingEmptied_ = UINT32_MAX;
   // Object names by number and numbers by name: objects carry a number, as names come from a
   // small set (the templates' and the game's own objects').
   std::deque<std::string> objectNames_;

@@ -72,7 +72,7 @@ void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
     list.entries.clear();
     list.stale = 0;
     list.newestSerial = 0;
-  } else if (list.stale > list.live && list.stale > 32) {
+  } else if (list.stale > list.live && list.stale > 32 && tag != tagBeingEmptied_) {
     CompactTagList(list);
   }
 }
