@@ -144,5 +144,29 @@ TEST(SceneTables, ABuiltLevelsStartListsHoldItsCoinsNotItsCells) {
   }
 }
 
+size_t Total(const Scene::TableBytes& held) {
+  return held.slots + held.release + held.tags + held.types + held.starts + held.hooks;
+}
+
+// What the tables hold beside a level's objects, per cell, once the level before is released and
+// the new one has started: the slot table, a tag entry per object, the coins' start and hook
+// entries, what the release lists keep for the next teardown.
+TEST(SceneTables, ALevelsTablesHoldAtMost96BytesPerCell) {
+  constexpr size_t kPerLevel = 16 * 1024;
+  constexpr size_t kBytesPerCell = 96;
+  for (int size : {51, 101, 151}) {
+    Scenario s(29, size, size);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);
+    s.Step(2);
+    const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+    const Scene::TableBytes held = s.scene().tableBytes();
+    EXPECT_LE(Total(held), kPerLevel + kBytesPerCell * cells)
+        << size << " x " << size << ": slots " << held.slots << ", release " << held.release
+        << ", tags " << held.tags << ", types " << held.types << ", starts " << held.starts
+        << ", hooks " << held.hooks;
+  }
+}
+
 }  // namespace
 }  // namespace rf::testing
