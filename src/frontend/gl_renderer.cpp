@@ -651,6 +651,7 @@ void GlRenderer::UploadBoard() {
   } else {
     UploadGeometry(boardBatch_, mesh, GL_STATIC_DRAW);
   }
+  board_.ReleaseGeometry();
 }
 
 // The chunks of the board that may show, as runs of the index list.
@@ -1179,10 +1180,11 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   const Detail detail = DetailForScale(pixelsPerUnit);
   const bool fine = detail == Detail::Fine;
   batches_ = &detailBatches_[static_cast<size_t>(detail)];
-  CollectFrameDraws(scene, list_);
+  const bool boardMayDiffer = collector_.Collect(scene, list_);
   if (addMarks)
     addMarks(list_);
-  if (board_.Update(list_.board, detail)) {
+  const bool lookAgain = boardMayDiffer || detail != boardDetail_ || board_.builds() == 0;
+  if (lookAgain && board_.Update(collector_.board(), detail)) {
     UploadBoard();
     boardDetail_ = detail;
   }
@@ -1194,7 +1196,7 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   PickBoardChunks(frustum);
   FitBoundsToView();
   shadowBoxes_ = PutShadowlessBoxesLast(list_, boardLowest_);
-  stats_.instances = list_.instanceCount() - list_.board.size();
+  stats_.instances = list_.instanceCount();  // the board's pieces are kept apart
   for (size_t shape = 0; shape < kShapeCount; ++shape) {
     for (int set = 0; set < 2; ++set) {
       const auto& list = (set == 0 ? list_.opaque : list_.translucent)[shape];

@@ -131,6 +131,7 @@ class GlRenderer {
   std::array<std::array<Batch, kShapeCount>, 3> detailBatches_{};  // fine, coarse, tiny
   std::array<Batch, kShapeCount>* batches_ = &detailBatches_[0];
   DrawList list_;
+  FrameDrawCollector collector_;
   BoardCache board_;
   Batch boardBatch_;
   Detail boardDetail_ = Detail::Fine;  // the detail the merged board was built for

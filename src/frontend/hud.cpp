@@ -125,6 +125,9 @@ bool Hud::Init(SDL_Window* window, void* glContext) {
   if (!painter_->Init())
     return false;
   io.BackendRendererName = "railflow_hud";
+  // The painter adds each command's vertex offset itself, so one list may hold more vertices
+  // than 16-bit indices reach: a big board's mini-map does.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   ready_ = true;
   return true;
 }

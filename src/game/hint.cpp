@@ -5,6 +5,8 @@
 #include <array>
 #include <deque>
 
+#include "game/blocks_beside.h"
+
 namespace rf {
 namespace {
 
@@ -23,28 +25,19 @@ Cell CellOf(const PlacedRail& record) {
 // dead ends, by row-major index.
 class SafeCells {
  public:
-  SafeCells(const MapGenerator& builder, const RailChain& chain) : grid_(builder.data) {
-    const size_t size = static_cast<size_t>(grid_.rows * grid_.cols);
-    taken_.assign(size, false);
-    blocksBeside_.assign(size, 0);
+  SafeCells(const MapGenerator& builder, const RailChain& chain)
+      : grid_(builder.data), blocksBeside_(builder) {
+    taken_.assign(static_cast<size_t>(grid_.rows * grid_.cols), false);
     for (const PlacedRailPtr& entry : chain) {
       const Cell c = CellOf(*entry);
       if (grid_.Contains(c.row, c.col))
         taken_[Index(c)] = true;
     }
-    // Counted as the drill counts them: the level's block records, not the border walls.
-    for (const PlacedRailPtr& block : builder.wallsPlaced) {
-      for (Cell n : Neighbours(CellOf(*block))) {
-        if (grid_.Contains(n.row, n.col))
-          ++blocksBeside_[Index(n)];
-      }
-    }
   }
 
   bool Safe(Cell c) const {
     const bool inside = c.row > 0 && c.col > 0 && c.row < grid_.rows - 1 && c.col < grid_.cols - 1;
-    return inside && grid_.at(c.row, c.col) == 0 && !taken_[Index(c)] &&
-           blocksBeside_[Index(c)] <= 2;
+    return inside && grid_.at(c.row, c.col) == 0 && !taken_[Index(c)] && blocksBeside_.At(c) <= 2;
   }
   size_t Index(Cell c) const { return static_cast<size_t>(c.row * grid_.cols + c.col); }
   Cell At(int index) const { return {index / grid_.cols, index % grid_.cols}; }
@@ -53,7 +46,7 @@ class SafeCells {
  private:
   const MazeGrid& grid_;
   std::vector<bool> taken_;
-  std::vector<int> blocksBeside_;
+  BlocksBeside blocksBeside_;
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ void GameObject::UpdateActiveInHierarchy() {
   if (now == activeInHierarchy_)
     return;
   activeInHierarchy_ = now;
+  ++scene_->contentVersion_;
   if (!removed_)
     scene_->SetSlotActive(id_.index, now);
   if (now)
@@ -58,6 +59,7 @@ void GameObject::SetParent(ObjectRef parent, bool keepWorld) {
     old->children_.erase(ref());
   }
   GameObject* object = parent.scene() == scene_ ? parent.Get() : nullptr;
+  ++scene_->contentVersion_;
   parentSlot_ = object != nullptr ? object->id_.index : 0;
   if (object != nullptr)
     object->children_.push_back(ref());

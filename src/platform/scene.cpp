@@ -16,12 +16,20 @@ uint32_t NextTypeSlot() {
 }
 }  // namespace detail
 
+namespace {
+uint64_t NextSceneId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 Scene::Scene() : Scene(Services{}) {}
 
 Scene::Scene(Services services, uint64_t seed)
     : services_(std::make_unique<const Services>(WithLocalDefaults(std::move(services)))),
       random_(seed),
-      overlay_(std::make_unique<Overlay>()) {
+      overlay_(std::make_unique<Overlay>()),
+      uniqueId_(NextSceneId()) {
   slots_.emplace_back();  // slot 0 is never used, so no live id has index 0
   slotState_.push_back(0);
   InternTag("Untagged");  // number 0: every object starts with it
@@ -74,6 +82,7 @@ ObjectRef Scene::NewObject(std::string_view name, ObjectRef parent) {
   GameObject& object = *slot.object;
   object.serial_ = nextSerial_++;
   ++liveObjects_;
+  ++contentVersion_;
   AddToTag(object);
   if (parent.IsLive())
     object.SetParent(parent, false);
@@ -140,6 +149,7 @@ void Scene::RegisterCollider(Collider* collider) {
 }
 
 void Scene::OnTagChanged(GameObject& object, uint32_t oldTag, uint32_t oldStamp) {
+  ++contentVersion_;
   DropFromTag(oldTag, object.id_.index, oldStamp);
   AddToTag(object);
 }
@@ -210,6 +220,7 @@ void Scene::MarkRemovedTree(GameObject& object) {
 }
 
 void Scene::NoteRemovals() {
+  ++contentVersion_;
   // The lists only need to know that they hold entries of removed objects, not how many.
   collidersDirty_ = true;
   ++fixedHooks_.removedSince;

@@ -162,6 +162,13 @@ class Scene {
     size_t hooks = 0;    // the hook lists and the frame passes' lists
   };
   TableBytes tableBytes() const;
+  // Counts the changes to which objects there are and how they stand: objects made or removed,
+  // shown or hidden, re-tagged or re-parented. While it stays the same so do the live objects,
+  // their tags, parents and activity; looks are set as objects are made and static objects never
+  // move, so what a reader worked out from the static ones still holds. `uniqueId` tells scenes
+  // apart, also one made where another was before.
+  uint64_t contentVersion() const { return contentVersion_; }
+  uint64_t uniqueId() const { return uniqueId_; }
 
  private:
   friend class GameObject;
@@ -292,6 +299,8 @@ class Scene {
   std::vector<uint32_t> removeScratch_;  // of RemoveAllWithTag
   size_t liveObjects_ = 0;
   uint64_t nextSerial_ = 1;
+  uint64_t contentVersion_ = 0;
+  const uint64_t uniqueId_;
   int loadDepth_ = 0;
   // Loads, creation hook runs and physics passes under way: each holds pointers to objects.
   int freeHolds_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "game/blocks_beside.h"
 #include "game/game_manager.h"
 #include "maze/map_generator.h"
 #include "rails/rails_placer.h"
@@ -25,19 +26,6 @@ bool IsOpen(const MazeGrid& grid, Cell c, Cell start) {
 
 std::vector<Cell> Neighbours(Cell c) {
   return {{c.row + 1, c.col}, {c.row, c.col + 1}, {c.row - 1, c.col}, {c.row, c.col - 1}};
-}
-
-int InnerBlocksAround(const MapGenerator& builder, Cell c) {
-  int n = 0;
-  for (const PlacedRailPtr& w : builder.wallsPlaced) {
-    for (Cell m : Neighbours(c)) {
-      if (w->ClickX == static_cast<float>(m.row) && w->ClickZ == static_cast<float>(m.col)) {
-        ++n;
-        break;
-      }
-    }
-  }
-  return n;
 }
 
 // Breadth-first search from `from` to the first cell for which `isGoal` holds, through open
@@ -87,6 +75,7 @@ std::vector<Cell> ShortestPath(const MapGenerator& builder, Cell start, Cell goa
 std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goal, Cell cameFrom) {
   const std::vector<Cell> path = ShortestPath(builder, start, goal, cameFrom);
   const MazeGrid& grid = builder.data;
+  const BlocksBeside blocks(builder);
   // Find a loop that leaves the path at cell k and comes back onto it, avoiding the goal (the
   // walk ends there) and dead ends (the drill would lose the level first).
   for (size_t k = 1; k + 1 < path.size(); ++k) {
@@ -97,7 +86,7 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
       if (!grid.Contains(m.row, m.col) || !IsOpen(grid, m, start) || m == start)
         continue;
       auto allowed = [&](Cell c) {
-        return !(c == at) && !(c == goal) && !(c == start) && InnerBlocksAround(builder, c) <= 2;
+        return !(c == at) && !(c == goal) && !(c == start) && blocks.At(c) <= 2;
       };
       if (!allowed(m))
         continue;
@@ -118,7 +107,7 @@ std::vector<Cell> CrossingPath(const MapGenerator& builder, Cell start, Cell goa
   }
   // No loop hangs off the shortest path: look for one anywhere. Walk to a junction, round a loop
   // back onto it, then on to the goal, never stepping straight back onto the cell just left.
-  const auto deadEnd = [&](Cell c) { return InnerBlocksAround(builder, c) > 2; };
+  const auto deadEnd = [&](Cell c) { return blocks.At(c) > 2; };
   for (int row = 0; row < grid.rows; ++row) {
     for (int col = 0; col < grid.cols; ++col) {
       const Cell at{row, col};

@@ -189,6 +189,19 @@ TEST(BoardFeedback, TheWaitingDrillInvitesTowardExactlyTheOpenNeighbours) {
   }
 }
 
+TEST(BoardFeedback, EachWaitInvitesTowardTheNeighboursOfItsOwnHead) {
+  Watched w(kOneBlock);
+  w.DrawHeld({{1, 3}});
+  w.s.Up();
+  ASSERT_TRUE(w.StepUntil([&] { return w.view().inviting; }));
+  EXPECT_EQ(w.view().inviteArrows, (std::vector<BoardStep>{{0, 1}, {0, -1}}));
+  // Drawn on by one cell: the drill waits again, now at (1, 4).
+  w.DrawHeld({{1, 3}, {1, 4}});
+  w.s.Up();
+  ASSERT_TRUE(w.StepUntil([&] { return w.view().inviting && w.view().head->col == 4; }));
+  EXPECT_EQ(w.view().inviteArrows, (std::vector<BoardStep>{{1, 0}, {0, 1}}));
+}
+
 TEST(BoardFeedback, NoInvitationWhileTheDrillDrives) {
   Watched w(kOpenMaze);
   w.DrawHeld({{1, 3}, {2, 3}, {3, 3}, {4, 3}});

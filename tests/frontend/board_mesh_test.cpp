@@ -127,6 +127,25 @@ TEST(BoardCache, BuildsAgainOnlyWhenThePiecesOrTheDetailChange) {
   EXPECT_EQ(cache.builds(), 3);
 }
 
+TEST(BoardCache, ReleasedGeometryKeepsTheChunksAndComesBackWithTheNextBuild) {
+  std::vector<DrawInstance> pieces;
+  for (int row = 0; row < 40; ++row)
+    pieces.push_back(Ground(row, 0));
+  BoardCache cache;
+  ASSERT_TRUE(cache.Update(pieces, Detail::Fine));
+  const size_t indices = cache.mesh().mesh.indices.size();
+  const size_t chunks = cache.mesh().chunks.size();
+  cache.ReleaseGeometry();
+  EXPECT_TRUE(cache.mesh().mesh.vertices.empty());
+  EXPECT_EQ(cache.mesh().mesh.vertices.capacity(), 0u);
+  EXPECT_EQ(cache.mesh().chunks.size(), chunks);
+  EXPECT_EQ(cache.mesh().chunks.back().firstIndex + cache.mesh().chunks.back().indexCount, indices);
+  EXPECT_FALSE(cache.Update(pieces, Detail::Fine));  // the same board: nothing to upload again
+  pieces.push_back(Ground(40, 0));
+  ASSERT_TRUE(cache.Update(pieces, Detail::Fine));
+  EXPECT_GT(cache.mesh().mesh.indices.size(), indices);
+}
+
 const std::vector<std::string> kOpenMaze = {
     "#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######",
 };

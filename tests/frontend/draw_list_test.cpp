@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "content/game_session.h"
 #include "content/shapes.h"
 #include "frontend/core/draw_list.h"
 #include "frontend/core/view_math.h"
+#include "session/autoplayer.h"
+#include "support/scenario.h"
 
 namespace rf {
 namespace {
@@ -152,6 +156,68 @@ TEST(DrawList, TheBoardRimHasNoHoleAtTheFirstCell) {
     EXPECT_EQ(BoxesOverCell(list, 0, 1), 1u) << size;
     EXPECT_EQ(BoxesOverCell(list, 0, 2), 1u) << size;
   }
+}
+
+bool SameInstances(const std::vector<DrawInstance>& a, const std::vector<DrawInstance>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawInstance)) == 0);
+}
+
+// The lists, meshes and bounds of two frames' draws are the same, bit for bit.
+::testing::AssertionResult SameDraws(const DrawList& a, const DrawList& b) {
+  for (size_t shape = 0; shape < kShapeCount; ++shape) {
+    if (!SameInstances(a.opaque[shape], b.opaque[shape]) ||
+        !SameInstances(a.translucent[shape], b.translucent[shape]))
+      return ::testing::AssertionFailure() << "shape " << shape << " differs";
+  }
+  if (a.meshes.size() != b.meshes.size())
+    return ::testing::AssertionFailure() << "mesh counts differ";
+  for (size_t i = 0; i < a.meshes.size(); ++i) {
+    if (a.meshes[i].mesh != b.meshes[i].mesh || a.meshes[i].seeThrough != b.meshes[i].seeThrough ||
+        std::memcmp(&a.meshes[i].instance, &b.meshes[i].instance, sizeof(DrawInstance)) != 0)
+      return ::testing::AssertionFailure() << "mesh " << i << " differs";
+  }
+  if (a.min != b.min || a.max != b.max)
+    return ::testing::AssertionFailure() << "bounds differ";
+  return ::testing::AssertionSuccess();
+}
+
+// Levels played by the built-in player, won and lost: coins taken, cells retagged as the chain
+// passes, rails and water made, levels torn down and built again.
+TEST(FrameDrawCollector, GathersWhatEveryObjectsVisitGathersFrameAfterFrame) {
+  for (AutoplayMode mode : {AutoplayMode::Shortest, AutoplayMode::Cross}) {
+    testing::Scenario s(7);
+    Autoplayer player(mode);
+    FrameDrawCollector collector;
+    DrawList everything, kept;
+    int gathers = 0;
+    const int frames = 2400;
+    for (int frame = 0; frame < frames; ++frame) {
+      s.Play(player, 1);
+      CollectFrameDraws(s.scene(), everything);
+      gathers += collector.Collect(s.scene(), kept);
+      ASSERT_TRUE(SameDraws(everything, kept)) << "frame " << frame;
+      ASSERT_TRUE(SameInstances(everything.board, collector.board())) << "frame " << frame;
+      ASSERT_TRUE(kept.board.empty());
+    }
+    EXPECT_GE(player.levelsDrawn(), 2);
+    EXPECT_LT(gathers, frames / 4);  // most frames change nothing but what moves
+  }
+}
+
+TEST(FrameDrawCollector, AnotherSceneIsGatheredAfresh) {
+  FrameDrawCollector collector;
+  DrawList list;
+  auto first = std::make_unique<Scene>();
+  Look(*first, Shape::Sphere, {0, 0, 0});
+  EXPECT_TRUE(collector.Collect(*first, list));
+  EXPECT_FALSE(collector.Collect(*first, list));
+  first.reset();
+  Scene second;  // its count of changes starts again, maybe where the first one's stood
+  Look(second, Shape::Box, {1, 0, 0});
+  EXPECT_TRUE(collector.Collect(second, list));
+  EXPECT_EQ(Count(list.opaque, Shape::Box), 1u);
+  EXPECT_EQ(Count(list.opaque, Shape::Sphere), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # through the camera that follows the play: a 31 x 31 level is won, and on a 101 x 101 board
 # the path is drawn far into the maze while the view shows a part of it at fingertip-sized
 # cells. (The drill's drive through a 101 x 101 maze takes minutes of play; the headless tests
-# play that level to its win.)
+# play that level to its win.) A 301 x 301 board's mini-map alone needs more vertices than 16-bit
+# indices reach: a few frames of it must draw.
 #
 #   window_follow_test.sh RAILFLOW
 set -euo pipefail
@@ -20,8 +21,10 @@ play() {  # SIDE FRAMES
 }
 play 31 3000
 play 101 900
+showing_errors "$work/stderr301.txt" on_screen 1280 1400 "$game" --seed 1 --rows 301 --cols 301 \
+  --autoplay --screen 720x1280 --frames 20 --data-dir "$work/data301" --state "$work/state301.json"
 
-python3 - "$work/state31.json" "$work/state101.json" <<'CHECK'
+python3 - "$work/state31.json" "$work/state101.json" "$work/state301.json" <<'CHECK'
 import json, sys
 
 failures = []
@@ -38,6 +41,9 @@ for path, side, won in ((sys.argv[1], 31, True), (sys.argv[2], 101, False)):
         failures.append("%d x %d: cells of %.1f CSS px" % (side, side, view["cell_px"]))
     if view["rows"][1] - view["rows"][0] + 1 >= side:
         failures.append("%d x %d: the view shows every row" % (side, side))
+big = json.load(open(sys.argv[3]))
+if big["frame"] != 20 or big["maze"]["rows"] != 301:
+    failures.append("301 x 301: the window stopped at frame %d" % big["frame"])
 for failure in failures:
     print(failure, file=sys.stderr)
 sys.exit(1 if failures else 0)

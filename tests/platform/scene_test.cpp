@@ -2,6 +2,7 @@
 // hidden objects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -787,6 +788,45 @@ TEST(SceneTransform, ReparentingUnderAHiddenObjectHidesIt) {
   EXPECT_FALSE(o->activeInHierarchy());
   o->SetParent({});
   EXPECT_TRUE(o->activeInHierarchy());
+}
+
+// What a reader of the static objects relies on: every change to which objects there are and how
+// they stand counts, and moving, stepping and re-doing what is so already do not.
+TEST(SceneContent, ItsVersionCountsEveryChangeToWhatExistsAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&, ObjectRef, ObjectRef)> change;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"made", [](Scene& s, ObjectRef, ObjectRef) { s.CreateObject("new"); }, true},
+      {"removed", [](Scene& s, ObjectRef a, ObjectRef) { s.Remove(a); }, true},
+      {"removed by tag", [](Scene& s, ObjectRef, ObjectRef) { s.RemoveAllWithTag("Tagged"); },
+       true},
+      {"hidden", [](Scene&, ObjectRef a, ObjectRef) { a->SetActive(false); }, true},
+      {"hidden with its parent", [](Scene&, ObjectRef, ObjectRef p) { p->SetActive(false); }, true},
+      {"re-tagged", [](Scene&, ObjectRef a, ObjectRef) { a->SetTag("Other"); }, true},
+      {"re-parented", [](Scene&, ObjectRef a, ObjectRef) { a->SetParent({}); }, true},
+      {"shown while shown", [](Scene&, ObjectRef a, ObjectRef) { a->SetActive(true); }, false},
+      {"moved",
+       [](Scene&, ObjectRef a, ObjectRef) {
+         a->transform().SetPosition({3.0f, 0.0f, 1.0f});
+       },
+       false},
+      {"a frame", [](Scene& s, ObjectRef, ObjectRef) { s.Step(1.0f / 60.0f); }, false},
+      {"removing nothing", [](Scene& s, ObjectRef, ObjectRef) { s.Remove({}); }, false},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    ObjectRef parent = scene.CreateObject("parent");
+    ObjectRef child = scene.CreateObject("child", parent);
+    child->SetTag("Tagged");
+    scene.Step(1.0f / 60.0f);
+    const uint64_t before = scene.contentVersion();
+    c.change(scene, child, parent);
+    EXPECT_EQ(scene.contentVersion() != before, c.counts) << c.what;
+  }
+  EXPECT_NE(Scene().uniqueId(), Scene().uniqueId());
 }
 
 }  // namespace

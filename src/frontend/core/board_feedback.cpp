@@ -125,11 +125,22 @@ void BoardFeedback::WatchPath(Scene& scene, double now) {
   view_.inviting =
       drill != nullptr && DrillWaitsAtHead(*drill, chain) && !FingerOnBoard(scene.input());
   if (view_.inviting)
-    view_.inviteArrows = OpenNeighbours(scene, *view_.head);
+    view_.inviteArrows = InviteArrows(scene, *drill, chain);
   const float invitePulse =
       view_.inviting ? 0.5f + 0.5f * std::sin(kTwoPi * kInvitePulseHertz * static_cast<float>(now))
                      : 0.0f;
   view_.headPulse = invitePulse;
+}
+
+const std::vector<BoardStep>& BoardFeedback::InviteArrows(const Scene& scene,
+                                                          const DrillController& drill,
+                                                          const RailChain& chain) {
+  const InviteKey key{drill.objectRef(), CellOf(*chain.back()), chain.size()};
+  if (inviteKey_ != key) {
+    inviteArrows_ = OpenNeighbours(scene, key.head);
+    inviteKey_ = key;
+  }
+  return inviteArrows_;
 }
 
 void BoardFeedback::WatchRefusal(Scene& scene, double now) {

@@ -10,8 +10,11 @@
 
 #include "frontend/core/draw_list.h"
 #include "platform/scene.h"
+#include "rails/placed_rail.h"
 
 namespace rf {
+
+class DrillController;
 
 struct BoardCell {
   int row = 0;
@@ -83,8 +86,20 @@ class BoardFeedback {
   void WatchPath(Scene& scene, double now);
   void WatchRefusal(Scene& scene, double now);
   void WatchOutcomes(Scene& scene, double now);
+  const std::vector<BoardStep>& InviteArrows(const Scene& scene, const DrillController& drill,
+                                             const RailChain& chain);
 
   BoardFeedbackView view_;
+  // The open neighbours of the head the waiting drill was last seen at: they change only when the
+  // chain grows or another drill (a new level) waits, so a long wait scans the board once.
+  struct InviteKey {
+    ObjectRef drill;
+    BoardCell head;
+    size_t chainSize = 0;
+    bool operator==(const InviteKey&) const = default;
+  };
+  std::optional<InviteKey> inviteKey_;
+  std::vector<BoardStep> inviteArrows_;
   RefusalWatch refusals_;
   bool refusedNow_ = false;
   double refusedAt_ = 0.0;

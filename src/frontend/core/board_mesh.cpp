@@ -241,6 +241,9 @@ void BuildBoardMesh(const std::vector<DrawInstance>& pieces, Detail detail, Boar
   } else {
     MergeRuns(faces);
   }
+  // Every face is a quad: sized at once, a big board's mesh is not copied as it grows.
+  out.mesh.vertices.reserve(faces.size() * 4);
+  out.mesh.indices.reserve(faces.size() * 6);
   std::vector<ChunkKey> keys;
   for (size_t i = 0; i < faces.size(); ++i) {
     if (keys.empty() || keys.back() != faces[i].chunk) {
@@ -280,6 +283,11 @@ bool BoardCache::Update(const std::vector<DrawInstance>& pieces, Detail detail) 
   BuildBoardMesh(pieces, detail, mesh_);
   ++builds_;
   return true;
+}
+
+void BoardCache::ReleaseGeometry() {
+  std::vector<MeshVertex>().swap(mesh_.mesh.vertices);
+  std::vector<uint32_t>().swap(mesh_.mesh.indices);
 }
 
 }  // namespace rf

@@ -44,6 +44,9 @@ class BoardCache {
   // True when the mesh was built again by this call.
   bool Update(const std::vector<DrawInstance>& pieces, Detail detail);
   const BoardMesh& mesh() const { return mesh_; }
+  // Lets the mesh's vertices and indices go once they are on the GPU, keeping its chunks (a big
+  // board's geometry is hundreds of megabytes). The next build makes them again.
+  void ReleaseGeometry();
   int builds() const { return builds_; }
 
  private:

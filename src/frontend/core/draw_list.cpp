@@ -75,38 +75,61 @@ bool IsBoardPiece(const GameObject& object, const DrawInstance& instance) {
          IsBoardPieceTag(object) && IsUnrotated(instance.model);
 }
 
+// Whether the object is drawn this frame at all.
+bool Drawn(const GameObject& object) {
+  return object.appearance.shape != Shape::None && object.activeInHierarchy();
+}
+
+DrawInstance InstanceOf(const GameObject& object) {
+  const Appearance& look = object.appearance;
+  return {LookMatrix(object), {look.color.r, look.color.g, look.color.b, look.color.a}};
+}
+
+void Grow(DrawList& out, const DrawInstance& instance) {
+  const glm::vec3 origin(instance.model[3]);
+  out.min = glm::min(out.min, origin);
+  out.max = glm::max(out.max, origin);
+}
+
+// Adds a drawn object's instance to `list`, with the wall beside the finish's corner twice.
+void AddTo(std::vector<DrawInstance>& list, const GameObject& object, const DrawInstance& instance,
+           DrawList& out) {
+  list.push_back(instance);
+  if (IsWallBesideCorner(object)) {
+    list.push_back(ShiftedToCorner(instance));
+    out.min = glm::min(out.min, glm::vec3(list.back().model[3]));
+  }
+}
+
+// One drawn object into `out`: the board's pieces into `board` when `boardApart`.
+void CollectOne(const GameObject& object, DrawList& out, bool boardApart) {
+  const Appearance& look = object.appearance;
+  std::shared_ptr<const Mesh> mesh;
+  if (look.shape == Shape::Mesh) {
+    const MeshFilter* filter = object.GetBehaviour<MeshFilter>();
+    if (filter == nullptr || filter->mesh == nullptr || filter->mesh->triangles.empty())
+      return;
+    mesh = filter->mesh;
+  }
+  const bool seeThrough = look.shape == Shape::Water || look.color.a < 1.0f;
+  const DrawInstance instance = InstanceOf(object);
+  Grow(out, instance);
+  if (mesh != nullptr) {
+    out.meshes.push_back({std::move(mesh), instance, seeThrough});
+    return;
+  }
+  const size_t shape = static_cast<size_t>(look.shape);
+  AddTo(boardApart && IsBoardPiece(object, instance)
+            ? out.board
+            : (seeThrough ? out.translucent : out.opaque)[shape],
+        object, instance, out);
+}
+
 void Collect(const Scene& scene, DrawList& out, bool boardApart) {
   out.Clear();
   scene.ForEachObject([&](const GameObject& object) {
-    const Appearance& look = object.appearance;
-    if (look.shape == Shape::None || !object.activeInHierarchy())
-      return;
-    std::shared_ptr<const Mesh> mesh;
-    if (look.shape == Shape::Mesh) {
-      const MeshFilter* filter = object.GetBehaviour<MeshFilter>();
-      if (filter == nullptr || filter->mesh == nullptr || filter->mesh->triangles.empty())
-        return;
-      mesh = filter->mesh;
-    }
-    const bool seeThrough = look.shape == Shape::Water || look.color.a < 1.0f;
-    const DrawInstance instance{LookMatrix(object),
-                                {look.color.r, look.color.g, look.color.b, look.color.a}};
-    const glm::vec3 origin(instance.model[3]);
-    out.min = glm::min(out.min, origin);
-    out.max = glm::max(out.max, origin);
-    if (mesh != nullptr) {
-      out.meshes.push_back({std::move(mesh), instance, seeThrough});
-      return;
-    }
-    const size_t shape = static_cast<size_t>(look.shape);
-    auto& list = boardApart && IsBoardPiece(object, instance)
-                     ? out.board
-                     : (seeThrough ? out.translucent : out.opaque)[shape];
-    list.push_back(instance);
-    if (IsWallBesideCorner(object)) {
-      list.push_back(ShiftedToCorner(instance));
-      out.min = glm::min(out.min, glm::vec3(list.back().model[3]));
-    }
+    if (Drawn(object))
+      CollectOne(object, out, boardApart);
   });
 }
 
@@ -118,6 +141,41 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
 
 void CollectFrameDraws(const Scene& scene, DrawList& out) {
   Collect(scene, out, true);
+}
+
+bool FrameDrawCollector::Collect(const Scene& scene, DrawList& out) {
+  const bool gather = scene.uniqueId() != sceneId_ || scene.contentVersion() != version_;
+  if (gather)
+    Gather(scene);
+  out.Clear();
+  out.min = boardMin_;
+  out.max = boardMax_;
+  for (const GameObject* object : others_)
+    CollectOne(*object, out, false);
+  return gather;
+}
+
+void FrameDrawCollector::Gather(const Scene& scene) {
+  sceneId_ = scene.uniqueId();
+  version_ = scene.contentVersion();
+  board_.clear();
+  others_.clear();
+  DrawList pieces;  // only its bounds and its board list are filled
+  scene.ForEachObject([&](const GameObject& object) {
+    if (!Drawn(object))
+      return;
+    if (object.appearance.shape != Shape::Mesh) {
+      const DrawInstance instance = InstanceOf(object);
+      if (IsBoardPiece(object, instance)) {
+        Grow(pieces, instance);
+        AddTo(board_, object, instance, pieces);
+        return;
+      }
+    }
+    others_.push_back(&object);
+  });
+  boardMin_ = pieces.min;
+  boardMax_ = pieces.max;
 }
 
 }  // namespace rf

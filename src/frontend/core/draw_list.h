@@ -54,4 +54,25 @@ void CollectDrawList(const Scene& scene, DrawList& out);
 // walls, start and finish: static, opaque, unrotated boxes) in `board` instead of the box list.
 void CollectFrameDraws(const Scene& scene, DrawList& out);
 
+// Gathers the frame's draws as CollectFrameDraws does, frame after frame, looking again only at
+// what may have changed: while the scene's content stays the same (see Scene::contentVersion) the
+// board's pieces, static and so unmoved, are kept from the frame they were gathered in and only
+// the other objects are read again. On a big board that spares a visit of every cell a frame.
+class FrameDrawCollector {
+ public:
+  // Fills `out` with everything but the board's pieces, which `board()` holds; true when those
+  // were gathered again (they may differ from the last call's).
+  bool Collect(const Scene& scene, DrawList& out);
+  const std::vector<DrawInstance>& board() const { return board_; }
+
+ private:
+  void Gather(const Scene& scene);
+
+  uint64_t sceneId_ = 0;
+  uint64_t version_ = 0;
+  std::vector<DrawInstance> board_;
+  glm::vec3 boardMin_{1e30f}, boardMax_{-1e30f};
+  std::vector<const GameObject*> others_;  // drawable objects off the board, in slot order
+};
+
 }  // namespace rf
