@@ -24,6 +24,8 @@ enum HookBits : uint8_t {
   kHookLateUpdate = 1u << 3,
   kHookOverlay = 1u << 4,
   kHookTrigger = 1u << 5,
+  // Not a hook: the behaviour is a marker (below), which never starts.
+  kMarkerOnly = 1u << 6,
 };
 
 class Overlay;
@@ -67,6 +69,10 @@ class Behaviour {
   bool started_ = false;
 };
 
+// A behaviour that only marks its object (found with GetBehaviour): it has no hooks and its type
+// never gets a frame pass, so it waits for no start. A level marks thousands of cells this way.
+class MarkerBehaviour : public Behaviour {};
+
 // Behaviours live in their scene's pool; this hands the memory back.
 struct BehaviourDeleter {
   void operator()(Behaviour* behaviour) const noexcept;
@@ -100,6 +106,8 @@ constexpr uint8_t HooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Behaviour::*)(Collider&)> ||
                 !std::is_same_v<decltype(&T::OnTriggerStay), void (Behaviour::*)(Collider&)>)
     bits |= kHookTrigger;
+  if constexpr (std::is_base_of_v<MarkerBehaviour, T>)
+    bits |= kMarkerOnly;
   return bits;
 }
 

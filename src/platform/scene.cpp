@@ -41,8 +41,9 @@ Scene::~Scene() {
       entry.handle.destroy();
   }
   routines_.clear();
-  for (Slot& slot : slots_) {
-    if (slot.object == nullptr)
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slotState_[i] == kSlotFree || slot.object == nullptr)
       continue;
     slot.object->~GameObject();
     pool_.Free(slot.object, sizeof(GameObject));
@@ -62,12 +63,12 @@ uint32_t Scene::InternName(std::string_view name) {
 
 ObjectRef Scene::NewObject(uint32_t nameId, ObjectRef parent) {
   uint32_t index = 0;
-  if (!freeSlots_.empty()) {
-    index = freeSlots_.back();
-    freeSlots_.pop_back();
+  if (freeSlot_ != 0) {
+    index = freeSlot_;
+    freeSlot_ = slots_[index].nextFree;
     // A level is built into the slots of the one before, taken in no order the caches know.
-    if (!freeSlots_.empty())
-      __builtin_prefetch(&slots_[freeSlots_.back()], 1);
+    if (freeSlot_ != 0)
+      __builtin_prefetch(&slots_[freeSlot_], 1);
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
@@ -134,7 +135,8 @@ void Scene::RunAwakes(size_t from) {
 
 void Scene::Register(Behaviour* behaviour) {
   behaviour->serial_ = nextBehaviourSerial_++;
-  pendingStart_.push_back({behaviour, behaviour->owner_->id_.index});
+  if (!(behaviour->hooks_ & kMarkerOnly))
+    pendingStart_.push_back({behaviour, behaviour->owner_->id_.index});
   if (loadDepth_ > 0) {
     pendingAwake_.push_back(behaviour);
   } else {
@@ -165,9 +167,10 @@ void Scene::Remove(ObjectRef ref) {
 }
 
 void Scene::RemoveAllWithTag(std::string_view tag) {
-  const TagList* list = FindTagList(tag);
-  if (list == nullptr || list->live == 0)
+  const auto found = tagIds_.find(tag);
+  if (found == tagIds_.end() || tagLists_[found->second].live == 0)
     return;
+  const TagList* list = &tagLists_[found->second];
   // The list changes as its objects leave it: they are taken from a copy.
   std::vector<uint32_t>& removing = removeScratch_;
   removing.clear();
@@ -176,6 +179,11 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     if (Counts(entry))
       removing.push_back(entry.slot);
   }
+  // The objects join the release list at once, not by doubling it a few entries at a time.
+  const size_t released = pendingRelease_.size() + removing.size();
+  if (released > pendingRelease_.capacity())
+    pendingRelease_.reserve(std::max(released, 2 * pendingRelease_.capacity()));
+  tagBeingEmptied_ = found->second;
   // Slots and then their objects are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < removing.size(); ++i) {
@@ -192,6 +200,7 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     if (slotState_[slot] & kSlotLive)
       MarkRemovedTree(*slots_[slot].object);
   }
+  tagBeingEmptied_ = UINT32_MAX;
   removing.clear();
   NoteRemovals();
 }

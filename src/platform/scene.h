@@ -161,6 +161,16 @@ class Scene {
   // removed ones not freed yet), and the most it has held.
   size_t pooledBytes() const { return pool_.bytesInUse(); }
   size_t pooledBytesPeak() const { return pool_.peakBytesInUse(); }
+  // Bytes held by the scene's tables beside its objects (their capacity, not their use).
+  struct TableBytes {
+    size_t slots = 0;    // the slot table: one slot per object there has been at once
+    size_t release = 0;  // the lists of the removal and the release
+    size_t tags = 0;     // the tag lists
+    size_t types = 0;    // the type index
+    size_t starts = 0;   // behaviours waiting for their start
+    size_t hooks = 0;    // the hook lists and the frame passes' lists
+  };
+  TableBytes tableBytes() const;
   // Counts the changes to which objects there are and how they stand: objects made or removed,
   // shown or hidden, re-tagged or re-parented. While it stays the same so do the live objects,
   // their tags, parents and activity; looks are set as objects are made and static objects never
@@ -177,7 +187,10 @@ class Scene {
   friend struct BehaviourDeleter;
   friend class Transform;
   struct Slot {
-    GameObject* object = nullptr;  // in pool_
+    union {
+      GameObject* object = nullptr;  // in pool_, while the slot is not free
+      uint32_t nextFree;             // in a free slot: the free slot taken after it (0: none)
+    };
     uint32_t generation = 1;
     // Counts the tag changes of the slot's objects and the slot's reuses: tells the tag entry of
     // the object in the slot now from every older one.
@@ -187,7 +200,6 @@ class Scene {
   // stay until the list is next compacted; an entry counts while its object is live and still
   // carries the stamp of the entry.
   struct TagEntry {
-    uint64_t serial;
     uint32_t slot;
     uint32_t stamp;
   };
@@ -195,11 +207,15 @@ class Scene {
     std::vector<TagEntry> entries;
     size_t live = 0;
     size_t stale = 0;
+    uint64_t newestSerial = 0;  // of the newest object listed since the list was last empty
   };
   uint32_t InternTag(std::string_view tag);
   const TagList* FindTagList(std::string_view tag) const;
   bool Counts(const TagEntry& entry) const;
   void AddToTag(GameObject& object);
+  void InsertInCreationOrder(TagList& list, const TagEntry& entry, uint64_t serial);
+  // Drops the entries that no longer count.
+  void CompactTagList(TagList& list);
   // Called once the object's entry under `tag`, made with `stamp`, no longer counts.
   void DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp);
   ObjectRef RefOf(const TagEntry& entry) const;
@@ -213,8 +229,8 @@ class Scene {
     std::vector<HookEntry> items;
     size_t removedSince = 0;
   };
-  // Per slot: the object is live (not removed), and active in the hierarchy.
-  enum SlotState : uint8_t { kSlotLive = 1, kSlotActive = 2, kSlotRunnable = 3 };
+  // Per slot: the object is live (not removed), and active in the hierarchy; or the slot is free.
+  enum SlotState : uint8_t { kSlotLive = 1, kSlotActive = 2, kSlotRunnable = 3, kSlotFree = 4 };
   void SetSlotActive(uint32_t index, bool active) {
     uint8_t& state = slotState_[index];
     state = active ? static_cast<uint8_t>(state | kSlotActive)
@@ -267,6 +283,9 @@ class Scene {
   void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();
+  // After a release much larger than a level usually makes, the lists it grew give their
+  // memory back; the lists of ordinary levels keep theirs, so that their frames allocate nothing.
+  void HandBackOversizedLists();
   void AddRoutine(Behaviour& owner, Routine routine);
 
   BlockPool pool_;  // first in, last out: everything below may hold blocks of it
@@ -283,7 +302,8 @@ class Scene {
   std::vector<Slot> slots_;
   std::vector<uint8_t> slotState_;  // SlotState bits, by slot index
   uint64_t nextBehaviourSerial_ = 1;
-  std::vector<uint32_t> freeSlots_;
+  // The free slots, newest first, linked through the slots themselves.
+  uint32_t freeSlot_ = 0;
   std::vector<ObjectId> pendingRelease_;
   std::vector<uint32_t> removeScratch_;  // of RemoveAllWithTag
   size_t liveObjects_ = 0;
@@ -299,14 +319,22 @@ class Scene {
   std::deque<std::string> tagNames_;
   std::unordered_map<std::string_view, uint32_t> tagIds_;
   std::vector<TagList> tagLists_;
+  // The tag RemoveAllWithTag is emptying: its list is cleared at the end, not compacted on the way.
+  uint32_t tagBeingEmptied_ = UINT32_MAX;
   // Object names by number and numbers by name: objects carry a number, as names come from a
   // small set (the templates' and the game's own objects').
   std::deque<std::string> objectNames_;
   std::unordered_map<std::string_view, uint32_t> nameIds_;
   LookTable looks_;
-  // Behaviours by type slot, in creation order; a list with removals is pruned at release.
-  std::vector<std::vector<HookEntry>> typeIndex_;
-  std::vector<uint8_t> typePrune_;
+  // Behaviours by type slot, in creation order; a list with removals is pruned at release. A
+  // type's list is made at its first find and kept from then on: the types no find asks for (a
+  // level's cell markers and coins) have no entries.
+  mutable std::vector<std::vector<HookEntry>> typeIndex_;
+  mutable std::vector<uint8_t> typeIndexed_;
+  mutable std::vector<uint8_t> typePrune_;
+  const std::vector<HookEntry>& TypeIndexOf(uint32_t type) const;
+  // The live objects' behaviours of the type, in creation order.
+  void CollectOfType(uint32_t type, std::vector<HookEntry>& found) const;
   std::vector<Ref<Behaviour>> instances_;  // by type slot
   std::vector<std::unique_ptr<Template>> templates_;
 
@@ -438,6 +466,8 @@ template <class T, class... Args>
 T& GameObject::AddBehaviour(Args&&... args) {
   static_assert(std::is_base_of_v<Behaviour, T>);
   static_assert(alignof(T) <= BlockPool::kGranule);
+  static_assert(!std::is_base_of_v<MarkerBehaviour, T> || HooksOf<T>() == kMarkerOnly,
+                "a marker has no hooks");
   BlockPool& pool = scene_->pool_;
   void* memory = pool.Allocate(sizeof(T));
   T* behaviour = nullptr;
@@ -452,11 +482,8 @@ T& GameObject::AddBehaviour(Args&&... args) {
   behaviour->blockSize_ = static_cast<uint16_t>(std::min(sizeof(T), BlockPool::kLargest + 1));
   const uint32_t slot = TypeSlotOf<T>();
   behaviour->typeSlot_ = slot;
-  if (slot >= scene_->typeIndex_.size()) {
-    scene_->typeIndex_.resize(slot + 1);
-    scene_->typePrune_.resize(slot + 1, 0);
-  }
-  scene_->typeIndex_[slot].push_back({behaviour, id_.index});
+  if (slot < scene_->typeIndexed_.size() && scene_->typeIndexed_[slot] != 0)
+    scene_->typeIndex_[slot].push_back({behaviour, id_.index});
   AttachBehaviour(BehaviourPtr(behaviour), HooksOf<T>());
   return *behaviour;
 }
@@ -485,10 +512,7 @@ T* GameObject::GetBehaviourInChildren() const {
 
 template <class T>
 T* Scene::FindBehaviour() const {
-  const uint32_t slot = TypeSlotOf<T>();
-  if (slot >= typeIndex_.size())
-    return nullptr;
-  for (const HookEntry& entry : typeIndex_[slot]) {
+  for (const HookEntry& entry : TypeIndexOf(TypeSlotOf<T>())) {
     if (slotState_[entry.slot] == kSlotRunnable)
       return static_cast<T*>(entry.behaviour);
   }
@@ -498,10 +522,7 @@ T* Scene::FindBehaviour() const {
 template <class T>
 std::vector<T*> Scene::FindBehaviours() const {
   std::vector<T*> found;
-  const uint32_t slot = TypeSlotOf<T>();
-  if (slot >= typeIndex_.size())
-    return found;
-  for (const HookEntry& entry : typeIndex_[slot]) {
+  for (const HookEntry& entry : TypeIndexOf(TypeSlotOf<T>())) {
     if (slotState_[entry.slot] & kSlotLive)
       found.push_back(static_cast<T*>(entry.behaviour));
   }
@@ -510,6 +531,7 @@ std::vector<T*> Scene::FindBehaviours() const {
 
 template <class T>
 void Scene::AddFramePass(FramePass pass) {
+  static_assert(!std::is_base_of_v<MarkerBehaviour, T>, "a marker has no frame pass");
   AddFramePassOf(TypeSlotOf<T>(), pass);
 }
 
@@ -546,10 +568,9 @@ T& Scene::PassState() {
 
 template <class Fn>
 void Scene::ForEachObject(Fn&& visit) const {
-  for (const Slot& slot : slots_) {
-    const GameObject* object = slot.object;
-    if (object != nullptr && !object->removed())
-      visit(*object);
+  for (size_t i = 1; i < slots_.size(); ++i) {
+    if (slotState_[i] & kSlotLive)
+      visit(*slots_[i].object);
   }
 }
 

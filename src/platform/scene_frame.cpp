@@ -68,11 +68,11 @@ void Scene::AddFramePassOf(uint32_t type, FramePass pass) {
     return;
   FramePassEntry& added = framePasses_.emplace_back(FramePassEntry{pass, type, {}});
   // Behaviours of the type that started before the pass was added join it.
-  if (type < typeIndex_.size()) {
-    for (const HookEntry& entry : typeIndex_[type]) {
-      if ((slotState_[entry.slot] & kSlotLive) && entry.behaviour->started_)
-        added.running.items.push_back(entry);
-    }
+  std::vector<HookEntry> typed;
+  CollectOfType(type, typed);
+  for (const HookEntry& entry : typed) {
+    if (entry.behaviour->started_)
+      added.running.items.push_back(entry);
   }
 }
 
@@ -204,6 +204,7 @@ void Scene::ReleaseRemoved() {
   collidersDirty_ = false;
   PruneTypeIndex();
   EndColliderRelease();
+  HandBackOversizedLists();
 }
 
 void Scene::FreeRemoved() {
@@ -250,6 +251,36 @@ void Scene::FreeRemoved() {
   for (const ObjectId& id : freeing)
     ReleaseSlot(id.index);
   freeing.clear();
+  HandBackOversizedLists();
+}
+
+void Scene::HandBackOversizedLists() {
+  // A 101 x 101 level removes some 13,000 objects at its teardown: up to that the lists keep
+  // what they grew to.
+  constexpr size_t kKeptEntries = size_t{1} << 14;
+  auto handBack = [](auto& list) {
+    if (list.empty() && list.capacity() > kKeptEntries)
+      std::remove_reference_t<decltype(list)>().swap(list);
+  };
+  handBack(releaseScratch_);
+  handBack(removeScratch_);
+}
+
+Scene::TableBytes Scene::tableBytes() const {
+  auto bytes = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
+  TableBytes held;
+  held.slots = bytes(slots_) + bytes(slotState_);
+  held.release = bytes(pendingRelease_) + bytes(releaseScratch_) + bytes(removeScratch_);
+  for (const TagList& list : tagLists_)
+    held.tags += bytes(list.entries);
+  for (const std::vector<HookEntry>& list : typeIndex_)
+    held.types += bytes(list);
+  held.starts = bytes(pendingStart_) + bytes(hiddenStart_) + bytes(startScratch_);
+  for (const HookList* list : {&fixedHooks_, &updateHooks_, &lateHooks_, &overlayHooks_})
+    held.hooks += bytes(list->items);
+  for (const FramePassEntry& entry : framePasses_)
+    held.hooks += bytes(entry.running.items);
+  return held;
 }
 
 void Scene::PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const {
@@ -282,7 +313,9 @@ void Scene::ReleaseSlot(uint32_t index) {
   if (slot.generation == 0)
     slot.generation = 1;
   ++slot.tagStamp;  // the tag entries of the object that was here no longer count
-  freeSlots_.push_back(index);
+  slot.nextFree = freeSlot_;
+  freeSlot_ = index;
+  slotState_[index] = kSlotFree;
 }
 
 void Scene::BeginColliderRelease() {
@@ -314,8 +347,11 @@ void Scene::DropRemovedColliders() {
 
 void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
   // Out of the grid (unless a sweep took it out already) and its parent's list, then gone; the
-  // caller releases its slot.
+  // caller releases its slot. After a sweep, with nothing touching, its colliders need no look.
+  const bool collidersFiled = !unfiled || anyTouching_;
   for (const auto& collider : object.colliders_) {
+    if (!collidersFiled)
+      break;
     if (!collider->filedInGrid)
       continue;
     if (!unfiled)
@@ -324,8 +360,10 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
         std::binary_search(touchingScratch_.begin(), touchingScratch_.end(), collider->serial))
       goneScratch_.push_back(collider->serial);
   }
-  for (const auto& behaviour : object.behaviours_)
-    typePrune_[behaviour->typeSlot_] = 1;
+  for (const auto& behaviour : object.behaviours_) {
+    if (behaviour->typeSlot_ < typePrune_.size())
+      typePrune_[behaviour->typeSlot_] = 1;
+  }
   if (GameObject* parent = ParentOf(object))
     parent->children_.erase(object.id_);
   Slot& slot = slots_[object.id_.index];

@@ -1,5 +1,8 @@
-// Tags: each tag's objects in creation order, and the finds by tag.
+// Tags and types: each tag's objects and each type's behaviours in creation order, and the
+// finds by tag and by type.
 #include "platform/scene.h"
+
+#include <algorithm>
 
 namespace rf {
 
@@ -30,17 +33,29 @@ ObjectRef Scene::RefOf(const TagEntry& entry) const {
 void Scene::AddToTag(GameObject& object) {
   TagList& list = tagLists_[object.tagId_];
   const uint32_t slot = object.id_.index;
-  const TagEntry entry{object.serial_, slot, slots_[slot].tagStamp};
-  if (list.entries.empty() || list.entries.back().serial < entry.serial) {
+  const TagEntry entry{slot, slots_[slot].tagStamp};
+  if (list.entries.empty() || list.newestSerial < object.serial_) {
     list.entries.push_back(entry);
+    list.newestSerial = object.serial_;
   } else {
-    // An older object takes the tag: it goes to its place in creation order.
-    auto at =
-        std::lower_bound(list.entries.begin(), list.entries.end(), entry.serial,
-                         [](const TagEntry& e, uint64_t serial) { return e.serial < serial; });
-    list.entries.insert(at, entry);
+    InsertInCreationOrder(list, entry, object.serial_);
   }
   ++list.live;
+}
+
+void Scene::InsertInCreationOrder(TagList& list, const TagEntry& entry, uint64_t serial) {
+  // An older object takes the tag. Entries that no longer count go first: the objects of those
+  // left are live, and their serials give the place in creation order.
+  CompactTagList(list);
+  auto at = std::lower_bound(
+      list.entries.begin(), list.entries.end(), serial,
+      [this](const TagEntry& e, uint64_t newer) { return slots_[e.slot].object->serial_ < newer; });
+  list.entries.insert(at, entry);
+}
+
+void Scene::CompactTagList(TagList& list) {
+  std::erase_if(list.entries, [this](const TagEntry& e) { return !Counts(e); });
+  list.stale = 0;
 }
 
 void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
@@ -56,9 +71,9 @@ void Scene::DropFromTag(uint32_t tag, uint32_t slot, uint32_t stamp) {
   if (list.live == 0) {
     list.entries.clear();
     list.stale = 0;
-  } else if (list.stale > list.live && list.stale > 32) {
-    std::erase_if(list.entries, [this](const TagEntry& e) { return !Counts(e); });
-    list.stale = 0;
+    list.newestSerial = 0;
+  } else if (list.stale > list.live && list.stale > 32 && tag != tagBeingEmptied_) {
+    CompactTagList(list);
   }
 }
 
@@ -91,6 +106,33 @@ std::vector<ObjectRef> Scene::FindAllWithTag(std::string_view tag) const {
 size_t Scene::CountWithTag(std::string_view tag) const {
   const TagList* list = FindTagList(tag);
   return list == nullptr ? 0 : list->live;
+}
+
+const std::vector<Scene::HookEntry>& Scene::TypeIndexOf(uint32_t type) const {
+  if (type >= typeIndexed_.size()) {
+    typeIndex_.resize(type + 1);
+    typeIndexed_.resize(type + 1, 0);
+    typePrune_.resize(type + 1, 0);
+  }
+  if (typeIndexed_[type] == 0) {
+    CollectOfType(type, typeIndex_[type]);
+    typeIndexed_[type] = 1;
+  }
+  return typeIndex_[type];
+}
+
+void Scene::CollectOfType(uint32_t type, std::vector<HookEntry>& found) const {
+  for (uint32_t slot = 1; slot < slots_.size(); ++slot) {
+    if (!(slotState_[slot] & kSlotLive))
+      continue;
+    for (const auto& behaviour : slots_[slot].object->behaviours_) {
+      if (behaviour->typeSlot_ == type)
+        found.push_back({behaviour.get(), slot});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const HookEntry& a, const HookEntry& b) {
+    return a.behaviour->serial_ < b.behaviour->serial_;
+  });
 }
 
 }  // namespace rf

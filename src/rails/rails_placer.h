@@ -21,7 +21,7 @@ struct PointerRefusals {
 };
 
 // Marks the cells a player may lay rail on. Has no work of its own.
-class Way : public Behaviour {};
+class Way : public MarkerBehaviour {};
 
 class RailsPlacer : public Behaviour {
  public:
