@@ -78,7 +78,9 @@ struct BehaviourDeleter {
   void operator()(Behaviour* behaviour) const noexcept;
 };
 using BehaviourPtr = std::unique_ptr<Behaviour, BehaviourDeleter>;
-using BehaviourList = InlineVector<BehaviourPtr, 2>;
+// A level's objects have one behaviour at most (a ground cell's marker, a coin's controller):
+// one is kept in place, and the few objects with more keep theirs on the heap.
+using BehaviourList = InlineVector<BehaviourPtr, 1>;
 
 namespace detail {
 // A small number per behaviour type, handed out on first use (for the scene's type index).

@@ -167,7 +167,7 @@ class BlockPool {
 namespace rf {
 
 // A list that keeps its first N elements inside itself and moves to the heap past that: most
-// objects have one or two behaviours and at most one collider, and then need no memory of their
+// objects have at most one behaviour and one collider, and then need no memory of their
 // own for the list. On the heap, the place of the first elements holds the heap block's address,
 // so the list costs its N elements and two counts. Elements are destroyed first to last, like
 // std::vector's. Not movable.
