@@ -23,9 +23,6 @@ class CoinController : public Behaviour {
   static void SpinAll(Scene& scene);
 
   bool collected_ = false;
-  // The spin of one frame, made again only when the frame's angle changes.
-  float stepDegrees_ = 0.0f;
-  Quat step_ = Quat::Identity();
   // While out of view: the track it waits on, and its rotation and speed when it left.
   uint32_t track_ = UINT32_MAX;
   float parkedSpeed_ = 0.0f;

@@ -294,23 +294,27 @@ void CoinSpin::AdvanceTracks(float deltaTime) {
   }
 }
 
-inline void CoinSpin::Spin(CoinController& coin, float deltaTime, Turn& last) {
-  const float degrees = coin.speed * deltaTime;
-  if (degrees != coin.stepDegrees_) {
-    coin.stepDegrees_ = degrees;
-    coin.step_ = AngleAxis(degrees, Vec3::Up());
+inline const Quat& CoinSpin::StepOf(float degrees) {
+  if (degrees != stepDegrees_) {
+    stepDegrees_ = degrees;
+    step_ = AngleAxis(degrees, Vec3::Up());
   }
+  return step_;
+}
+
+inline void CoinSpin::Spin(CoinController& coin, float deltaTime, Turn& last) {
+  const Quat& step = StepOf(coin.speed * deltaTime);
   Quat& rotation = coin.transform().localRotation;
   // Coins that started together have turned together: the same rotation turned by the same step
   // gives the same rotation, so a coin that matches the last turn takes its result, bit for bit
   // what its own product would be.
-  if (last.known && SameBits(rotation, last.from) && SameBits(coin.step_, last.step)) {
+  if (last.known && SameBits(rotation, last.from) && SameBits(step, last.step)) {
     rotation = last.to;
     return;
   }
   last.from = rotation;
-  last.step = coin.step_;
-  rotation = TurnedBy(rotation, coin.step_);
+  last.step = step;
+  rotation = TurnedBy(rotation, step);
   last.to = rotation;
   last.known = true;
 }

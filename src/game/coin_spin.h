@@ -82,9 +82,14 @@ class CoinSpin {
   // Turns the coin, or brings it back from its track; false when the coin is gone.
   bool Visit(const Scene& scene, const Entry& entry, float deltaTime, Turn& last);
   void Spin(CoinController& coin, float deltaTime, Turn& last);
+  // The spin of one frame at this angle: worked out again only when the angle changes, for all
+  // the coins (they spin at one speed), the same step a coin would work out for itself.
+  const Quat& StepOf(float degrees);
   template <class Fn>
   void ForEachIn(const Rect& rect, Fn&& visit);
 
+  float stepDegrees_ = 0.0f;
+  Quat step_ = Quat::Identity();
   std::vector<Entry> pending_;         // added since the last frame
   std::vector<Entry> filed_;           // by column, x-major
   std::vector<uint32_t> columnStart_;  // into filed_, per column of bounds_, and one past the end

@@ -226,6 +226,10 @@ class StepByStepSpin {
   Quat step_ = Quat::Identity();
 };
 
+// A level has a coin over every other ground cell: tens of thousands on a big board. The
+// frame's step is the spin's, not each coin's.
+static_assert(sizeof(CoinController) <= 64);
+
 TEST_F(CoinScene, CoinsTurnBitForBitAsTheirFrameByFrameProduct) {
   scene.Step(kFrame);
   // Coins side by side that share a rotation, a speed, both or neither; one shown late, one
