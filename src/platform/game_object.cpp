@@ -10,6 +10,7 @@ GameObject::GameObject(Scene& scene, ObjectId id, uint32_t nameId)
 
 void GameObject::SetAppearance(const Appearance& look) {
   lookId_ = scene_->looks_.Intern(look);
+  ++scene_->contentVersion_;
 }
 
 void GameObject::SetTag(std::string_view tag) {

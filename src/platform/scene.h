@@ -172,9 +172,9 @@ class Scene {
   };
   TableBytes tableBytes() const;
   // Counts the changes to which objects there are and how they stand: objects made or removed,
-  // shown or hidden, re-tagged or re-parented. While it stays the same so do the live objects,
-  // their tags, parents and activity; looks are set as objects are made and static objects never
-  // move, so what a reader worked out from the static ones still holds. `uniqueId` tells scenes
+  // shown or hidden, re-tagged or re-parented, given a look. While it stays the same so do the
+  // live objects, their tags, parents, activity and looks; static objects never move, so what a
+  // reader worked out from the static ones still holds. `uniqueId` tells scenes
   // apart, also one made where another was before.
   uint64_t contentVersion() const { return contentVersion_; }
   uint64_t uniqueId() const { return uniqueId_; }

@@ -819,6 +819,11 @@ TEST(SceneContent, ItsVersionCountsEveryChangeToWhatExistsAndNothingElse) {
       {"hidden with its parent", [](Scene&, ObjectRef, ObjectRef p) { p->SetActive(false); }, true},
       {"re-tagged", [](Scene&, ObjectRef a, ObjectRef) { a->SetTag("Other"); }, true},
       {"re-parented", [](Scene&, ObjectRef a, ObjectRef) { a->SetParent({}); }, true},
+      {"given a look",
+       [](Scene&, ObjectRef a, ObjectRef) {
+         a->SetAppearance({1, {}, {}, {}});
+       },
+       true},
       {"shown while shown", [](Scene&, ObjectRef a, ObjectRef) { a->SetActive(true); }, false},
       {"moved",
        [](Scene&, ObjectRef a, ObjectRef) {
