@@ -32,7 +32,7 @@ size_t LocalShapes::BitsHash::operator()(const Bits& bits) const {
 
 LocalShape LocalShapes::operator[](uint32_t number) const {
   LocalShape shape;
-  std::memcpy(&shape, entries_[number].shape.data(), sizeof shape);
+  std::memcpy(static_cast<void*>(&shape), entries_[number].shape.data(), sizeof shape);
   return shape;
 }
 
