@@ -1,7 +1,7 @@
 // Colliders' local shapes, kept once per shape for filed colliders.
 #include "platform/collider.h"
 
-#include <bit>
+#include <cstring>
 
 #include "platform/scene.h"
 
@@ -10,7 +10,9 @@ namespace rf {
 static_assert(sizeof(LocalShape) == 7 * sizeof(float), "kept bit for bit, without padding");
 
 LocalShapes::Bits LocalShapes::BitsOf(const LocalShape& shape) {
-  return std::bit_cast<Bits>(shape);
+  Bits bits;
+  std::memcpy(bits.data(), &shape, sizeof shape);
+  return bits;
 }
 
 size_t LocalShapes::Hash(const Bits& bits) {
@@ -29,7 +31,9 @@ size_t LocalShapes::BitsHash::operator()(const Bits& bits) const {
 }
 
 LocalShape LocalShapes::operator[](uint32_t number) const {
-  return std::bit_cast<LocalShape>(entries_[number].shape);
+  LocalShape shape;
+  std::memcpy(static_cast<void*>(&shape), entries_[number].shape.data(), sizeof shape);
+  return shape;
 }
 
 uint32_t LocalShapes::Find(const Bits& shape) {
