@@ -21,15 +21,6 @@ LookTable::Bits LookTable::BitsOf(const Appearance& look) {
   return bits;
 }
 
-size_t LookTable::BitsHash::operator()(const Bits& bits) const {
-  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the words
-  for (uint32_t word : bits) {
-    hash ^= word;
-    hash *= 0x100000001b3ull;
-  }
-  return static_cast<size_t>(hash ^ (hash >> 32));
-}
-
 // Word by word without a branch: cheaper than a call to memcmp for the handful of comparisons a
 // look takes.
 static bool SameBits(const std::array<uint32_t, 11>& a, const std::array<uint32_t, 11>& b) {
@@ -45,8 +36,11 @@ uint32_t LookTable::Intern(const Appearance& look) {
     if (SameBits(bits_[number], bits))
       return number;
   }
-  auto found = numbers_.find(bits);
-  const uint32_t number = found != numbers_.end() ? found->second : Add(look, bits);
+  uint32_t number = 0;
+  while (number < bits_.size() && !SameBits(bits_[number], bits))
+    ++number;
+  if (number == bits_.size())
+    Add(look, bits);
   recent_[nextRecent_] = number;
   nextRecent_ = (nextRecent_ + 1) % recent_.size();
   return number;
@@ -56,7 +50,6 @@ uint32_t LookTable::Add(const Appearance& look, const Bits& bits) {
   const auto number = static_cast<uint32_t>(looks_.size());
   looks_.push_back(look);
   bits_.push_back(bits);
-  numbers_.emplace(bits, number);
   return number;
 }
 

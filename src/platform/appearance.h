@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/math.h"
@@ -46,15 +45,13 @@ class LookTable {
 
  private:
   using Bits = std::array<uint32_t, 11>;  // the shape, then each float's bits
-  struct BitsHash {
-    size_t operator()(const Bits& bits) const;
-  };
   static Bits BitsOf(const Appearance& look);
   uint32_t Add(const Appearance& look, const Bits& bits);
 
   std::deque<Appearance> looks_;
-  std::vector<Bits> bits_;  // by number, for the comparisons with the recent looks
-  std::unordered_map<Bits, uint32_t, BitsHash> numbers_;
+  // By number: a look not among the recent ones is looked for here, one after the other (the
+  // looks are few, and a hash map's code is kilobytes of the page's download).
+  std::vector<Bits> bits_;
   // The looks set last: objects are made in runs of a few kinds (a cell, its coin, the next
   // cell), so most looks are found here without hashing.
   std::array<uint32_t, 4> recent_{};

@@ -15,21 +15,6 @@ LocalShapes::Bits LocalShapes::BitsOf(const LocalShape& shape) {
   return bits;
 }
 
-size_t LocalShapes::Hash(const Bits& bits) {
-  // Products with odd constants, summed: no chain of multiplications to wait for.
-  constexpr uint64_t kOdd[7] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
-                                0xd6e8feb86659fd93ull, 0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull,
-                                0x94d049bb133111ebull};
-  uint64_t sum = 0;
-  for (size_t i = 0; i < bits.size(); ++i)
-    sum += bits[i] * kOdd[i];
-  return static_cast<size_t>(sum >> 32 ^ sum);
-}
-
-size_t LocalShapes::BitsHash::operator()(const Bits& bits) const {
-  return Hash(bits);
-}
-
 LocalShape LocalShapes::operator[](uint32_t number) const {
   LocalShape shape;
   std::memcpy(static_cast<void*>(&shape), entries_[number].shape.data(), sizeof shape);
@@ -41,13 +26,15 @@ uint32_t LocalShapes::Find(const Bits& shape) {
   const uint64_t mixed =
       (uint64_t{shape[1] ^ shape[3]} << 32 | (shape[4] ^ shape[6])) * 0x9e3779b97f4a7c15ull;
   uint32_t& recent = recent_[mixed >> 60];
-  if (recent != kNotFound && Same(entries_[recent].shape, shape))
+  if (recent != kNotFound && entries_[recent].kept && Same(entries_[recent].shape, shape))
     return recent;
-  const auto it = numbers_.find(shape);
-  if (it == numbers_.end())
-    return kNotFound;
-  recent = it->second;
-  return recent;
+  for (uint32_t number = 0; number < entries_.size(); ++number) {
+    if (entries_[number].kept && Same(entries_[number].shape, shape)) {
+      recent = number;
+      return number;
+    }
+  }
+  return kNotFound;
 }
 
 uint32_t LocalShapes::Keep(const Bits& shape) {
@@ -57,22 +44,22 @@ uint32_t LocalShapes::Keep(const Bits& shape) {
   if (!free_.empty()) {
     number = free_.back();
     free_.pop_back();
-    entries_[number] = {shape, 0};
+    entries_[number] = {shape, 0, true};
   } else {
-    entries_.push_back({shape, 0});
+    entries_.push_back({shape, 0, true});
   }
   ++unused_;  // until its first user, counted below
-  numbers_.emplace(shape, number);
   return number;
 }
 
 void LocalShapes::ForgetUnused() {
-  std::erase_if(numbers_, [this](const auto& kept) {
-    if (entries_[kept.second].users != 0)
-      return false;
-    free_.push_back(kept.second);
-    return true;
-  });
+  for (uint32_t number = 0; number < entries_.size(); ++number) {
+    Entry& entry = entries_[number];
+    if (entry.kept && entry.users == 0) {
+      entry.kept = false;
+      free_.push_back(number);
+    }
+  }
   unused_ = 0;
   recent_.fill(kNotFound);
 }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/block_pool.h"
@@ -75,12 +74,10 @@ class LocalShapes {
 
  private:
   using Bits = std::array<uint32_t, 7>;
-  struct BitsHash {
-    size_t operator()(const Bits& bits) const;
-  };
   struct Entry {
     Bits shape;  // the LocalShape's bits
     size_t users = 0;
+    bool kept = true;  // false once forgotten, until its number is taken again
   };
   static Bits BitsOf(const LocalShape& shape);
   static bool Same(const Bits& a, const Bits& b) {
@@ -94,13 +91,11 @@ class LocalShapes {
   uint32_t Keep(const Bits& shape);
   void ForgetUnused();
   static constexpr uint32_t kNotFound = UINT32_MAX;
-  static size_t Hash(const Bits& bits);
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
   size_t unused_ = 0;
-  std::unordered_map<Bits, uint32_t, BitsHash> numbers_;
-  // Numbers found lately, by their shapes' hashes: looked at before the map, as a level's
-  // colliders mostly share a few shapes.
+  // Numbers found lately, by a few words of their shapes: looked at before the entries, one after
+  // the other (the shapes are few, and a hash map's code is kilobytes of the page's download).
   std::array<uint32_t, 16> recent_;
 };
 
