@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/same_words.h"
+
 namespace rf {
 
 LookTable::LookTable() {
@@ -21,23 +23,14 @@ LookTable::Bits LookTable::BitsOf(const Appearance& look) {
   return bits;
 }
 
-// Word by word without a branch: cheaper than a call to memcmp for the handful of comparisons a
-// look takes.
-static bool SameBits(const std::array<uint32_t, 11>& a, const std::array<uint32_t, 11>& b) {
-  uint32_t differ = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    differ |= a[i] ^ b[i];
-  return differ == 0;
-}
-
 uint32_t LookTable::Intern(const Appearance& look) {
   const Bits bits = BitsOf(look);
   for (uint32_t number : recent_) {
-    if (SameBits(bits_[number], bits))
+    if (SameWords(bits_[number], bits))
       return number;
   }
   uint32_t number = 0;
-  while (number < bits_.size() && !SameBits(bits_[number], bits))
+  while (number < bits_.size() && !SameWords(bits_[number], bits))
     ++number;
   if (number == bits_.size())
     Add(look, bits);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/same_words.h"
 #include "platform/scene.h"
 
 namespace rf {
@@ -26,10 +27,10 @@ uint32_t LocalShapes::Find(const Bits& shape) {
   const uint64_t mixed =
       (uint64_t{shape[1] ^ shape[3]} << 32 | (shape[4] ^ shape[6])) * 0x9e3779b97f4a7c15ull;
   uint32_t& recent = recent_[mixed >> 60];
-  if (recent != kNotFound && entries_[recent].kept && Same(entries_[recent].shape, shape))
+  if (recent != kNotFound && entries_[recent].kept && SameWords(entries_[recent].shape, shape))
     return recent;
   for (uint32_t number = 0; number < entries_.size(); ++number) {
-    if (entries_[number].kept && Same(entries_[number].shape, shape)) {
+    if (entries_[number].kept && SameWords(entries_[number].shape, shape)) {
       recent = number;
       return number;
     }

@@ -80,12 +80,6 @@ class LocalShapes {
     bool kept = true;  // false once forgotten, until its number is taken again
   };
   static Bits BitsOf(const LocalShape& shape);
-  static bool Same(const Bits& a, const Bits& b) {
-    uint32_t differ = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-      differ |= a[i] ^ b[i];
-    return differ == 0;
-  }
   // The number of a shape kept, or kNotFound.
   uint32_t Find(const Bits& shape);
   uint32_t Keep(const Bits& shape);
