@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/core/frame_pacer.h"
+#include "frontend/core/raster_threads.h"
 #include "frontend/core/render_scale.h"
 #include "frontend/gl.h"
 #include "frontend/screenshot.h"
@@ -222,8 +223,17 @@ class WindowApp {
   bool minimised_ = false;
 };
 
+// Read by a software renderer when the first OpenGL context starts it; other drivers ignore it.
+void LimitSoftwareRasterThreads() {
+  const std::optional<int> threads =
+      SoftwareRasterThreads(std::getenv("LP_NUM_THREADS"), std::thread::hardware_concurrency());
+  if (threads)
+    setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
+}
+
 bool WindowApp::OpenWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  LimitSoftwareRasterThreads();
   const bool driverChosen = IsSet("SDL_VIDEODRIVER");
   if (!driverChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     std::fputs(kNoDisplay, stderr);

@@ -168,6 +168,34 @@ TEST(ShadowRegion, StaysOnTheMap) {
   }
 }
 
+// A generated mesh whose change moved none of its vertices (the soft ground taking a dent where
+// it is dented already) reports the empty box from +1e30 to -1e30: its corners would cover the
+// whole map, and the map was drawn again whole in every such frame.
+TEST(ShadowRegion, AnEmptyBoxAddsNothing) {
+  const SunView view = FitSunView(glm::vec3(-2.0f), glm::vec3(2.0f), kSun, kMap);
+  const glm::mat4 placed = At({0.5f, 0.0f, -0.5f}).model;
+  struct Case {
+    glm::vec3 min, max;
+  };
+  const Case cases[] = {
+      {glm::vec3(1e30f), glm::vec3(-1e30f)},          // nothing moved
+      {{0.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 1.0f}},       // inside out on one axis
+      {{-1.0f, -1.0f, 0.25f}, {1.0f, 1.0f, -0.25f}},  // and on another
+  };
+  for (const Case& c : cases) {
+    ShadowRegion region;
+    region.AddBox(view.viewProjection, placed, c.min, c.max, kMap);
+    EXPECT_TRUE(region.empty()) << region.texels() << " texels";
+    ShadowRegions regions;
+    regions.AddBox(view.viewProjection, placed, c.min, c.max, kMap);
+    EXPECT_TRUE(regions.empty()) << regions.texels() << " texels";
+  }
+  // A flat box (a plane's vertices all at one height) is not empty.
+  ShadowRegion flat;
+  flat.AddBox(view.viewProjection, placed, {-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, kMap);
+  EXPECT_FALSE(flat.empty());
+}
+
 // A round caster turned about its own axis (the drill's spinning cone, a wheel's disc) casts the
 // same shadow: the map keeps it. Turned about another axis, or not round, it is drawn again.
 TEST(ShadowRegion, KeepsARoundCasterTurnedAboutItsAxis) {

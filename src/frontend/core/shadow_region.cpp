@@ -103,6 +103,10 @@ SunView FitSunView(glm::vec3 min, glm::vec3 max, glm::vec3 sunDirection, int map
 
 void ShadowRegion::AddBox(const glm::mat4& lightViewProjection, const glm::mat4& model,
                           glm::vec3 min, glm::vec3 max, int mapSize) {
+  // An empty box (a mesh whose change moved no vertex) covers nothing; its corners would span
+  // the whole map.
+  if (min.x > max.x || min.y > max.y || min.z > max.z)
+    return;
   const glm::mat4 toMap = lightViewProjection * model;
   glm::vec2 low(1e30f), high(-1e30f);
   for (int corner = 0; corner < 8; ++corner) {
