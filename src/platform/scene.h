@@ -278,6 +278,10 @@ class Scene {
   void BeginColliderRelease();
   void DropRemovedColliders();
   void FreeRemovedObject(GameObject& object, bool unfiled);
+  // Frees the objects of `freeing`, none with a collider in the grid, lowest address first.
+  void FreeInAddressOrder(const std::vector<ObjectId>& freeing);
+  static constexpr size_t kOrderedFreeFrom = 1024;
+  static constexpr size_t kOrderedFreeBatch = size_t{1} << 16;
   // Fetches what freeing the objects a few places after `i` in `releasing` will read.
   void PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const;
   void ReleaseSlot(uint32_t index);
