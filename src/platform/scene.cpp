@@ -185,7 +185,7 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     pendingRelease_.reserve(std::max(released, 2 * pendingRelease_.capacity()));
   tagBeingEmptied_ = found->second;
   // Slots and then their objects are fetched a few entries ahead.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < removing.size(); ++i) {
     if (i + 2 * kAhead < removing.size())
       __builtin_prefetch(&slots_[removing[i + 2 * kAhead]]);

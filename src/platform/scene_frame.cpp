@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/ui.h"
@@ -224,7 +226,7 @@ void Scene::FreeRemoved() {
   // With every collider out of the grid already, the order of the frees is the objects' own
   // business: a great many go lowest address first, which reads the pool from one end to the
   // other instead of hopping about it. The slots are still released in the order of removal.
-  if (unfiled == freeing.size() && freeing.size() >= kOrderedFreeFrom) {
+  if (kFreesInAddressOrder && unfiled == freeing.size() && freeing.size() >= kOrderedFreeFrom) {
     FreeInAddressOrder(freeing);
   } else {
     for (size_t i = 0; i < freeing.size(); ++i) {
@@ -266,35 +268,38 @@ void Scene::FreeRemoved() {
 
 namespace {
 
-// Sorts addresses lowest first, a few bits a pass (a radix sort) over the bits in which they
-// differ; a pass whose bits are the same in all of them moves nothing. `scratch` is the second
-// list the passes go between.
-void SortAddresses(std::vector<uintptr_t>& addresses, std::vector<uintptr_t>& scratch) {
-  if (addresses.empty())
-    return;
+// An object's address as a number.
+using Address = std::conditional_t<sizeof(uintptr_t) == 4, uint32_t, uint64_t>;
+
+// Sorts `count` addresses lowest first, a few bits a pass (a radix sort) over the bits in which
+// they differ, going between `addresses` and `scratch`; returns where the sorted ones are.
+Address* SortAddresses(Address* addresses, Address* scratch, size_t count) {
+  if (count == 0)
+    return addresses;
   constexpr unsigned kBits = 11;
-  constexpr uintptr_t kDigits = uintptr_t{1} << kBits;
-  uintptr_t differing = 0;
-  for (const uintptr_t address : addresses)
-    differing |= address ^ addresses.front();
+  constexpr Address kDigits = Address{1} << kBits;
+  Address differing = 0;
+  for (size_t i = 0; i < count; ++i)
+    differing |= addresses[i] ^ addresses[0];
   // Blocks start on granules: the lowest bits are the same in all.
   const unsigned lowest = std::countr_zero(BlockPool::kGranule);
   std::array<uint32_t, kDigits> counts;
-  scratch.resize(addresses.size());
-  for (unsigned shift = lowest; shift < 64 && (differing >> shift) != 0; shift += kBits) {
+  for (unsigned shift = lowest; shift < 8 * sizeof(Address) && (differing >> shift) != 0;
+       shift += kBits) {
     if (((differing >> shift) & (kDigits - 1)) == 0)
-      continue;
-    auto digit = [shift](uintptr_t address) { return (address >> shift) & (kDigits - 1); };
+      continue;  // a pass that would move nothing
+    auto digit = [shift](Address address) { return (address >> shift) & (kDigits - 1); };
     counts.fill(0);
-    for (const uintptr_t address : addresses)
-      ++counts[digit(address)];
+    for (size_t i = 0; i < count; ++i)
+      ++counts[digit(addresses[i])];
     uint32_t start = 0;
-    for (uint32_t& count : counts)
-      start += std::exchange(count, start);
-    for (const uintptr_t address : addresses)
-      scratch[counts[digit(address)]++] = address;
-    addresses.swap(scratch);
+    for (uint32_t& bucket : counts)
+      start += std::exchange(bucket, start);
+    for (size_t i = 0; i < count; ++i)
+      scratch[counts[digit(addresses[i])]++] = addresses[i];
+    std::swap(addresses, scratch);
   }
+  return addresses;
 }
 
 }  // namespace
@@ -303,25 +308,23 @@ void Scene::FreeInAddressOrder(const std::vector<ObjectId>& freeing) {
   // So many at a time: the lists of their addresses, made for the teardown and gone after it,
   // stay small whatever the level's size.
   const size_t batch = std::min(freeing.size(), kOrderedFreeBatch);
-  std::vector<uintptr_t> order, scratch;
-  order.reserve(batch);
-  scratch.reserve(batch);
+  const std::unique_ptr<Address[]> lists(new Address[2 * batch]);
   for (size_t from = 0; from < freeing.size(); from += batch) {
-    order.clear();
+    size_t count = 0;
     const size_t to = std::min(freeing.size(), from + batch);
     for (size_t i = from; i < to; ++i) {
       if (const GameObject* object = slots_[freeing[i].index].object)
-        order.push_back(reinterpret_cast<uintptr_t>(object));
+        lists[count++] = reinterpret_cast<Address>(object);
     }
-    SortAddresses(order, scratch);
-    auto objectAt = [&order](size_t i) { return reinterpret_cast<GameObject*>(order[i]); };
+    const Address* order = SortAddresses(lists.get(), lists.get() + batch, count);
+    auto objectAt = [order](size_t i) { return reinterpret_cast<GameObject*>(order[i]); };
     // The objects come one after the other; the behaviour and collider of each are fetched a
     // few objects ahead.
     constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < order.size(); ++i) {
-      if (i + 2 * kAhead < order.size())
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 2 * kAhead < count)
         PrefetchLines(objectAt(i + 2 * kAhead), sizeof(GameObject));
-      if (i + kAhead < order.size()) {
+      if (i + kAhead < count) {
         const GameObject* ahead = objectAt(i + kAhead);
         if (!ahead->colliders_.empty())
           __builtin_prefetch(ahead->colliders_[0].get());
