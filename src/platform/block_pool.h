@@ -29,20 +29,16 @@
 
 namespace rf {
 
-// Asks for every cache line of `bytes` bytes from `start` (a null start asks for nothing): for a
-// piece of memory read or written soon that spans several lines, of which a plain prefetch of its
+// Asks for every cache line of `bytes` bytes from `start`, to be written (a null start asks for
+// nothing): for a piece of memory that spans several lines, of which a plain prefetch of its
 // start would bring one.
-inline void PrefetchLines(const void* start, size_t bytes, bool forWriting = true) {
+inline void PrefetchLines(const void* start, size_t bytes) {
   if (start == nullptr)
     return;
   constexpr uintptr_t kLine = 64;
   const auto first = reinterpret_cast<uintptr_t>(start);
-  for (uintptr_t line = first / kLine; line <= (first + bytes - 1) / kLine; ++line) {
-    if (forWriting)
-      __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 1);
-    else
-      __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 0);
-  }
+  for (uintptr_t line = first / kLine; line <= (first + bytes - 1) / kLine; ++line)
+    __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 1);
 }
 
 class BlockPool {
