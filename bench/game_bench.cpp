@@ -158,6 +158,10 @@ void BM_Build(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   Scenario s(7, size, size);
   s.Step();
+  // The scenario's capture keeps every log line for tests to read: a build writes a line a
+  // cell, and the copies would pile up over the iterations, timing the capture's growth (its
+  // copies and fresh pages) instead of the build. The game logs each line all the same.
+  s.scene().log().SetSink({});
   const long before = allocationCount.load();
   for (auto _ : state) {
     s.builder().GenerateNewMaze(size, size);

@@ -29,6 +29,18 @@
 
 namespace rf {
 
+// Asks for every cache line of `bytes` bytes from `start`, to be written (a null start asks for
+// nothing): for a piece of memory that spans several lines, of which a plain prefetch of its
+// start would bring one.
+inline void PrefetchLines(const void* start, size_t bytes) {
+  if (start == nullptr)
+    return;
+  constexpr uintptr_t kLine = 64;
+  const auto first = reinterpret_cast<uintptr_t>(start);
+  for (uintptr_t line = first / kLine; line <= (first + bytes - 1) / kLine; ++line)
+    __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 1);
+}
+
 class BlockPool {
  public:
   // Block sizes and alignment: 8, as nothing kept in a scene's pool needs more, and every
@@ -64,7 +76,7 @@ class BlockPool {
       // it and written all over right after, while a level is built from the blocks its
       // predecessor freed (megabytes gone cold). With two lists taken in turn, it has the time of
       // two allocations to arrive.
-      PrefetchBlock(block->next, sizeClass * kGranule);
+      PrefetchLines(block->next, sizeClass * kGranule);
       return block;
     }
     void* block = Carve(sizeClass * kGranule);
@@ -107,14 +119,6 @@ class BlockPool {
   static constexpr size_t kFirstChunk = 64 * 1024;
   static constexpr size_t kLastChunk = 8 * 1024 * 1024;
   static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
-  static void PrefetchBlock(const FreeBlock* block, size_t bytes) {
-    if (block == nullptr)
-      return;
-    constexpr uintptr_t kLine = 64;
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    for (uintptr_t line = start / kLine; line <= (start + bytes - 1) / kLine; ++line)
-      __builtin_prefetch(reinterpret_cast<const void*>(line * kLine), 1);
-  }
   static void Poison([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
 #if defined(RF_POOL_POISONS)
     ASAN_POISON_MEMORY_REGION(memory, bytes);

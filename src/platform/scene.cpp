@@ -185,15 +185,12 @@ void Scene::RemoveAllWithTag(std::string_view tag) {
     pendingRelease_.reserve(std::max(released, 2 * pendingRelease_.capacity()));
   tagBeingEmptied_ = found->second;
   // Slots and then their objects are fetched a few entries ahead.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < removing.size(); ++i) {
     if (i + 2 * kAhead < removing.size())
       __builtin_prefetch(&slots_[removing[i + 2 * kAhead]]);
-    if (i + kAhead < removing.size()) {
-      const GameObject* ahead = slots_[removing[i + kAhead]].object;
-      __builtin_prefetch(ahead, 1);
-      __builtin_prefetch(&ahead->children_, 1);
-    }
+    if (i + kAhead < removing.size())
+      PrefetchLines(slots_[removing[i + kAhead]].object, sizeof(GameObject));
     // One removed with its parent earlier in the list is gone already. No slot is released
     // before the end of the frame, so a slot's state still tells of the object listed.
     const uint32_t slot = removing[i];

@@ -278,6 +278,16 @@ class Scene {
   void BeginColliderRelease();
   void DropRemovedColliders();
   void FreeRemovedObject(GameObject& object, bool unfiled);
+  // Frees the objects of `freeing`, none with a collider in the grid, lowest address first.
+  void FreeInAddressOrder(const std::vector<ObjectId>& freeing);
+  static constexpr size_t kOrderedFreeFrom = 1024;
+  // The web page goes without: its download is counted in bytes, and its boards are small.
+#if defined(__EMSCRIPTEN__)
+  static constexpr bool kFreesInAddressOrder = false;
+#else
+  static constexpr bool kFreesInAddressOrder = true;
+#endif
+  static constexpr size_t kOrderedFreeBatch = size_t{1} << 16;
   // Fetches what freeing the objects a few places after `i` in `releasing` will read.
   void PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const;
   void ReleaseSlot(uint32_t index);

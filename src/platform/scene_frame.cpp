@@ -3,6 +3,11 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/ui.h"
 
@@ -218,10 +223,17 @@ void Scene::FreeRemoved() {
   freeing.clear();
   freeing.swap(pendingRelease_);
   ++freeHolds_;
-  for (size_t i = 0; i < freeing.size(); ++i) {
-    PrefetchReleaseAhead(freeing, i);
-    if (GameObject* object = slots_[freeing[i].index].object)
-      FreeRemovedObject(*object, i < unfiled);
+  // With every collider out of the grid already, the order of the frees is the objects' own
+  // business: a great many go lowest address first, which reads the pool from one end to the
+  // other instead of hopping about it. The slots are still released in the order of removal.
+  if (kFreesInAddressOrder && unfiled == freeing.size() && freeing.size() >= kOrderedFreeFrom) {
+    FreeInAddressOrder(freeing);
+  } else {
+    for (size_t i = 0; i < freeing.size(); ++i) {
+      PrefetchReleaseAhead(freeing, i);
+      if (GameObject* object = slots_[freeing[i].index].object)
+        FreeRemovedObject(*object, i < unfiled);
+    }
   }
   --freeHolds_;
   PruneTypeIndex();
@@ -254,6 +266,76 @@ void Scene::FreeRemoved() {
   HandBackOversizedLists();
 }
 
+namespace {
+
+// An object's address as a number.
+using Address = std::conditional_t<sizeof(uintptr_t) == 4, uint32_t, uint64_t>;
+
+// Sorts `count` addresses lowest first, a few bits a pass (a radix sort) over the bits in which
+// they differ, going between `addresses` and `scratch`; returns where the sorted ones are.
+Address* SortAddresses(Address* addresses, Address* scratch, size_t count) {
+  if (count == 0)
+    return addresses;
+  constexpr unsigned kBits = 11;
+  constexpr Address kDigits = Address{1} << kBits;
+  Address differing = 0;
+  for (size_t i = 0; i < count; ++i)
+    differing |= addresses[i] ^ addresses[0];
+  // Blocks start on granules: the lowest bits are the same in all.
+  const unsigned lowest = std::countr_zero(BlockPool::kGranule);
+  std::array<uint32_t, kDigits> counts;
+  for (unsigned shift = lowest; shift < 8 * sizeof(Address) && (differing >> shift) != 0;
+       shift += kBits) {
+    if (((differing >> shift) & (kDigits - 1)) == 0)
+      continue;  // a pass that would move nothing
+    auto digit = [shift](Address address) { return (address >> shift) & (kDigits - 1); };
+    counts.fill(0);
+    for (size_t i = 0; i < count; ++i)
+      ++counts[digit(addresses[i])];
+    uint32_t start = 0;
+    for (uint32_t& bucket : counts)
+      start += std::exchange(bucket, start);
+    for (size_t i = 0; i < count; ++i)
+      scratch[counts[digit(addresses[i])]++] = addresses[i];
+    std::swap(addresses, scratch);
+  }
+  return addresses;
+}
+
+}  // namespace
+
+void Scene::FreeInAddressOrder(const std::vector<ObjectId>& freeing) {
+  // So many at a time: the lists of their addresses, made for the teardown and gone after it,
+  // stay small whatever the level's size.
+  const size_t batch = std::min(freeing.size(), kOrderedFreeBatch);
+  const std::unique_ptr<Address[]> lists(new Address[2 * batch]);
+  for (size_t from = 0; from < freeing.size(); from += batch) {
+    size_t count = 0;
+    const size_t to = std::min(freeing.size(), from + batch);
+    for (size_t i = from; i < to; ++i) {
+      if (const GameObject* object = slots_[freeing[i].index].object)
+        lists[count++] = reinterpret_cast<Address>(object);
+    }
+    const Address* order = SortAddresses(lists.get(), lists.get() + batch, count);
+    auto objectAt = [order](size_t i) { return reinterpret_cast<GameObject*>(order[i]); };
+    // The objects come one after the other; the behaviour and collider of each are fetched a
+    // few objects ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 2 * kAhead < count)
+        PrefetchLines(objectAt(i + 2 * kAhead), sizeof(GameObject));
+      if (i + kAhead < count) {
+        const GameObject* ahead = objectAt(i + kAhead);
+        if (!ahead->colliders_.empty())
+          __builtin_prefetch(ahead->colliders_[0].get());
+        if (!ahead->behaviours_.empty())
+          __builtin_prefetch(ahead->behaviours_[0].get());
+      }
+      FreeRemovedObject(*objectAt(i), true);
+    }
+  }
+}
+
 void Scene::HandBackOversizedLists() {
   // A 101 x 101 level removes some 13,000 objects at its teardown: up to that the lists keep
   // what they grew to.
@@ -284,20 +366,13 @@ Scene::TableBytes Scene::tableBytes() const {
 }
 
 void Scene::PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const {
-  // Slots, then their objects, then the objects' first collider and behaviour are fetched a few
-  // entries ahead. An object spans several cache lines: the lists read first are fetched with
-  // its start.
+  // Slots, then their objects (every line of each: the freeing reads all of them), then the
+  // objects' first collider and behaviour are fetched a few entries ahead.
   constexpr size_t kAhead = 8;
   if (i + 3 * kAhead < releasing.size())
     __builtin_prefetch(&slots_[releasing[i + 3 * kAhead].index]);
-  if (i + 2 * kAhead < releasing.size()) {
-    const GameObject* ahead = slots_[releasing[i + 2 * kAhead].index].object;
-    if (ahead != nullptr) {
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->behaviours_);
-      __builtin_prefetch(&ahead->colliders_);
-    }
-  }
+  if (i + 2 * kAhead < releasing.size())
+    PrefetchLines(slots_[releasing[i + 2 * kAhead].index].object, sizeof(GameObject));
   if (i + kAhead < releasing.size()) {
     const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
     if (ahead != nullptr && !ahead->colliders_.empty())

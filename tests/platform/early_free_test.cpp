@@ -2,6 +2,7 @@
 // the frame ends, and the places that hold pointers to objects, where nothing is freed early.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,40 @@ TEST(SceneEarlyFree, NothingIsFreedEarlyWhereObjectsAreHeld) {
     scene.Step(kFrame);
     EXPECT_EQ(victims.goneCount(), kVictims);  // by the end of the frame, in every case
   }
+}
+
+// A teardown frees thousands of objects at once, in the order its tags took them. Their memory
+// serves the objects made next in the order it lies in, not in the order of removal, so that a
+// new level is written, and later read, from one end of it to the other; their slots still go
+// in the order of removal, last removed first, as the objects' handles tell.
+TEST(SceneEarlyFree, AGreatManyFreedAtOnceServeTheNextObjectsInTheOrderTheirMemoryLies) {
+  constexpr uint64_t kObjects = 4096;
+  Scene scene;
+  std::vector<ObjectRef> made;
+  for (uint64_t i = 0; i < kObjects; ++i)
+    made.push_back(scene.CreateObject("cell"));
+  std::vector<uint32_t> removedSlots;
+  for (uint64_t i = 0; i < kObjects; ++i) {
+    const ObjectRef& victim = made[(i * 2654435761u) % kObjects];  // every one, scrambled
+    removedSlots.push_back(victim.id().index);
+    scene.Remove(victim);
+  }
+  scene.FreeRemoved();
+  ASSERT_EQ(scene.pooledBytes(), 0u);
+
+  size_t farFromTheOneBefore = 0;
+  uintptr_t before = 0;
+  for (uint64_t i = 0; i < kObjects; ++i) {
+    const ObjectRef next = scene.CreateObject("cell");
+    EXPECT_EQ(next.id().index, removedSlots[kObjects - 1 - i]) << "object " << i;
+    const auto at = reinterpret_cast<uintptr_t>(next.Get());
+    const uintptr_t step = at > before ? at - before : before - at;
+    if (i > 0 && step > 4 * sizeof(GameObject))
+      ++farFromTheOneBefore;
+    before = at;
+  }
+  // The pool's memory comes in a few chunks: only a step from one to the next goes far.
+  EXPECT_LE(farFromTheOneBefore, kObjects / 100);
 }
 
 }  // namespace
