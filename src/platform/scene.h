@@ -128,8 +128,8 @@ class Scene {
   void NumberCollidersFrom(uint32_t number) { nextColliderSerial_ = number; }
   // The grid of static colliders, as far as the physics has filed them.
   const ColliderGrid& staticColliders() const { return static_; }
-  // The local shapes the filed colliders have, each kept once.
-  const LocalShapes& filedLocalShapes() const { return localShapes_; }
+  // The local shapes the colliders have, each kept once, counted as they are now.
+  const LocalShapes& filedLocalShapes() const;
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -367,10 +367,21 @@ class Scene {
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
-  // What a turned static box keeps of its placement besides its center and half size.
-  mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
-  // The local shapes of the filed colliders.
+  // The placements of the filed colliders placed aside: those that do not follow from their
+  // centre and local shape.
+  mutable std::unordered_map<const Collider*, ColliderWorld> asidePlacements_;
+  void PlaceAside(Collider& collider) const;
+  void PutAside(Collider& collider, ColliderWorld world) const;
+  // A filed collider's half size as its local shape gives it (a sphere's radius on every axis).
+  Vec3 FiledHalf(const Collider& collider) const;
+  // The local shapes of the colliders.
   mutable LocalShapes localShapes_;
+  // The number of a collider's local shape, counting the shapes in use first when due.
+  uint32_t AddShape(const LocalShape& shape) const;
+  void CountShapes(bool forgetUnused) const;
+  // Hands the object's colliders back to the pool, reading none of them unless one placed aside
+  // may be among them: at a level's teardown their lines are long out of the cache.
+  void ReleaseColliders(GameObject& object);
   // A static collider's placement as the physics worked it out at its filing.
   ColliderWorld FiledWorld(const Collider& collider) const;
   // The grid columns it is filed under, as worked out at its filing.

@@ -367,6 +367,7 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
   if (GameObject* parent = ParentOf(object))
     parent->children_.erase(object.id_);
   Slot& slot = slots_[object.id_.index];
+  ReleaseColliders(object);
   object.~GameObject();
   pool_.Free(&object, sizeof(GameObject));
   slot.object = nullptr;
