@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,6 +46,18 @@ class LocalShapes {
   // The shape's number.
   uint32_t Add(const LocalShape& shape);
   LocalShape operator[](uint32_t number) const;
+  // Half the size of the box numbered `number`, or a sphere's radius on every axis: what a
+  // collider placed with neither turn nor scale reaches from its centre (read in every ray test).
+  Vec3 HalfOf(uint32_t number, ColliderShape shape) const {
+    const Bits& words = entries_[number].shape;
+    if (shape == ColliderShape::Sphere) {
+      const float r = std::bit_cast<float>(words[6]);
+      return {r, r, r};
+    }
+    return Vec3{std::bit_cast<float>(words[3]), std::bit_cast<float>(words[4]),
+                std::bit_cast<float>(words[5])} *
+           0.5f;
+  }
   // Shapes in use, at the last count.
   size_t size() const { return inUse_; }
   // Shapes kept, in use or not.

@@ -163,12 +163,13 @@ class Scene {
   size_t pooledBytesPeak() const { return pool_.peakBytesInUse(); }
   // Bytes held by the scene's tables beside its objects (their capacity, not their use).
   struct TableBytes {
-    size_t slots = 0;    // the slot table: one slot per object there has been at once
-    size_t release = 0;  // the lists of the removal and the release
-    size_t tags = 0;     // the tag lists
-    size_t types = 0;    // the type index
-    size_t starts = 0;   // behaviours waiting for their start
-    size_t hooks = 0;    // the hook lists and the frame passes' lists
+    size_t slots = 0;      // the slot table: one slot per object there has been at once
+    size_t release = 0;    // the lists of the removal and the release
+    size_t tags = 0;       // the tag lists
+    size_t types = 0;      // the type index
+    size_t starts = 0;     // behaviours waiting for their start
+    size_t hooks = 0;      // the hook lists and the frame passes' lists
+    size_t colliders = 0;  // the colliders waiting to be filed, and the moving ones
   };
   TableBytes tableBytes() const;
   // Counts the changes to which objects there are and how they stand: objects made or removed,

@@ -280,6 +280,7 @@ Scene::TableBytes Scene::tableBytes() const {
     held.hooks += bytes(list->items);
   for (const FramePassEntry& entry : framePasses_)
     held.hooks += bytes(entry.running.items);
+  held.colliders = bytes(unsorted_) + bytes(dynamic_);
   return held;
 }
 

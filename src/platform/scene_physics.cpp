@@ -295,6 +295,10 @@ void Scene::SortNewColliders() const {
     }
   }
   unsorted_.clear();
+  // The list a 201 x 201 level fills keeps its memory for the next level; a bigger one's goes.
+  constexpr size_t kKeptWaiting = size_t{1} << 16;
+  if (unsorted_.capacity() > kKeptWaiting)
+    std::vector<Collider*>().swap(unsorted_);
 }
 
 uint32_t Scene::AddShape(const LocalShape& shape) const {
@@ -348,10 +352,7 @@ void Scene::PlaceAside(Collider& collider) const {
 }
 
 Vec3 Scene::FiledHalf(const Collider& collider) const {
-  const LocalShape local = localShapes_[collider.localShape_];
-  if (collider.shape == ColliderShape::Sphere)
-    return {local.radius, local.radius, local.radius};
-  return local.size * 0.5f;
+  return localShapes_.HalfOf(collider.localShape_, collider.shape);
 }
 
 ColliderWorld Scene::FiledWorld(const Collider& collider) const {
