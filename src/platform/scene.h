@@ -372,6 +372,10 @@ class Scene {
   // centre and local shape.
   mutable std::unordered_map<const Collider*, ColliderWorld> asidePlacements_;
   void PlaceAside(Collider& collider) const;
+  // The nearest ancestor-or-self that is a body, or null.
+  GameObject* BodyOf(GameObject* object) const;
+  // Fills `hit` for the collider met at `distance` along the ray; false when none was.
+  bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) const;
   void PutAside(Collider& collider, ColliderWorld world) const;
   // A filed collider's half size as its local shape gives it (a sphere's radius on every axis).
   Vec3 FiledHalf(const Collider& collider) const;

@@ -124,15 +124,6 @@ bool Overlaps(const Collider& a, const ColliderWorld& wa, const Collider& b,
          wa.min.z < wb.max.z && wb.min.z < wa.max.z;
 }
 
-// The nearest ancestor-or-self that is a body, or null.
-GameObject* BodyOf(GameObject* object) {
-  for (GameObject* o = object; o != nullptr; o = o->parent().Get()) {
-    if (o->hasBody)
-      return o;
-  }
-  return nullptr;
-}
-
 bool Usable(const Collider& collider) {
   const GameObject* owner = collider.gameObject();
   return !owner->removed() && owner->activeInHierarchy();
@@ -241,7 +232,17 @@ bool IsTurned(ColliderShape shape, const ColliderWorld& world) {
   return shape == ColliderShape::Box && !(world.inverse == Quat::Identity());
 }
 
-bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
+}  // namespace
+
+GameObject* Scene::BodyOf(GameObject* object) const {
+  for (GameObject* o = object; o != nullptr; o = ParentOf(*o)) {
+    if (o->hasBody)
+      return o;
+  }
+  return nullptr;
+}
+
+bool Scene::Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) const {
   if (collider == nullptr)
     return false;
   hit.collider = collider;
@@ -251,8 +252,6 @@ bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit)
   hit.object = (body != nullptr ? body : collider->gameObject())->ref();
   return true;
 }
-
-}  // namespace
 
 void Scene::SortNewColliders() const {
   // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
