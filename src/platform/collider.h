@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,12 +51,10 @@ class LocalShapes {
   Vec3 HalfOf(uint32_t number, ColliderShape shape) const {
     const Bits& words = entries_[number].shape;
     if (shape == ColliderShape::Sphere) {
-      const float r = std::bit_cast<float>(words[6]);
+      const float r = FloatOf(words[6]);
       return {r, r, r};
     }
-    return Vec3{std::bit_cast<float>(words[3]), std::bit_cast<float>(words[4]),
-                std::bit_cast<float>(words[5])} *
-           0.5f;
+    return Vec3{FloatOf(words[3]), FloatOf(words[4]), FloatOf(words[5])} * 0.5f;
   }
   // Shapes in use, at the last count.
   size_t size() const { return inUse_; }
@@ -82,6 +80,11 @@ class LocalShapes {
     bool used = false;  // marked by the count going on or the last one
   };
   static Bits BitsOf(const LocalShape& shape);
+  static float FloatOf(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+  }
   // The number of a shape kept, or kNotFound.
   uint32_t Find(const Bits& shape);
   uint32_t Keep(const Bits& shape);
