@@ -39,91 +39,72 @@ uint32_t LocalShapes::Find(const Bits& shape) {
 }
 
 uint32_t LocalShapes::Keep(const Bits& shape) {
-  if (unused_ > kUnusedKept && unused_ > size())
-    ForgetUnused();
   uint32_t number = static_cast<uint32_t>(entries_.size());
   if (!free_.empty()) {
     number = free_.back();
     free_.pop_back();
-    entries_[number] = {shape, 0, true};
+    entries_[number] = {shape, true, false};
   } else {
-    entries_.push_back({shape, 0, true});
+    entries_.push_back({shape, true, false});
   }
-  ++unused_;  // until its first user, counted below
   return number;
 }
 
-void LocalShapes::ForgetUnused() {
+void LocalShapes::StartCount() {
+  for (Entry& entry : entries_)
+    entry.used = false;
+}
+
+void LocalShapes::EndCount(bool forgetUnused) {
+  inUse_ = 0;
   for (uint32_t number = 0; number < entries_.size(); ++number) {
     Entry& entry = entries_[number];
-    if (entry.kept && entry.users == 0) {
+    if (!entry.kept)
+      continue;
+    if (entry.used) {
+      ++inUse_;
+    } else if (forgetUnused) {
       entry.kept = false;
       free_.push_back(number);
     }
   }
-  unused_ = 0;
-  recent_.fill(kNotFound);
+  if (forgetUnused)
+    recent_.fill(kNotFound);
 }
 
 uint32_t LocalShapes::Add(const LocalShape& local) {
   const Bits shape = BitsOf(local);
-  uint32_t number = Find(shape);
-  if (number == kNotFound)
-    number = Keep(shape);
-  if (entries_[number].users++ == 0)
-    --unused_;
-  return number;
+  const uint32_t number = Find(shape);
+  return number != kNotFound ? number : Keep(shape);
 }
 
-LocalShape Collider::FiledLocal() const {
+LocalShape Collider::local() const {
   return owner->scene().localShapes_[localShape_];
 }
 
-void Collider::SetFiledLocal(const LocalShape& shape) {
-  LocalShapes& shapes = owner->scene().localShapes_;
-  const uint32_t number = shapes.Add(shape);
-  shapes.Drop(localShape_);
-  localShape_ = number;
+void Collider::SetLocal(const LocalShape& shape) {
+  Scene& scene = owner->scene();
+  if (filedInGrid && !placedAside)
+    scene.PlaceAside(*this);  // its placement stays as it was worked out
+  localShape_ = scene.AddShape(shape);
 }
-
-namespace {
-
-template <class T>
-LocalShape With(LocalShape shape, T LocalShape::*member, T value) {
-  shape.*member = value;
-  return shape;
-}
-
-}  // namespace
 
 void Collider::SetCenter(Vec3 center) {
-  if (filedInGrid)
-    SetFiledLocal(With(FiledLocal(), &LocalShape::center, center));
-  else
-    center_ = center;
+  LocalShape shape = local();
+  shape.center = center;
+  SetLocal(shape);
 }
 
 void Collider::SetSize(Vec3 size) {
-  if (filedInGrid)
-    SetFiledLocal(With(FiledLocal(), &LocalShape::size, size));
-  else
-    size_ = size;
+  LocalShape shape = local();
+  shape.size = size;
+  SetLocal(shape);
 }
 
 void Collider::SetRadius(float radius) {
-  if (filedInGrid)
-    SetFiledLocal(With(FiledLocal(), &LocalShape::radius, radius));
-  else
-    radius_ = radius;
-}
-
-Collider::~Collider() {
-  if (!filedInGrid)
-    return;
-  Scene& scene = owner->scene();
-  scene.localShapes_.Drop(localShape_);
-  if (turned)
-    scene.turnedPlacements_.erase(this);
+  LocalShape shape = local();
+  shape.radius = radius;
+  SetLocal(shape);
 }
 
 }  // namespace rf

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,20 +27,6 @@ struct ColliderWorld {
   Quat inverse;  // a box's inverse rotation
 };
 
-// A turned static box: the placement that does not follow from its center and half size.
-struct TurnedPlacement {
-  Vec3 min, max;
-  Quat inverse;
-};
-
-// Where a static collider stays, from its filing on. A sphere or a box that is not turned is
-// kept as its center and half size (a sphere's radius on every axis), from which its bounds
-// follow exactly as they were worked out; the scene keeps the rest of a turned box's.
-struct StaticPlacement {
-  Vec3 center;
-  Vec3 half;
-};
-
 // What a collider was given in its object's local frame: its centre, a box's size, a sphere's
 // radius.
 struct LocalShape {
@@ -49,23 +36,36 @@ struct LocalShape {
 };
 
 // The local shapes of a scene's filed colliders. A level's static colliders come from a handful
-// of templates, so each shape is kept once, numbered, with a count of the colliders that have it.
-// A shape no collider has any more stays for the next level's colliders, until unused shapes
-// outnumber the rest: then they are forgotten and their numbers taken again.
+// of templates, so each shape is kept once, numbered. A collider that goes tells the table
+// nothing (a level's teardown frees its colliders without a look at them): the scene counts the
+// shapes in use when asked, and before a new shape is kept once the table holds kUnusedKept more
+// than twice those in use at the last count; then the unused are forgotten and their numbers
+// taken again.
 class LocalShapes {
  public:
-  // The shape's number, counting one more collider with it.
+  // The shape's number.
   uint32_t Add(const LocalShape& shape);
-  // One collider fewer has the shape numbered `number`.
-  void Drop(uint32_t number) {
-    if (--entries_[number].users == 0)
-      ++unused_;
-  }
   LocalShape operator[](uint32_t number) const;
-  // Shapes in use.
-  size_t size() const { return held() - unused_; }
+  // Half the size of the box numbered `number`, or a sphere's radius on every axis: what a
+  // collider placed with neither turn nor scale reaches from its centre (read in every ray test).
+  Vec3 HalfOf(uint32_t number, ColliderShape shape) const {
+    const Bits& words = entries_[number].shape;
+    if (shape == ColliderShape::Sphere) {
+      const float r = FloatOf(words[6]);
+      return {r, r, r};
+    }
+    return Vec3{FloatOf(words[3]), FloatOf(words[4]), FloatOf(words[5])} * 0.5f;
+  }
+  // Shapes in use, at the last count.
+  size_t size() const { return inUse_; }
   // Shapes kept, in use or not.
   size_t held() const { return entries_.size() - free_.size(); }
+  // The shapes in use are to be counted before another is kept.
+  bool CountDue() const { return held() >= kUnusedKept + 2 * inUse_; }
+  // A count: every filed collider marks its shape's number between its start and its end.
+  void StartCount();
+  void MarkUsed(uint32_t number) { entries_[number].used = true; }
+  void EndCount(bool forgetUnused);
 
   // Unused shapes are forgotten only beyond this many.
   static constexpr size_t kUnusedKept = 64;
@@ -75,26 +75,31 @@ class LocalShapes {
  private:
   using Bits = std::array<uint32_t, 7>;
   struct Entry {
-    Bits shape;  // the LocalShape's bits
-    size_t users = 0;
-    bool kept = true;  // false once forgotten, until its number is taken again
+    Bits shape;         // the LocalShape's bits
+    bool kept = true;   // false once forgotten, until its number is taken again
+    bool used = false;  // marked by the count going on or the last one
   };
   static Bits BitsOf(const LocalShape& shape);
+  static float FloatOf(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+  }
   // The number of a shape kept, or kNotFound.
   uint32_t Find(const Bits& shape);
   uint32_t Keep(const Bits& shape);
-  void ForgetUnused();
   static constexpr uint32_t kNotFound = UINT32_MAX;
   std::vector<Entry> entries_;
   std::vector<uint32_t> free_;
-  size_t unused_ = 0;
+  size_t inUse_ = 0;
   // Numbers found lately, by a few words of their shapes: looked at before the entries, one after
   // the other (the shapes are few, and a hash map's code is kilobytes of the page's download).
   std::array<uint32_t, 16> recent_;
 };
 
 // A box or sphere in its object's local frame. Triggers report overlaps; colliders left out of
-// ray casts are not on the default layers.
+// ray casts are not on the default layers. Its local shape is kept in its scene's table of
+// shapes, which the colliders of a template share.
 struct Collider {
   ColliderShape shape : 1 = ColliderShape::Box;
   bool isTrigger : 1 = false;
@@ -103,15 +108,15 @@ struct Collider {
   Collider() = default;
   Collider(const Collider&) = delete;
   Collider& operator=(const Collider&) = delete;
-  ~Collider();
 
   GameObject* gameObject() const { return owner; }
 
   // Its shape in its object's local frame, as it was set (a filed collider's as well, though the
   // physics keeps to the placement worked out at its filing).
-  Vec3 center() const { return filedInGrid ? FiledLocal().center : center_; }
-  Vec3 size() const { return filedInGrid ? FiledLocal().size : size_; }
-  float radius() const { return filedInGrid ? FiledLocal().radius : radius_; }
+  LocalShape local() const;
+  Vec3 center() const { return local().center; }
+  Vec3 size() const { return local().size; }
+  float radius() const { return local().radius; }
   void SetCenter(Vec3 center);
   void SetSize(Vec3 size);
   void SetRadius(float radius);
@@ -120,11 +125,13 @@ struct Collider {
   friend class Scene;
   friend class GameObject;
   friend struct ColliderDeleter;
-  LocalShape FiledLocal() const;
-  void SetFiledLocal(const LocalShape& shape);
+  void SetLocal(const LocalShape& shape);
 
   bool filedInGrid : 1 = false;  // a static collider, filed in its scene's grid
-  bool turned : 1 = false;       // a static box whose scene keeps its rotation and bounds
+  // A filed collider whose placement does not follow from its centre and local shape (turned,
+  // scaled, or its shape set since its filing): its scene keeps the whole of it.
+  bool placedAside : 1 = false;
+  uint32_t localShape_ : 27 = 0;  // the number of its shape in its scene's table
   // The number of the last ray cast that tested it, of a count that starts again (with every
   // filed collider's number cleared) when it runs out.
   uint32_t lastRay = 0;
@@ -132,17 +139,9 @@ struct Collider {
   // Its place in the order its scene's colliders were made in (numbered again, in that order,
   // when the count runs out).
   uint32_t serial = 0;
-  // Its local shape until it is filed; a filed collider never moves, and keeps instead the
-  // centre and half size of its placement (a sphere's radius on every axis), from which its
-  // bounds follow exactly as they were worked out, and the number of its local shape in the
-  // scene's table.
+  // A filed collider never moves: the centre of its placement, from which, with its local shape,
+  // its bounds follow exactly as they were worked out.
   Vec3 center_;
-  Vec3 size_{1.0f, 1.0f, 1.0f};
-  union {
-    float radius_ = 0.5f;
-    uint32_t localShape_;
-  };
-  StaticPlacement placed() const { return {center_, size_}; }
 };
 
 // Where the collider is with its object at `pose`, as the physics works it out. The general way

@@ -170,6 +170,16 @@ void ColliderGrid::ReserveFor(size_t colliders) {
     entries_.reserve(needed + needed / 16);
 }
 
+void ColliderGrid::RelinkFreeInOrder() {
+  free_ = kNone;
+  for (size_t at = entries_.size(); at-- > 0;) {
+    if (entries_[at].collider == nullptr) {
+      entries_[at].next = free_;
+      free_ = static_cast<uint32_t>(at);
+    }
+  }
+}
+
 void ColliderGrid::Uncount(size_t colliders) {
   count_ -= colliders;
   if (count_ == 0)

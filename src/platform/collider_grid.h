@@ -25,7 +25,11 @@ struct ColumnLines {
   float Upper(int k) const { return static_cast<float>(k + 1) + offset; }
   // The column holding v.
   int Of(float v) const {
-    int k = static_cast<int>(std::floor(v - offset));
+    // Rounded down; a truncation and a compare cost less than a call of floor.
+    const float shifted = v - offset;
+    int k = static_cast<int>(shifted);
+    if (static_cast<float>(k) > shifted && k != std::numeric_limits<int>::min())
+      --k;
     if (Lower(k) > v)
       --k;  // v - offset rounded up onto the next edge
     else if (Upper(k) <= v)
@@ -143,6 +147,8 @@ class ColliderGrid {
       it = it->second.empty() ? sparse_.erase(it) : std::next(it);
     }
     Uncount(erased);
+    if (erased != 0)
+      RelinkFreeInOrder();
   }
   size_t size() const { return count_; }
   // Entries the pool holds, in use or free: what the grid's filings have needed at most; and the
@@ -243,6 +249,9 @@ class ColliderGrid {
   void Unlink(Column& column, uint32_t previous, uint32_t at);
   // Takes `colliders` unfiled colliders off the count.
   void Uncount(size_t colliders);
+  // Links the free entries lowest first: a sweep frees them in the columns' order, all over the
+  // pool, and the next level's filing would chase them from one cache miss to the next.
+  void RelinkFreeInOrder();
 
   static constexpr uint32_t kFirstColumn = uint32_t{1} << 31;
 

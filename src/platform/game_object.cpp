@@ -83,18 +83,21 @@ void GameObject::AttachBehaviour(BehaviourPtr behaviour, uint8_t hooks) {
   scene_->Register(raw);
 }
 
-Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
+Collider& GameObject::AddCollider(ColliderShape shape, const LocalShape& local, bool isTrigger) {
   BlockPool& pool = scene_->pool_;
   ColliderPtr collider(new (pool.Allocate(sizeof(Collider))) Collider);
   collider->owner = this;  // first: the deleter finds the pool through it
-  collider->shape = ColliderShape::Box;
-  collider->center_ = center;
-  collider->size_ = size;
+  collider->shape = shape;
+  collider->localShape_ = scene_->AddShape(local);
   collider->isTrigger = isTrigger;
   Collider& ref = *collider;
   colliders_.push_back(std::move(collider));
   scene_->RegisterCollider(&ref);
   return ref;
+}
+
+Collider& GameObject::AddBoxCollider(Vec3 center, Vec3 size, bool isTrigger) {
+  return AddCollider(ColliderShape::Box, {center, size}, isTrigger);
 }
 
 void BehaviourDeleter::operator()(Behaviour* behaviour) const noexcept {
@@ -109,16 +112,15 @@ static_assert(alignof(Collider) <= BlockPool::kGranule);
 
 void ColliderDeleter::operator()(Collider* collider) const noexcept {
   // Called while the owner is being destroyed: its scene is still there.
-  BlockPool& pool = collider->owner->scene().pool_;
-  collider->~Collider();
-  pool.Free(collider, sizeof(Collider));
+  Scene& scene = collider->owner->scene();
+  if (collider->placedAside)
+    scene.asidePlacements_.erase(collider);
+  scene.pool_.Free(collider, sizeof(Collider));
 }
 
 Collider& GameObject::AddSphereCollider(Vec3 center, float radius, bool isTrigger) {
-  Collider& collider = AddBoxCollider(center, {radius * 2, radius * 2, radius * 2}, isTrigger);
-  collider.shape = ColliderShape::Sphere;
-  collider.radius_ = radius;
-  return collider;
+  return AddCollider(ColliderShape::Sphere, {center, {radius * 2, radius * 2, radius * 2}, radius},
+                     isTrigger);
 }
 
 }  // namespace rf

@@ -146,6 +146,7 @@ class GameObject : private detail::TransformHolder {
   friend class Scene;
   friend class Transform;
   void AttachBehaviour(BehaviourPtr behaviour, uint8_t hooks);
+  Collider& AddCollider(ColliderShape shape, const LocalShape& local, bool isTrigger);
   void UpdateActiveInHierarchy();
 
   Scene* scene_;

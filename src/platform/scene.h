@@ -128,8 +128,8 @@ class Scene {
   void NumberCollidersFrom(uint32_t number) { nextColliderSerial_ = number; }
   // The grid of static colliders, as far as the physics has filed them.
   const ColliderGrid& staticColliders() const { return static_; }
-  // The local shapes the filed colliders have, each kept once.
-  const LocalShapes& filedLocalShapes() const { return localShapes_; }
+  // The local shapes the colliders have, each kept once, counted as they are now.
+  const LocalShapes& filedLocalShapes() const;
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
   Vec2 screenSize() const { return screenSize_; }
@@ -163,12 +163,13 @@ class Scene {
   size_t pooledBytesPeak() const { return pool_.peakBytesInUse(); }
   // Bytes held by the scene's tables beside its objects (their capacity, not their use).
   struct TableBytes {
-    size_t slots = 0;    // the slot table: one slot per object there has been at once
-    size_t release = 0;  // the lists of the removal and the release
-    size_t tags = 0;     // the tag lists
-    size_t types = 0;    // the type index
-    size_t starts = 0;   // behaviours waiting for their start
-    size_t hooks = 0;    // the hook lists and the frame passes' lists
+    size_t slots = 0;      // the slot table: one slot per object there has been at once
+    size_t release = 0;    // the lists of the removal and the release
+    size_t tags = 0;       // the tag lists
+    size_t types = 0;      // the type index
+    size_t starts = 0;     // behaviours waiting for their start
+    size_t hooks = 0;      // the hook lists and the frame passes' lists
+    size_t colliders = 0;  // the colliders waiting to be filed, and the moving ones
   };
   TableBytes tableBytes() const;
   // Counts the changes to which objects there are and how they stand: objects made or removed,
@@ -377,10 +378,25 @@ class Scene {
   mutable std::vector<Collider*> unsorted_;
   mutable std::vector<Collider*> dynamic_;
   mutable ColliderGrid static_;
-  // What a turned static box keeps of its placement besides its center and half size.
-  mutable std::unordered_map<const Collider*, TurnedPlacement> turnedPlacements_;
-  // The local shapes of the filed colliders.
+  // The placements of the filed colliders placed aside: those that do not follow from their
+  // centre and local shape.
+  mutable std::unordered_map<const Collider*, ColliderWorld> asidePlacements_;
+  void PlaceAside(Collider& collider) const;
+  // The nearest ancestor-or-self that is a body, or null.
+  GameObject* BodyOf(GameObject* object) const;
+  // Fills `hit` for the collider met at `distance` along the ray; false when none was.
+  bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) const;
+  void PutAside(Collider& collider, ColliderWorld world) const;
+  // A filed collider's half size as its local shape gives it (a sphere's radius on every axis).
+  Vec3 FiledHalf(const Collider& collider) const;
+  // The local shapes of the colliders.
   mutable LocalShapes localShapes_;
+  // The number of a collider's local shape, counting the shapes in use first when due.
+  uint32_t AddShape(const LocalShape& shape) const;
+  void CountShapes(bool forgetUnused) const;
+  // Hands the object's colliders back to the pool, reading none of them unless one placed aside
+  // may be among them: at a level's teardown their lines are long out of the cache.
+  void ReleaseColliders(GameObject& object);
   // A static collider's placement as the physics worked it out at its filing.
   ColliderWorld FiledWorld(const Collider& collider) const;
   // The grid columns it is filed under, as worked out at its filing.

@@ -362,6 +362,7 @@ Scene::TableBytes Scene::tableBytes() const {
     held.hooks += bytes(list->items);
   for (const FramePassEntry& entry : framePasses_)
     held.hooks += bytes(entry.running.items);
+  held.colliders = bytes(unsorted_) + bytes(dynamic_);
   return held;
 }
 
@@ -442,6 +443,7 @@ void Scene::FreeRemovedObject(GameObject& object, bool unfiled) {
   if (GameObject* parent = ParentOf(object))
     parent->children_.erase(object.id_);
   Slot& slot = slots_[object.id_.index];
+  ReleaseColliders(object);
   object.~GameObject();
   pool_.Free(&object, sizeof(GameObject));
   slot.object = nullptr;

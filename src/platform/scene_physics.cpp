@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 
 namespace rf {
 
@@ -30,17 +31,17 @@ bool TurnsUnchanged(Vec3 v) {
 
 // The placement of a collider on a plain pose, bit for bit what the general working out below
 // gives: most static colliders are unturned boxes on unscaled objects.
-ColliderWorld PlainWorldOf(const Collider& collider, const WorldPose& pose) {
+ColliderWorld PlainWorldOf(ColliderShape shape, const LocalShape& local, const WorldPose& pose) {
   ColliderWorld world;
-  world.center = pose.position + collider.center();
-  if (collider.shape == ColliderShape::Sphere) {
-    const float r = collider.radius();
+  world.center = pose.position + local.center;
+  if (shape == ColliderShape::Sphere) {
+    const float r = local.radius;
     world.half = {r, r, r};
     world.min = world.center - world.half;
     world.max = world.center + world.half;
     return world;
   }
-  world.half = collider.size() * 0.5f;
+  world.half = local.size * 0.5f;
   const Vec3 extent{std::abs(world.half.x), std::abs(world.half.y), std::abs(world.half.z)};
   world.min = world.center - extent;
   world.max = world.center + extent;
@@ -49,33 +50,25 @@ ColliderWorld PlainWorldOf(const Collider& collider, const WorldPose& pose) {
   return world;
 }
 
-bool HasPlainWorld(const Collider& collider, const WorldPose& pose) {
-  return Plain(pose) && TurnsUnchanged(collider.center()) &&
-         (collider.shape == ColliderShape::Sphere ? std::isfinite(collider.radius())
-                                                  : Finite(collider.size()));
+bool HasPlainWorld(ColliderShape shape, const LocalShape& local, const WorldPose& pose) {
+  return Plain(pose) && TurnsUnchanged(local.center) &&
+         (shape == ColliderShape::Sphere ? std::isfinite(local.radius) : Finite(local.size));
 }
 
-}  // namespace
-
-ColliderWorld PlacementOf(const Collider& collider, const WorldPose& pose) {
-  return HasPlainWorld(collider, pose) ? PlainWorldOf(collider, pose)
-                                       : GeneralPlacementOf(collider, pose);
-}
-
-ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose) {
+ColliderWorld GeneralWorldOf(ColliderShape shape, const LocalShape& local, const WorldPose& pose) {
   const Vec3 scale = pose.scale;
   ColliderWorld world;
-  world.center = pose.position + pose.rotation * Scale(scale, collider.center());
-  if (collider.shape == ColliderShape::Sphere) {
+  world.center = pose.position + pose.rotation * Scale(scale, local.center);
+  if (shape == ColliderShape::Sphere) {
     const float r =
-        collider.radius() * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        local.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
     world.half = {r, r, r};
     world.min = world.center - world.half;
     world.max = world.center + world.half;
     return world;
   }
   const Quat rotation = pose.rotation;
-  const Vec3 half = Scale(collider.size(), scale) * 0.5f;
+  const Vec3 half = Scale(local.size, scale) * 0.5f;
   const Vec3 ax = rotation * Vec3{half.x, 0, 0};
   const Vec3 ay = rotation * Vec3{0, half.y, 0};
   const Vec3 az = rotation * Vec3{0, 0, half.z};
@@ -87,6 +80,21 @@ ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose
   world.half = half;
   world.inverse = Inverse(rotation);
   return world;
+}
+
+ColliderWorld WorldOf(ColliderShape shape, const LocalShape& local, const WorldPose& pose) {
+  return HasPlainWorld(shape, local, pose) ? PlainWorldOf(shape, local, pose)
+                                           : GeneralWorldOf(shape, local, pose);
+}
+
+}  // namespace
+
+ColliderWorld PlacementOf(const Collider& collider, const WorldPose& pose) {
+  return WorldOf(collider.shape, collider.local(), pose);
+}
+
+ColliderWorld GeneralPlacementOf(const Collider& collider, const WorldPose& pose) {
+  return GeneralWorldOf(collider.shape, collider.local(), pose);
 }
 
 namespace {
@@ -114,15 +122,6 @@ bool Overlaps(const Collider& a, const ColliderWorld& wa, const Collider& b,
   }
   return wa.min.x < wb.max.x && wb.min.x < wa.max.x && wa.min.y < wb.max.y && wb.min.y < wa.max.y &&
          wa.min.z < wb.max.z && wb.min.z < wa.max.z;
-}
-
-// The nearest ancestor-or-self that is a body, or null.
-GameObject* BodyOf(GameObject* object) {
-  for (GameObject* o = object; o != nullptr; o = o->parent().Get()) {
-    if (o->hasBody)
-      return o;
-  }
-  return nullptr;
 }
 
 bool Usable(const Collider& collider) {
@@ -228,7 +227,22 @@ Vec3 Abs(Vec3 v) {
   return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 
-bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) {
+// A box whose placement turns it: rays are tested in its own frame.
+bool IsTurned(ColliderShape shape, const ColliderWorld& world) {
+  return shape == ColliderShape::Box && !(world.inverse == Quat::Identity());
+}
+
+}  // namespace
+
+GameObject* Scene::BodyOf(GameObject* object) const {
+  for (GameObject* o = object; o != nullptr; o = ParentOf(*o)) {
+    if (o->hasBody)
+      return o;
+  }
+  return nullptr;
+}
+
+bool Scene::Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit) const {
   if (collider == nullptr)
     return false;
   hit.collider = collider;
@@ -238,8 +252,6 @@ bool Report(const Ray& ray, float distance, Collider* collider, RaycastHit& hit)
   hit.object = (body != nullptr ? body : collider->gameObject())->ref();
   return true;
 }
-
-}  // namespace
 
 void Scene::SortNewColliders() const {
   // A whole level's colliders can wait here: their objects are fetched a few entries ahead.
@@ -251,56 +263,120 @@ void Scene::SortNewColliders() const {
   }
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count) {
-      // The whole collider: its placement is written here.
+      // The whole collider, on whichever lines it lies: its placement is written here.
       const char* ahead = reinterpret_cast<const char*>(unsorted_[i + 2 * kAhead]);
-      for (size_t line = 0; line < sizeof(Collider); line += 64)
-        __builtin_prefetch(ahead + line, 1);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + sizeof(Collider) - 1, 1);
     }
-    if (i + kAhead < count)
-      __builtin_prefetch(unsorted_[i + kAhead]->owner);
+    if (i + kAhead < count) {
+      // Its transform and, maybe a line on, its flags.
+      const GameObject* ahead = unsorted_[i + kAhead]->owner;
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->removed_);
+    }
     Collider* collider = unsorted_[i];
     GameObject* owner = collider->owner;
     if (owner->removed_)
       continue;
     if (owner->isStatic && BodyOf(owner) == nullptr) {
-      const ColliderWorld world = WorldOf(*collider);
-      const ColumnSpan span = FilingSpan(collider->shape, world);
-      collider->localShape_ =
-          localShapes_.Add({collider->center_, collider->size_, collider->radius_});
+      const WorldPose pose = owner->transform().worldPose();
+      const LocalShape local = localShapes_[collider->localShape_];
+      const bool plain = HasPlainWorld(collider->shape, local, pose);
+      const ColliderWorld world = plain ? PlainWorldOf(collider->shape, local, pose)
+                                        : GeneralWorldOf(collider->shape, local, pose);
       collider->center_ = world.center;
-      collider->size_ = world.half;
-      if (collider->shape == ColliderShape::Box && !(world.inverse == Quat::Identity())) {
-        collider->turned = true;
-        turnedPlacements_[collider] = {world.min, world.max, world.inverse};
-      }
+      if (!plain)
+        PutAside(*collider, world);
       collider->filedInGrid = true;
-      static_.Insert(collider, span, world.max.y, owner->id_.index);
+      static_.Insert(collider, FilingSpan(collider->shape, world), world.max.y, owner->id_.index);
     } else {
       dynamic_.push_back(collider);
     }
   }
   unsorted_.clear();
+  // The list a 201 x 201 level fills keeps its memory for the next level; a bigger one's goes.
+  constexpr size_t kKeptWaiting = size_t{1} << 16;
+  if (unsorted_.capacity() > kKeptWaiting)
+    std::vector<Collider*>().swap(unsorted_);
+}
+
+uint32_t Scene::AddShape(const LocalShape& shape) const {
+  if (localShapes_.CountDue())
+    CountShapes(true);
+  return localShapes_.Add(shape);
+}
+
+void Scene::CountShapes(bool forgetUnused) const {
+  // Every collider there is, those of objects waiting for release too.
+  localShapes_.StartCount();
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slotState_[i] == kSlotFree || slots_[i].object == nullptr)
+      continue;
+    for (const ColliderPtr& collider : slots_[i].object->colliders_)
+      localShapes_.MarkUsed(collider->localShape_);
+  }
+  localShapes_.EndCount(forgetUnused);
+}
+
+const LocalShapes& Scene::filedLocalShapes() const {
+  CountShapes(false);
+  return localShapes_;
+}
+
+void Scene::ReleaseColliders(GameObject& object) {
+  static_assert(std::is_trivially_destructible_v<Collider>);
+  const bool anyAside = !asidePlacements_.empty();
+  for (ColliderPtr& owned : object.colliders_) {
+    Collider* collider = owned.release();
+    if (anyAside && collider->placedAside)
+      asidePlacements_.erase(collider);
+    pool_.Free(collider, sizeof(Collider));
+  }
+}
+
+void Scene::PutAside(Collider& collider, ColliderWorld world) const {
+  // Kept as the scene has always read a filed collider back: a box that is not turned has the
+  // bounds of its centre and half size, and no turn at all.
+  if (!IsTurned(collider.shape, world)) {
+    const Vec3 extent = collider.shape == ColliderShape::Sphere ? world.half : Abs(world.half);
+    world = {world.center - extent, world.center + extent, world.center, world.half,
+             Quat::Identity()};
+  }
+  asidePlacements_[&collider] = world;
+  collider.placedAside = true;
+}
+
+void Scene::PlaceAside(Collider& collider) const {
+  PutAside(collider, FiledWorld(collider));
+}
+
+Vec3 Scene::FiledHalf(const Collider& collider) const {
+  return localShapes_.HalfOf(collider.localShape_, collider.shape);
 }
 
 ColliderWorld Scene::FiledWorld(const Collider& collider) const {
-  const StaticPlacement placed = collider.placed();
-  if (collider.turned) {
-    const TurnedPlacement& t = turnedPlacements_.find(&collider)->second;
-    return {t.min, t.max, placed.center, placed.half, t.inverse};
-  }
-  const Vec3 extent = collider.shape == ColliderShape::Sphere ? placed.half : Abs(placed.half);
-  return {placed.center - extent, placed.center + extent, placed.center, placed.half,
-          Quat::Identity()};
+  if (collider.placedAside)
+    return asidePlacements_.find(&collider)->second;
+  const Vec3 center = collider.center_, half = FiledHalf(collider);
+  const Vec3 extent = collider.shape == ColliderShape::Sphere ? half : Abs(half);
+  return {center - extent, center + extent, center, half, Quat::Identity()};
 }
 
 float Scene::FiledRayDistance(const Ray& ray, const Collider& collider) const {
-  if (collider.turned)
-    return RayDistance(ray, collider, FiledWorld(collider));
-  const StaticPlacement placed = collider.placed();
+  Vec3 center = collider.center_, half;
+  if (collider.placedAside) {
+    const ColliderWorld& world = asidePlacements_.find(&collider)->second;
+    if (IsTurned(collider.shape, world))
+      return RayDistance(ray, collider, world);
+    center = world.center;
+    half = world.half;
+  } else {
+    half = FiledHalf(collider);
+  }
   if (collider.shape == ColliderShape::Sphere)
-    return SphereDistance(ray, placed.center - placed.half, placed.center + placed.half);
+    return SphereDistance(ray, center - half, center + half);
   // Not turned: turning by the identity would change no bit of the ray.
-  return SlabDistance(ray.origin - placed.center, ray.direction, placed.half);
+  return SlabDistance(ray.origin - center, ray.direction, half);
 }
 
 ColumnSpan Scene::FiledSpan(const Collider& collider) const {
@@ -311,10 +387,10 @@ void Scene::RenumberColliders() {
   // Every collider there is, those waiting for release too, in the order of their numbers; one
   // being added has none yet and gets the next.
   std::vector<Collider*> colliders;
-  for (const Slot& slot : slots_) {
-    if (slot.object == nullptr)
-      continue;
-    for (const ColliderPtr& collider : slot.object->colliders_) {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slotState_[i] == kSlotFree || slots_[i].object == nullptr)
+      continue;  // a free slot's word is the next free one's number, not an object
+    for (const ColliderPtr& collider : slots_[i].object->colliders_) {
       if (collider->serial != 0)
         colliders.push_back(collider.get());
     }

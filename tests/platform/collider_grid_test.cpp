@@ -62,6 +62,37 @@ TEST(ColliderGrid, EraseIfTakesOutThePickedKeysAndKeepsTheOrderOfTheRest) {
   }
 }
 
+// A sweep frees entries in the order of the columns, all over the pool; the next filing still
+// takes them lowest first, one after the other, as a first filing does.
+TEST(ColliderGrid, AFilingAfterASweepTakesThePoolsEntriesInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> gone;  // keys swept, of colliders 0..7 filed along z, then x
+  };
+  const Case cases[] = {{"all", {0, 1, 2, 3, 4, 5, 6, 7}}, {"every other", {0, 2, 4, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Collider> colliders(8);
+    std::vector<ColumnSpan> spans;
+    for (int i = 0; i < 8; ++i)
+      spans.push_back({63 + i / 4, 63 + i / 4, 62 + i % 4, 62 + i % 4});  // over four tiles
+    ColliderGrid grid;
+    for (uint32_t i = 0; i < colliders.size(); ++i)
+      grid.Insert(&colliders[i], spans[i], 0.0f, i);
+    grid.EraseIf(
+        [&](uint32_t key) { return std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end(); });
+    for (uint32_t key : c.gone)
+      grid.Insert(&colliders[key], spans[key], 0.0f, key);
+    // Entries lowest first: each collider back in the entry it had at the first filing.
+    std::vector<Collider*> expected;
+    for (Collider& each : colliders)
+      expected.push_back(&each);
+    std::vector<Collider*> filed;
+    grid.ForEachFiled([&](Collider* each) { filed.push_back(each); });
+    EXPECT_EQ(filed, expected);
+  }
+}
+
 TEST(ColliderGrid, ColumnsOnEitherSideOfEveryEdgeHoldWhatWasFiledThere) {
   // Spans over the edges of the grid's tiles (which are whole multiples of a power of two wide,
   // on both sides of zero), and one far out.

@@ -115,6 +115,38 @@ TEST(FiledCollider, AShapeSetAfterItsFilingIsReadBackAndLeavesItsPlacement) {
   EXPECT_EQ(scene.filedLocalShapes().size(), 1u);
 }
 
+// A collider keeps only the number of its local shape, from the moment it is made: the colliders
+// of a template share one, moving or not, filed or waiting to be.
+TEST(FiledCollider, CollidersShareTheirShapeFromTheMomentTheyAreMade) {
+  static_assert(sizeof(Collider) <= 32, "a pointer, two numbers, a centre and the flags");
+  struct Case {
+    const char* name;
+    bool isStatic;
+    bool filed;
+  };
+  const Case cases[] = {
+      {"moving", false, true}, {"static, waiting", true, false}, {"static, filed", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    std::vector<Collider*> made;
+    for (int i = 0; i < 6; ++i) {
+      const ObjectRef o = scene.CreateObject("piece" + std::to_string(i));
+      o->isStatic = c.isStatic;
+      o->transform().localPosition = {float(i) * 2, 0, 0};
+      made.push_back(i % 2 == 0 ? &o->AddBoxCollider({0, 0.3f, 0}, {1, 1.6f, 1})
+                                : &o->AddSphereCollider({}, 0.3f, true));
+    }
+    if (c.filed)
+      File(scene);
+    EXPECT_EQ(scene.filedLocalShapes().size(), 2u);
+    EXPECT_EQ(scene.filedLocalShapes().held(), 2u);
+    EXPECT_EQ(made[4]->size(), (Vec3{1, 1.6f, 1}));
+    EXPECT_EQ(made[5]->radius(), 0.3f);
+    EXPECT_EQ(made[5]->size(), (Vec3{0.6f, 0.6f, 0.6f}));
+  }
+}
+
 // Each local shape is kept once, for as long as a collider has it.
 TEST(FiledCollider, CollidersOfOneShapeShareItUntilTheLastGoes) {
   Scene scene;
@@ -286,11 +318,13 @@ TEST(ColliderPlacement, EveryPoseGivesTheBitsOfTheGeneralWorkingOut) {
       {"scaled", {{2.5f, 1, 0.5f}, Quat::Identity(), {1, 2, 1}}},
   };
   int cases = 0;
+  Scene scene;  // keeps the colliders' shapes
+  const ObjectRef holder = scene.CreateObject("holder");
   for (const Pose& p : poses) {
     for (const Vec3 center : centers) {
       for (const Vec3 size : sizes) {
         for (ColliderShape shape : {ColliderShape::Box, ColliderShape::Sphere}) {
-          Collider collider;
+          Collider& collider = holder->AddBoxCollider({}, {1, 1, 1});
           collider.shape = shape;
           collider.SetCenter(center);
           collider.SetSize(size);

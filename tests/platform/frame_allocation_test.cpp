@@ -134,9 +134,9 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
 
 // What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
 // once the level before it is released.
-TEST(BuildMemory, ALevelHoldsAtMost280PoolBytesPerCell) {
+TEST(BuildMemory, ALevelHoldsAtMost255PoolBytesPerCell) {
   constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
-  constexpr size_t kBytesPerCell = 280;
+  constexpr size_t kBytesPerCell = 255;
   // A level is mostly its cells' objects: each byte of an object is a third of a megabyte at
   // 499 x 499.
   static_assert(sizeof(GameObject) <= 136);

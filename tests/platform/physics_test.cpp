@@ -558,6 +558,30 @@ TEST(PhysicsTrigger, CollidersNumberedAgainKeepTheirOrderAndWhatTheyTouch) {
   EXPECT_EQ(hit.object, second);
 }
 
+// Renumbering walks every object there is: freed slots in between hold no object.
+TEST(PhysicsTrigger, CollidersAreNumberedAgainPastTheSlotsOfFreedObjects) {
+  Scene scene;
+  std::vector<ObjectRef> gone;
+  for (int i = 0; i < 6; ++i)
+    gone.push_back(MakeBox(scene, "gone" + std::to_string(i), {float(i), 0, 9}));
+  const ObjectRef kept = MakeBox(scene, "kept", {0, 0, 5});
+  for (const ObjectRef& box : gone)
+    scene.Remove(box);
+  scene.Step(0.02f);  // their slots are free now, each naming the next free one
+  scene.NumberCollidersFrom(std::numeric_limits<uint32_t>::max());
+  const ObjectRef last = MakeBox(scene, "last", {0, 0, 5});
+  const ObjectRef renumbered = MakeBox(scene, "renumbered", {0, 0, 5});  // the count ran out
+  RaycastHit hit;
+  ASSERT_TRUE(scene.Raycast({{0, 0, 3}, {0, 0, 1}}, 100.0f, hit));
+  EXPECT_EQ(hit.object, kept);
+  scene.Remove(kept);
+  ASSERT_TRUE(scene.Raycast({{0, 0, 3}, {0, 0, 1}}, 100.0f, hit));
+  EXPECT_EQ(hit.object, last);
+  scene.Remove(last);
+  ASSERT_TRUE(scene.Raycast({{0, 0, 3}, {0, 0, 1}}, 100.0f, hit));
+  EXPECT_EQ(hit.object, renumbered);
+}
+
 TEST(PhysicsTrigger, APairNeedsABodyOnOneSide) {
   struct Case {
     bool triggerBody, otherBody, otherIsTrigger;

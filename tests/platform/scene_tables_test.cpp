@@ -30,6 +30,14 @@ TEST(SceneTables, AfterABigLevelsTeardownTheReleaseListsHoldNoMoreThanASmallLeve
       << "a small game: " << small.release << " bytes";
 }
 
+// Once a big level's colliders are filed, the list they waited in gives its memory back.
+TEST(SceneTables, ABigLevelsCollidersLeaveNoWaitingListOnceFiled) {
+  const Scene::TableBytes small = TablesAfterBuilding({7, 7});
+  const Scene::TableBytes afterBig = TablesAfterBuilding({241});
+  EXPECT_LE(afterBig.colliders, small.colliders + 1024)
+      << "a small game: " << small.colliders << " bytes";
+}
+
 // Each tagged object has one entry in its tag's list, and the lists grow by doubling.
 TEST(SceneTables, ATagListCostsLessThanSixteenBytesAnObject) {
   for (int size : {51, 101, 151}) {
