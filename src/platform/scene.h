@@ -291,6 +291,8 @@ class Scene {
   static constexpr size_t kOrderedFreeBatch = size_t{1} << 16;
   // Fetches what freeing the objects a few places after `i` in `releasing` will read.
   void PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t i) const;
+  // Fetches the first collider and behaviour of an object about to be freed (none for null).
+  static void PrefetchPiecesOf(const GameObject* object);
   void ReleaseSlot(uint32_t index);
   void EndColliderRelease();
   void PruneTypeIndex();

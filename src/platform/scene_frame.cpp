@@ -324,13 +324,8 @@ void Scene::FreeInAddressOrder(const std::vector<ObjectId>& freeing) {
     for (size_t i = 0; i < count; ++i) {
       if (i + 2 * kAhead < count)
         PrefetchLines(objectAt(i + 2 * kAhead), sizeof(GameObject));
-      if (i + kAhead < count) {
-        const GameObject* ahead = objectAt(i + kAhead);
-        if (!ahead->colliders_.empty())
-          __builtin_prefetch(ahead->colliders_[0].get());
-        if (!ahead->behaviours_.empty())
-          __builtin_prefetch(ahead->behaviours_[0].get());
-      }
+      if (i + kAhead < count)
+        PrefetchPiecesOf(objectAt(i + kAhead));
       FreeRemovedObject(*objectAt(i), true);
     }
   }
@@ -374,13 +369,17 @@ void Scene::PrefetchReleaseAhead(const std::vector<ObjectId>& releasing, size_t 
     __builtin_prefetch(&slots_[releasing[i + 3 * kAhead].index]);
   if (i + 2 * kAhead < releasing.size())
     PrefetchLines(slots_[releasing[i + 2 * kAhead].index].object, sizeof(GameObject));
-  if (i + kAhead < releasing.size()) {
-    const GameObject* ahead = slots_[releasing[i + kAhead].index].object;
-    if (ahead != nullptr && !ahead->colliders_.empty())
-      __builtin_prefetch(ahead->colliders_[0].get());
-    if (ahead != nullptr && !ahead->behaviours_.empty())
-      __builtin_prefetch(ahead->behaviours_[0].get());
-  }
+  if (i + kAhead < releasing.size())
+    PrefetchPiecesOf(slots_[releasing[i + kAhead].index].object);
+}
+
+void Scene::PrefetchPiecesOf(const GameObject* object) {
+  if (object == nullptr)
+    return;
+  if (!object->colliders_.empty())
+    __builtin_prefetch(object->colliders_[0].get());
+  if (!object->behaviours_.empty())
+    __builtin_prefetch(object->behaviours_[0].get());
 }
 
 void Scene::ReleaseSlot(uint32_t index) {

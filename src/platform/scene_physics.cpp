@@ -264,9 +264,7 @@ void Scene::SortNewColliders() const {
   for (size_t i = 0; i < count; ++i) {
     if (i + 2 * kAhead < count) {
       // The whole collider, on whichever lines it lies: its placement is written here.
-      const char* ahead = reinterpret_cast<const char*>(unsorted_[i + 2 * kAhead]);
-      __builtin_prefetch(ahead, 1);
-      __builtin_prefetch(ahead + sizeof(Collider) - 1, 1);
+      PrefetchLines(unsorted_[i + 2 * kAhead], sizeof(Collider));
     }
     if (i + kAhead < count) {
       // Its transform and, maybe a line on, its flags.
