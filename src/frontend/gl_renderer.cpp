@@ -1180,7 +1180,9 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   const Detail detail = DetailForScale(pixelsPerUnit);
   const bool fine = detail == Detail::Fine;
   batches_ = &detailBatches_[static_cast<size_t>(detail)];
-  const bool boardMayDiffer = collector_.Collect(scene, list_);
+  const glm::mat4 viewProjection = CameraProjection(*camera, drawableSize) * CameraView(*camera);
+  const Frustum frustum = FrustumOf(viewProjection);
+  const bool boardMayDiffer = collector_.Collect(scene, list_, frustum, kShadowReach);
   if (addMarks)
     addMarks(list_);
   const bool lookAgain = boardMayDiffer || detail != boardDetail_ || board_.builds() == 0;
@@ -1190,8 +1192,6 @@ void GlRenderer::DrawScene(const Scene& scene, Vec2 drawableSize, Vec2 targetSiz
   }
   SyncMeshes();
 
-  const glm::mat4 viewProjection = CameraProjection(*camera, drawableSize) * CameraView(*camera);
-  const Frustum frustum = FrustumOf(viewProjection);
   CullDrawList(list_, frustum, kShadowReach);
   PickBoardChunks(frustum);
   FitBoundsToView();

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "content/game_session.h"
 #include "content/shapes.h"
 #include "frontend/core/draw_list.h"
+#include "frontend/core/view_culling.h"
 #include "frontend/core/view_math.h"
 #include "session/autoplayer.h"
 #include "support/scenario.h"
@@ -204,6 +207,72 @@ TEST(FrameDrawCollector, GathersWhatEveryObjectsVisitGathersFrameAfterFrame) {
     }
     EXPECT_GE(player.levelsDrawn(), 2);
     EXPECT_LT(gathers, frames / 4);  // most frames change nothing but what moves
+  }
+}
+
+// The instance lists of two frames' draws are the same, bit for bit, and so are their meshes.
+::testing::AssertionResult SameLists(DrawList a, DrawList b) {
+  a.min = b.min;
+  a.max = b.max;
+  return SameDraws(a, b);
+}
+
+// Looking straight down on the columns x in [x0, x1], z in [z0, z1].
+Frustum ViewDownOn(float x0, float x1, float z0, float z1) {
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
+  const glm::mat4 projection = glm::ortho(-x1, -x0, z0, z1, 1.0f, 100.0f);
+  return FrustumOf(projection * view);
+}
+
+size_t Coins(const DrawList& list) {
+  return Count(list.opaque, Shape::Coin) + Count(list.translucent, Shape::Coin);
+}
+
+// A big board seen in part, played by the built-in player: what the view culls of the frame's
+// draws is the same whether the collector left the static draws out beforehand or not.
+TEST(FrameDrawCollector, LeavesOutOfAViewOnlyWhatCullingTheViewTakesOut) {
+  constexpr float kMargin = 2.0f;
+  const Frustum view = ViewDownOn(2.0f, 9.0f, 1.0f, 7.5f);
+  testing::Scenario s(7, 25, 25);
+  Autoplayer player(AutoplayMode::Shortest);
+  FrameDrawCollector collector;
+  DrawList everything, kept;
+  size_t coinsEverywhere = 0, coinsKept = 0;
+  for (int frame = 0; frame < 900; ++frame) {
+    s.Play(player, 1);
+    CollectFrameDraws(s.scene(), everything);
+    collector.Collect(s.scene(), kept, view, kMargin);
+    coinsEverywhere += Coins(everything);
+    coinsKept += Coins(kept);
+    CullDrawList(everything, view, kMargin);
+    CullDrawList(kept, view, kMargin);
+    ASSERT_TRUE(SameLists(everything, kept)) << "frame " << frame;
+  }
+  EXPECT_GT(Coins(kept), 0u);
+  EXPECT_LT(coinsKept * 4, coinsEverywhere);  // most coins lie out of the view
+}
+
+// A static look drawn off its object's position (a look offset) turns about the object: at every
+// turn, what the view keeps of it is what culling the whole frame keeps.
+TEST(FrameDrawCollector, AStaticLookTurningAboutItsObjectIsKeptWhereItShows) {
+  constexpr float kMargin = 0.5f;
+  const Frustum view = ViewDownOn(0.0f, 4.0f, 0.0f, 4.0f);
+  for (float x : {-3.2f, -2.6f, -2.0f, 6.0f, 6.6f, 7.2f}) {
+    Scene scene;
+    ObjectRef look = scene.CreateObject("look");
+    look->isStatic = true;
+    look->transform().localPosition = {x, 0.0f, 2.0f};
+    look->SetAppearance({Shape::Coin, {0.4f, 0.4f, 0.06f}, {2.0f, 0.0f, 0.0f}, {}});
+    FrameDrawCollector collector;
+    DrawList everything, kept;
+    for (int step = 0; step < 36; ++step) {
+      look->transform().RotateLocal({0, 1, 0}, 10.0f);
+      CollectFrameDraws(scene, everything);
+      collector.Collect(scene, kept, view, kMargin);
+      CullDrawList(everything, view, kMargin);
+      CullDrawList(kept, view, kMargin);
+      ASSERT_TRUE(SameLists(everything, kept)) << "at x " << x << ", turned " << 10 * step;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "frontend/core/draw_list.h"
 #include "content/shapes.h"
 
+#include "frontend/core/view_culling.h"
 #include "frontend/core/view_math.h"
 
 #include <cmath>
@@ -144,16 +145,44 @@ void CollectFrameDraws(const Scene& scene, DrawList& out) {
 }
 
 bool FrameDrawCollector::Collect(const Scene& scene, DrawList& out) {
+  return Collect(scene, out, nullptr, 0.0f);
+}
+
+bool FrameDrawCollector::Collect(const Scene& scene, DrawList& out, const Frustum& view,
+                                 float margin) {
+  return Collect(scene, out, &view, margin);
+}
+
+bool FrameDrawCollector::Collect(const Scene& scene, DrawList& out, const Frustum* view,
+                                 float margin) {
   const bool gather = scene.uniqueId() != sceneId_ || scene.contentVersion() != version_;
   if (gather)
     Gather(scene);
   out.Clear();
   out.min = boardMin_;
   out.max = boardMax_;
-  for (const GameObject* object : others_)
-    CollectOne(*object, out, false);
+  for (const Other& other : others_) {
+    if (view == nullptr || other.reach < 0.0f ||
+        SphereMayShow(*view, other.centre, other.reach, margin))
+      CollectOne(*other.object, out, false);
+  }
   return gather;
 }
+
+namespace {
+
+// How far from the object's own position its draw may reach, however it turns: the look's
+// offset from it and the half diagonal of the look's box, as CullInstances measures it, with a
+// little to spare for the rounding of another rotation.
+float ReachOf(glm::vec3 at, const DrawInstance& instance) {
+  const glm::mat4& m = instance.model;
+  const float offset = glm::length(glm::vec3(m[3]) - at);
+  const float half = 0.5f * (glm::length(glm::vec3(m[0])) + glm::length(glm::vec3(m[1])) +
+                             glm::length(glm::vec3(m[2])));
+  return (offset + half) * 1.001f + 1e-3f;
+}
+
+}  // namespace
 
 void FrameDrawCollector::Gather(const Scene& scene) {
   sceneId_ = scene.uniqueId();
@@ -164,15 +193,21 @@ void FrameDrawCollector::Gather(const Scene& scene) {
   scene.ForEachObject([&](const GameObject& object) {
     if (!Drawn(object))
       return;
-    if (object.appearance().shape != Shape::Mesh) {
-      const DrawInstance instance = InstanceOf(object);
-      if (IsBoardPiece(object, instance)) {
-        Grow(pieces, instance);
-        AddTo(board_, object, instance, pieces);
-        return;
-      }
+    if (object.appearance().shape == Shape::Mesh) {
+      others_.push_back({&object, {}, -1.0f});  // generated meshes are never culled
+      return;
     }
-    others_.push_back(&object);
+    const DrawInstance instance = InstanceOf(object);
+    if (IsBoardPiece(object, instance)) {
+      Grow(pieces, instance);
+      AddTo(board_, object, instance, pieces);
+    } else if (object.isStatic && !IsWallBesideCorner(object)) {
+      const Vec3 at = object.transform().position();
+      const glm::vec3 centre(at.x, at.y, at.z);
+      others_.push_back({&object, centre, ReachOf(centre, instance)});
+    } else {
+      others_.push_back({&object, {}, -1.0f});
+    }
   });
   boardMin_ = pieces.min;
   boardMax_ = pieces.max;

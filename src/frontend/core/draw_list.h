@@ -14,6 +14,8 @@
 
 namespace rf {
 
+struct Frustum;
+
 inline constexpr size_t kShapeCount = static_cast<size_t>(Shape::Mesh) + 1;
 
 // One drawn copy of a primitive; the layout is what the renderer uploads per instance.
@@ -63,16 +65,29 @@ class FrameDrawCollector {
   // Fills `out` with everything but the board's pieces, which `board()` holds; true when those
   // were gathered again (they may differ from the last call's).
   bool Collect(const Scene& scene, DrawList& out);
+  // The same, leaving out the static objects (coins) that lie wholly farther than `margin`
+  // outside `view`: what CullDrawList with the same view and margin would take out of their
+  // lists, without working out where they are drawn. What stays is as Collect leaves it, in
+  // the same order; the list's bounds cover only what stays.
+  bool Collect(const Scene& scene, DrawList& out, const Frustum& view, float margin);
   const std::vector<DrawInstance>& board() const { return board_; }
 
  private:
+  // A drawable object off the board. A static one never moves: its draws stay within `reach`
+  // of `centre` whichever way it turns (a coin spins in place).
+  struct Other {
+    const GameObject* object;
+    glm::vec3 centre;
+    float reach;  // negative: it may move, and is read every frame
+  };
+  bool Collect(const Scene& scene, DrawList& out, const Frustum* view, float margin);
   void Gather(const Scene& scene);
 
   uint64_t sceneId_ = 0;
   uint64_t version_ = 0;
   std::vector<DrawInstance> board_;
   glm::vec3 boardMin_{1e30f}, boardMax_{-1e30f};
-  std::vector<const GameObject*> others_;  // drawable objects off the board, in slot order
+  std::vector<Other> others_;  // in slot order
 };
 
 }  // namespace rf
