@@ -8,6 +8,7 @@
 #include "frontend/core/hud_layout.h"
 #include "frontend/core/mini_map.h"
 #include "game/game_manager.h"
+#include "maze/map_generator.h"
 #include "rails/rails_placer.h"
 
 namespace rf {
@@ -76,6 +77,47 @@ TEST(MiniMap, ItKeepsClearOfTheButtonsInItsStrip) {
   EXPECT_GE(map.frame.min.x, more.max.x + 8.0f);
   const HudRect all{{0, line}, {window.x, window.y}};
   EXPECT_FALSE(DescribeMiniMap(game->scene(), window, strips, 8.0f, {all}).shown);
+}
+
+bool IsWallCell(const MazeGrid& grid, int row, int col) {
+  return row == 0 || col == 0 || row == grid.rows - 1 || col == grid.cols - 1 ||
+         grid.at(row, col) != 0;
+}
+
+// Whether the point lies in one of the map's wall rectangles.
+bool OnAWall(const MiniMap& map, Vec2 p) {
+  for (const MiniRect& wall : map.walls) {
+    if (p.x > wall.min.x && p.x < wall.max.x && p.y > wall.min.y && p.y < wall.max.y)
+      return true;
+  }
+  return false;
+}
+
+// A maze with cells smaller than a dot of the map: every dot's centre shows the cell under it,
+// as the cells drawn one by one would, in a few rectangles per dot row instead of one per run
+// of cells.
+TEST(MiniMap, AMazeOfCellsSmallerThanADotIsShownDotByDot) {
+  const Vec2 window{720, 1280};
+  auto game = Game(201, window);
+  const MiniMap map = DescribeMiniMap(game->scene(), window, HudStripsFor(window, 1.0f), 8.0f);
+  ASSERT_TRUE(map.shown);
+  const MazeGrid& grid = GameManager::Instance(game->scene())->generator->data;
+  const float width = map.frame.max.x - map.frame.min.x;
+  const float height = map.frame.max.y - map.frame.min.y;
+  const float cell = width / static_cast<float>(grid.cols);
+  ASSERT_LT(cell, kSmallestDot);
+  const int across = static_cast<int>(width / kSmallestDot);
+  const int down = static_cast<int>(height / kSmallestDot);
+  EXPECT_LE(map.walls.size(), static_cast<size_t>(down * (across + 1) / 2));
+  for (int y = 0; y < down; y += 3) {
+    for (int x = 0; x < across; x += 2) {
+      const float fromRight = (static_cast<float>(x) + 0.5f) * width / static_cast<float>(across);
+      const float fromTop = (static_cast<float>(y) + 0.5f) * height / static_cast<float>(down);
+      const Vec2 centre{map.frame.max.x - fromRight, map.frame.max.y - fromTop};
+      const int col = static_cast<int>(fromRight / cell), row = static_cast<int>(fromTop / cell);
+      ASSERT_EQ(OnAWall(map, centre), IsWallCell(grid, row, col)) << "dot " << x << ", " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ bool IsWall(const MazeGrid& grid, int row, int col) {
          grid.at(row, col) != 0;
 }
 
-void AddWalls(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
+// Runs of wall cells, row by row.
+void AddWallRuns(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
   for (int row = 0; row < grid.rows; ++row) {
     for (int col = 0; col < grid.cols;) {
       if (!IsWall(grid, row, col)) {
@@ -48,6 +49,50 @@ void AddWalls(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
       map.walls.push_back({{left.x, left.y}, {right.x, right.y}});
     }
   }
+}
+
+// The cell under the centre of dot `dot` of those `size` wide, along `cells` cells.
+int CellUnderDot(int dot, float size, float cell, int cells) {
+  const int under = static_cast<int>((static_cast<float>(dot) + 0.5f) * size / cell);
+  return std::min(under, cells - 1);
+}
+
+// A map whose cells are smaller than a dot: a grid of dots, each showing the cell under its
+// centre, in runs of wall dots, dot row by dot row. That is what a rasteriser shows of the cells
+// drawn one by one at that size, and a few thousand runs at most instead of one a cell.
+void AddSampledWalls(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
+  const MiniRect& frame = scale.frame;
+  const int across = std::max(1, static_cast<int>((frame.max.x - frame.min.x) / kSmallestDot));
+  const int down = std::max(1, static_cast<int>((frame.max.y - frame.min.y) / kSmallestDot));
+  const float width = (frame.max.x - frame.min.x) / static_cast<float>(across);
+  const float height = (frame.max.y - frame.min.y) / static_cast<float>(down);
+  std::vector<int> columns(static_cast<size_t>(across));
+  for (int x = 0; x < across; ++x)
+    columns[static_cast<size_t>(x)] = CellUnderDot(x, width, scale.cell, grid.cols);
+  for (int y = 0; y < down; ++y) {
+    const int row = CellUnderDot(y, height, scale.cell, grid.rows);
+    const float top = frame.max.y - static_cast<float>(y + 1) * height;
+    const float bottom = frame.max.y - static_cast<float>(y) * height;
+    for (int x = 0; x < across;) {
+      if (!IsWall(grid, row, columns[static_cast<size_t>(x)])) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < across && IsWall(grid, row, columns[static_cast<size_t>(x)]))
+        ++x;
+      // Dots run right to left from the first column, as the cells do.
+      map.walls.push_back({{frame.max.x - static_cast<float>(x) * width, top},
+                           {frame.max.x - static_cast<float>(first) * width, bottom}});
+    }
+  }
+}
+
+void AddWalls(MiniMap& map, const MazeGrid& grid, const MapScale& scale) {
+  if (scale.cell >= kSmallestDot)
+    AddWallRuns(map, grid, scale);
+  else
+    AddSampledWalls(map, grid, scale);
 }
 
 // The right edge of the rightmost place of `width` x `height` on the strip's line that none of

@@ -10,6 +10,10 @@
 
 namespace rf {
 
+// The map's walls are drawn in cells down to this size (window units); the cells of a larger
+// maze are shown by dots of about this size.
+inline constexpr float kSmallestDot = 1.0f;
+
 struct MiniRect {
   Vec2 min, max;  // window units
 };
@@ -17,7 +21,7 @@ struct MiniRect {
 struct MiniMap {
   bool shown = false;           // only for boards the camera follows
   MiniRect frame;               // the whole maze
-  std::vector<MiniRect> walls;  // runs of wall and block cells, row by row
+  std::vector<MiniRect> walls;  // runs of wall and block cells (or dots), row by row
   std::vector<Vec2> chain;      // the centres of the chain's cells, in order
   Vec2 view[4];                 // the corners of the part in view, clipped to the frame
 };
