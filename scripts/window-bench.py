@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Window frame figures for scripts/bench.sh: the game's window under a virtual X server (run
-this under xvfb-run), played by the built-in player at 7 x 7 and 101 x 101 in a 720 x 1280
+this under xvfb-run), played by the built-in player at 7 x 7, 101 x 101 and 499 x 499 in a 720 x 1280
 window. A frame's CPU time (every thread of the game, from the kernel's account) and wall time
 is that of 360 frames less that of 60, so start-up is taken out; the wall time of a frame's work
 (stepping and drawing, to the end of the drawing), the triangles, the draw calls, the render
@@ -17,6 +17,12 @@ game = sys.argv[1]
 GOALS = {
     7: "<= 25 ms CPU (all threads), a steady 60 fps",
     101: "<= 40 ms CPU, a steady 60 fps, <= 40k triangles",
+    499: "a steady 60 fps",
+}
+LABELS = {
+    7: "window frame, 7 x 7, 720 x 1280, Mesa llvmpipe under Xvfb",
+    101: "window frame, 101 x 101, same",
+    499: "window frame, 499 x 499, same",
 }
 
 
@@ -44,7 +50,7 @@ def best(size, frames, data, scale):
 
 
 with tempfile.TemporaryDirectory() as data:
-    for size in (7, 101):
+    for size in (7, 101, 499):
         for scale in (None, "1"):
             cpu1 = best(size, 60, data, scale)[0]
             cpu2, counts, work, scaled = best(size, 360, data, scale)
@@ -57,7 +63,5 @@ with tempfile.TemporaryDirectory() as data:
                 drawn += ", render scale pinned at 1"
             elif scaled:
                 drawn += f", render scale {scaled.group(1)} (lowest {scaled.group(2)})"
-            label = ("window frame, 7 x 7, 720 x 1280, Mesa llvmpipe under Xvfb" if size == 7 else
-                     "window frame, 101 x 101, same")
-            print(f"| {label} | {cpu:.0f} ms CPU, {work.group(1)} ms wall (95th {work.group(2)} ms)"
+            print(f"| {LABELS[size]} | {cpu:.0f} ms CPU, {work.group(1)} ms wall (95th {work.group(2)} ms)"
                   f"{drawn} | {GOALS[size]} |")
