@@ -598,11 +598,13 @@ template <class Fn>
 void Scene::ForEachObject(Fn&& visit) const {
   // A visit of every object is bound by fetching each one's memory: the objects a few slots on
   // are fetched while this one is visited.
-  constexpr size_t kAhead = 8;
   const size_t count = slots_.size();
   for (size_t i = 1; i < count; ++i) {
+#if !defined(__EMSCRIPTEN__)  // WebAssembly has no prefetch: the page would test for nothing
+    constexpr size_t kAhead = 8;
     if (i + kAhead < count && (slotState_[i + kAhead] & kSlotLive))
       PrefetchLines(slots_[i + kAhead].object, sizeof(GameObject));
+#endif
     if (slotState_[i] & kSlotLive)
       visit(*slots_[i].object);
   }
