@@ -18,9 +18,7 @@ bool IsInner(const MazeGrid& grid, int i, int j) {
   return i > 0 && i < grid.rows - 1 && j > 0 && j < grid.cols - 1;
 }
 
-// The block cells' records, all in one block of memory: each record shares the ownership of the
-// whole, so a level costs one allocation for its records instead of one a block.
-std::shared_ptr<std::vector<PlacedRail>> BlockRecordsFor(const MazeGrid& grid) {
+size_t InnerBlocksOf(const MazeGrid& grid) {
   size_t blocks = 0;
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
@@ -28,7 +26,7 @@ std::shared_ptr<std::vector<PlacedRail>> BlockRecordsFor(const MazeGrid& grid) {
         ++blocks;
     }
   }
-  return std::make_shared<std::vector<PlacedRail>>(blocks);
+  return blocks;
 }
 
 }  // namespace
@@ -87,8 +85,7 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   scene().log().Write(std::to_string(finishColumn));
 
   RailsPlacer* placer = railsPlacer.Get();
-  const std::shared_ptr<std::vector<PlacedRail>> blockRecords = BlockRecordsFor(data);
-  wallsPlaced.reserve(blockRecords->size());
+  wallsPlaced.reserve(InnerBlocksOf(data));
   // Tags by number: a level tags thousands of cells with these few.
   Scene& s = scene();
   const TagNumber startTag = s.TagNumberOf("Start Pos"), finishTag = s.TagNumberOf("Finish Pos"),
@@ -118,11 +115,7 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
           PlaceGridObj(ground, groundTag, i, j);
         } else {
           PlaceGridObj(block, blockTag, i, j);
-          PlacedRailPtr record(blockRecords, &(*blockRecords)[wallsPlaced.size()]);
-          record->ClickX = static_cast<float>(i);
-          record->ClickZ = static_cast<float>(j);
-          record->isBlock = true;
-          wallsPlaced.push_back(std::move(record));
+          wallsPlaced.push_back({static_cast<float>(i), static_cast<float>(j)});
         }
       } else {
         PlaceGridObj(Wall, wallTag, i, j);

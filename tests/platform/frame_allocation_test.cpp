@@ -150,6 +150,20 @@ TEST(BuildMemory, ALevelHoldsAtMost255PoolBytesPerCell) {
   }
 }
 
+// A block's record is its cell and nothing more: a big level keeps eight bytes a block for them
+// (a tenth more where the list kept the room of an earlier level of the same size).
+TEST(BuildMemory, ABlocksRecordKeepsItsCellInEightBytes) {
+  for (int size : {51, 101}) {
+    Scenario s(17, size, size);
+    s.Step();
+    const auto& walls = s.builder().wallsPlaced;
+    const size_t blocks = s.scene().CountWithTag("Generated Block");
+    ASSERT_EQ(walls.size(), blocks) << size << " x " << size;
+    EXPECT_LE(walls.capacity() * sizeof(walls.front()), 8 * blocks * 11 / 10)
+        << size << " x " << size;
+  }
+}
+
 int* volatile kept = nullptr;  // keeps the allocation below from being left out
 
 TEST(FrameAllocation, TheCounterSeesAnAllocation) {
