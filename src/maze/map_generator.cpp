@@ -7,6 +7,16 @@
 #include "rails/rails_placer.h"
 
 namespace rf {
+
+// What a level's build makes, counted from its grid before a cell is placed.
+struct LevelCounts {
+  size_t cells = 0;
+  size_t ground = 0;
+  size_t groundWithCoin = 0;  // the ground template puts a coin over every other cell
+  size_t blocks = 0;
+  size_t border = 0;
+};
+
 namespace {
 
 // The teardown removes these, in this order.
@@ -18,15 +28,22 @@ bool IsInner(const MazeGrid& grid, int i, int j) {
   return i > 0 && i < grid.rows - 1 && j > 0 && j < grid.cols - 1;
 }
 
-size_t InnerBlocksOf(const MazeGrid& grid) {
-  size_t blocks = 0;
+LevelCounts CountsOf(const MazeGrid& grid) {
+  LevelCounts counts;
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
-      if (IsInner(grid, i, j) && grid.at(i, j) != 0)
-        ++blocks;
+      if (!IsInner(grid, i, j)) {
+        ++counts.border;
+      } else if (grid.at(i, j) != 0) {
+        ++counts.blocks;
+      } else {
+        ++counts.ground;
+        counts.groundWithCoin += (i + j) % 2 == 0 ? 1 : 0;
+      }
     }
   }
-  return blocks;
+  counts.cells = counts.border + counts.blocks + counts.ground;
+  return counts;
 }
 
 }  // namespace
@@ -85,13 +102,13 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   scene().log().Write(std::to_string(finishColumn));
 
   RailsPlacer* placer = railsPlacer.Get();
-  wallsPlaced.reserve(InnerBlocksOf(data));
   // Tags by number: a level tags thousands of cells with these few.
   Scene& s = scene();
   const TagNumber startTag = s.TagNumberOf("Start Pos"), finishTag = s.TagNumberOf("Finish Pos"),
                   groundTag = s.TagNumberOf("Generated Ground"),
                   blockTag = s.TagNumberOf("Generated Block"),
                   wallTag = s.TagNumberOf("Wall Block");
+  ReserveFor(CountsOf(data));
   bool finishPlaced = false;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
@@ -123,6 +140,20 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
       finishPlaced = true;
     }
   }
+}
+
+void MapGenerator::ReserveFor(const LevelCounts& counts) {
+  wallsPlaced.reserve(counts.blocks);
+  // The scene's tables take room for the whole level at once: a big level's tables would
+  // otherwise double on the way, holding two copies while they do. Past the cells and coins, the
+  // room covers the finish piece's children and the vehicles made right after the build.
+  constexpr size_t kFewMoreObjects = 64;
+  Scene& s = scene();
+  s.ReserveObjects(counts.cells + counts.groundWithCoin + kFewMoreObjects);
+  s.ReserveTag(s.TagNumberOf("Generated Ground"), counts.ground);
+  s.ReserveTag(s.TagNumberOf("Generated Block"), counts.blocks);
+  s.ReserveTag(s.TagNumberOf("Wall Block"), counts.border);
+  s.ReserveTag(s.TagNumberOf("Bonus"), counts.groundWithCoin);
 }
 
 void MapGenerator::PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b) {

@@ -14,6 +14,7 @@
 namespace rf {
 
 class RailsPlacer;
+struct LevelCounts;
 
 // A block cell of the level: its row and column, whole numbers kept as the rail records keep
 // theirs. A block's record is no more than its cell, so a big level keeps eight bytes a block.
@@ -60,6 +61,8 @@ class MapGenerator : public Behaviour {
 
  private:
   void DisplayLevel(int rows, int cols);
+  // Room for the level about to be built, in the records and the scene's tables.
+  void ReserveFor(const LevelCounts& counts);
   void PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b);
 };
 
