@@ -134,12 +134,12 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
 
 // What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
 // once the level before it is released.
-TEST(BuildMemory, ALevelHoldsAtMost255PoolBytesPerCell) {
+TEST(BuildMemory, ALevelHoldsAtMost235PoolBytesPerCell) {
   constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
-  constexpr size_t kBytesPerCell = 255;
+  constexpr size_t kBytesPerCell = 235;
   // A level is mostly its cells' objects: each byte of an object is a third of a megabyte at
   // 499 x 499.
-  static_assert(sizeof(GameObject) <= 136);
+  static_assert(sizeof(GameObject) <= 120);
   for (int size : {51, 101, 151}) {
     Scenario s(13, size, size);
     s.Step();
