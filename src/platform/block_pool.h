@@ -287,7 +287,7 @@ class InlineVector {
 
   // The heap block's address is read and written by copying, so the place needs only the
   // elements' alignment: a list of small elements fits in fewer bytes.
-  alignas(T) unsigned char storage_[kInlineBytes];
+  alignas(T) unsigned char storage_[kInlineBytes] = {};
   uint32_t size_ = 0;
 };
 
