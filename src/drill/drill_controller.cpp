@@ -254,8 +254,7 @@ void DrillController::CheckForWalls(Vec3 pointTo) {
   if (builder == nullptr)
     return;
   int n = 0;
-  for (const PlacedRailPtr& wall : builder->wallsPlaced) {
-    const PlacedRail& w = *wall;
+  for (const BlockCell& w : builder->wallsPlaced) {
     if ((w.ClickX == pointTo.x + 1.0f && w.ClickZ == pointTo.z) ||
         (w.ClickX == pointTo.x - 1.0f && w.ClickZ == pointTo.z) ||
         (w.ClickX == pointTo.x && w.ClickZ == pointTo.z - 1.0f) ||

@@ -6,8 +6,8 @@ namespace rf {
 BlocksBeside::BlocksBeside(const MapGenerator& builder)
     : rows_(builder.data.rows), cols_(builder.data.cols) {
   counts_.assign(static_cast<size_t>(rows_ > 0 && cols_ > 0 ? rows_ * cols_ : 0), 0);
-  for (const PlacedRailPtr& block : builder.wallsPlaced) {
-    const Cell at{static_cast<int>(block->ClickX), static_cast<int>(block->ClickZ)};
+  for (const BlockCell& block : builder.wallsPlaced) {
+    const Cell at{static_cast<int>(block.ClickX), static_cast<int>(block.ClickZ)};
     for (Cell n : {Cell{at.row + 1, at.col}, Cell{at.row, at.col + 1}, Cell{at.row - 1, at.col},
                    Cell{at.row, at.col - 1}}) {
       if (n.row >= 0 && n.row < rows_ && n.col >= 0 && n.col < cols_)

@@ -7,6 +7,16 @@
 #include "rails/rails_placer.h"
 
 namespace rf {
+
+// What a level's build makes, counted from its grid before a cell is placed.
+struct LevelCounts {
+  size_t cells = 0;
+  size_t ground = 0;
+  size_t groundWithCoin = 0;  // the ground template puts a coin over every other cell
+  size_t blocks = 0;
+  size_t border = 0;
+};
+
 namespace {
 
 // The teardown removes these, in this order.
@@ -18,17 +28,22 @@ bool IsInner(const MazeGrid& grid, int i, int j) {
   return i > 0 && i < grid.rows - 1 && j > 0 && j < grid.cols - 1;
 }
 
-// The block cells' records, all in one block of memory: each record shares the ownership of the
-// whole, so a level costs one allocation for its records instead of one a block.
-std::shared_ptr<std::vector<PlacedRail>> BlockRecordsFor(const MazeGrid& grid) {
-  size_t blocks = 0;
+LevelCounts CountsOf(const MazeGrid& grid) {
+  LevelCounts counts;
   for (int i = 0; i < grid.rows; ++i) {
     for (int j = 0; j < grid.cols; ++j) {
-      if (IsInner(grid, i, j) && grid.at(i, j) != 0)
-        ++blocks;
+      if (!IsInner(grid, i, j)) {
+        ++counts.border;
+      } else if (grid.at(i, j) != 0) {
+        ++counts.blocks;
+      } else {
+        ++counts.ground;
+        counts.groundWithCoin += (i + j) % 2 == 0 ? 1 : 0;
+      }
     }
   }
-  return std::make_shared<std::vector<PlacedRail>>(blocks);
+  counts.cells = counts.border + counts.blocks + counts.ground;
+  return counts;
 }
 
 }  // namespace
@@ -87,14 +102,13 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
   scene().log().Write(std::to_string(finishColumn));
 
   RailsPlacer* placer = railsPlacer.Get();
-  const std::shared_ptr<std::vector<PlacedRail>> blockRecords = BlockRecordsFor(data);
-  wallsPlaced.reserve(blockRecords->size());
   // Tags by number: a level tags thousands of cells with these few.
   Scene& s = scene();
   const TagNumber startTag = s.TagNumberOf("Start Pos"), finishTag = s.TagNumberOf("Finish Pos"),
                   groundTag = s.TagNumberOf("Generated Ground"),
                   blockTag = s.TagNumberOf("Generated Block"),
                   wallTag = s.TagNumberOf("Wall Block");
+  ReserveFor(CountsOf(data));
   bool finishPlaced = false;
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
@@ -118,11 +132,7 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
           PlaceGridObj(ground, groundTag, i, j);
         } else {
           PlaceGridObj(block, blockTag, i, j);
-          PlacedRailPtr record(blockRecords, &(*blockRecords)[wallsPlaced.size()]);
-          record->ClickX = static_cast<float>(i);
-          record->ClickZ = static_cast<float>(j);
-          record->isBlock = true;
-          wallsPlaced.push_back(std::move(record));
+          wallsPlaced.push_back({static_cast<float>(i), static_cast<float>(j)});
         }
       } else {
         PlaceGridObj(Wall, wallTag, i, j);
@@ -130,6 +140,20 @@ void MapGenerator::DisplayLevel(int rows, int cols) {
       finishPlaced = true;
     }
   }
+}
+
+void MapGenerator::ReserveFor(const LevelCounts& counts) {
+  wallsPlaced.reserve(counts.blocks);
+  // The scene's tables take room for the whole level at once: a big level's tables would
+  // otherwise double on the way, holding two copies while they do. Past the cells and coins, the
+  // room covers the finish piece's children and the vehicles made right after the build.
+  constexpr size_t kFewMoreObjects = 64;
+  Scene& s = scene();
+  s.ReserveObjects(counts.cells + counts.groundWithCoin + kFewMoreObjects);
+  s.ReserveTag(s.TagNumberOf("Generated Ground"), counts.ground);
+  s.ReserveTag(s.TagNumberOf("Generated Block"), counts.blocks);
+  s.ReserveTag(s.TagNumberOf("Wall Block"), counts.border);
+  s.ReserveTag(s.TagNumberOf("Bonus"), counts.groundWithCoin);
 }
 
 void MapGenerator::PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "maze/maze_data_generator.h"
 #include "maze/maze_grid.h"
@@ -13,6 +14,14 @@
 namespace rf {
 
 class RailsPlacer;
+struct LevelCounts;
+
+// A block cell of the level: its row and column, whole numbers kept as the rail records keep
+// theirs. A block's record is no more than its cell, so a big level keeps eight bytes a block.
+struct BlockCell {
+  float ClickX = 0.0f;  // the cell's row
+  float ClickZ = 0.0f;  // the cell's column
+};
 
 // Which form of build GenerateNewMaze runs.
 enum class MazeBuild { Fresh, Rebuild };
@@ -32,8 +41,9 @@ class MapGenerator : public Behaviour {
   TemplateRef Rails = nullptr;    // rail piece of the start cell
   TemplateRef EndRail = nullptr;  // rail piece of the finish cell
   Ref<RailsPlacer> railsPlacer;   // looked up at creation
-  // One record per block cell of the current level; emptied by the teardown.
-  RailChain wallsPlaced;
+  // One record per block cell of the current level, in the order they were built (row by row);
+  // emptied by the teardown.
+  std::vector<BlockCell> wallsPlaced;
   MazeGrid data;  // the current level's grid
   std::unique_ptr<MazeDataGenerator> dataGenerator;
 
@@ -51,6 +61,8 @@ class MapGenerator : public Behaviour {
 
  private:
   void DisplayLevel(int rows, int cols);
+  // Room for the level about to be built, in the records and the scene's tables.
+  void ReserveFor(const LevelCounts& counts);
   void PlaceGridObj(TemplateRef obj, TagNumber tag, int i, int b);
 };
 

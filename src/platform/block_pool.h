@@ -173,10 +173,12 @@ namespace rf {
 // A list that keeps its first N elements inside itself and moves to the heap past that: most
 // objects have at most one behaviour and one collider, and then need no memory of their
 // own for the list. On the heap, the place of the first elements holds the heap block's address,
-// so the list costs its N elements and two counts. Elements are destroyed first to last, like
-// std::vector's. Not movable.
+// and the room is the least N times a power of two that holds the elements (it doubles as the
+// list grows, and a list that shrinks back to N comes home), so the list costs its N elements and
+// one count. Elements are destroyed first to last, like std::vector's. Not movable.
 template <class T, size_t N>
 class InlineVector {
+  static_assert(N > 0);
   static constexpr size_t kInlineBytes = std::max(N * sizeof(T), sizeof(T*));
 
  public:
@@ -187,11 +189,7 @@ class InlineVector {
   InlineVector() = default;
   InlineVector(const InlineVector&) = delete;
   InlineVector& operator=(const InlineVector&) = delete;
-  ~InlineVector() {
-    clear();
-    if (OnHeap())
-      ::operator delete(Heap());
-  }
+  ~InlineVector() { clear(); }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -212,9 +210,8 @@ class InlineVector {
   const T* end() const { return data() + size_; }
 
   void push_back(T&& value) {
-    if (size_ == capacity_)
-      Grow();
-    new (data() + size_) T(std::move(value));
+    T* items = Full() ? Grow() : data();
+    new (items + size_) T(std::move(value));
     ++size_;
   }
   // Removes every element equal to `value`, keeping the order of the rest.
@@ -230,12 +227,16 @@ class InlineVector {
     }
     for (size_t i = kept; i < size_; ++i)
       items[i].~T();
+    if (OnHeap() && kept <= N)
+      ComeHome(items, kept);
     size_ = static_cast<uint32_t>(kept);
   }
   void clear() {
     T* items = data();
     for (size_t i = 0; i < size_; ++i)
       items[i].~T();
+    if (OnHeap())
+      ::operator delete(items);
     size_ = 0;
   }
 
@@ -246,7 +247,12 @@ class InlineVector {
   }
 
  private:
-  bool OnHeap() const { return capacity_ != N; }
+  bool OnHeap() const { return size_ > N; }
+  // The room is used up: N elements in place, or N times a power of two on the heap.
+  bool Full() const {
+    const size_t multiple = size_ / N;
+    return size_ % N == 0 && multiple != 0 && (multiple & (multiple - 1)) == 0;
+  }
   T* Inline() const {
     return std::launder(reinterpret_cast<T*>(const_cast<unsigned char*>(storage_)));
   }
@@ -256,8 +262,9 @@ class InlineVector {
     return heap;
   }
   T* data() const { return OnHeap() ? Heap() : Inline(); }
-  void Grow() {
-    const size_t capacity = static_cast<size_t>(capacity_) * 2;
+  // Doubles the room, on the heap; returns the elements' new place.
+  T* Grow() {
+    const size_t capacity = static_cast<size_t>(size_) * 2;
     T* grown = static_cast<T*>(::operator new(capacity * sizeof(T)));
     T* items = data();
     for (size_t i = 0; i < size_; ++i) {
@@ -267,12 +274,21 @@ class InlineVector {
     if (OnHeap())
       ::operator delete(items);
     std::memcpy(storage_, &grown, sizeof(grown));  // the first elements are gone by now
-    capacity_ = static_cast<uint32_t>(capacity);
+    return grown;
+  }
+  // Moves the `count` elements left on the heap back in place, and frees the heap block.
+  void ComeHome(T* heap, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      new (Inline() + i) T(std::move(heap[i]));
+      heap[i].~T();
+    }
+    ::operator delete(heap);
   }
 
-  alignas(T) alignas(T*) unsigned char storage_[kInlineBytes];
+  // The heap block's address is read and written by copying, so the place needs only the
+  // elements' alignment: a list of small elements fits in fewer bytes.
+  alignas(T) unsigned char storage_[kInlineBytes] = {};
   uint32_t size_ = 0;
-  uint32_t capacity_ = N;
 };
 
 }  // namespace rf

@@ -150,33 +150,35 @@ class GameObject : private detail::TransformHolder {
   void UpdateActiveInHierarchy();
 
   Scene* scene_;
-  // What the scene's bookkeeping reads comes together, after the transform.
+  // What the scene's bookkeeping reads comes together, after the transform. The lists keep their
+  // count in their last word: a list's tail is lent to the four-byte number declared after it
+  // (no_unique_address lets the compiler use it).
   ObjectId id_;
+  uint64_t serial_ = 0;  // creation order, for finds in a stable order
+  [[no_unique_address]] BehaviourList behaviours_;
   TagNumber tagId_ = 0;  // 0 is "Untagged"
-  uint32_t nameId_;      // the scene's number for the name
-  uint32_t lookId_ = 0;  // the look's number in the scene's look table
+  [[no_unique_address]] ColliderList colliders_;
+  uint32_t nameId_;                     // the scene's number for the name
+  InlineVector<ObjectId, 1> children_;  // in the same scene; most parents have one child
+  uint32_t lookId_ = 0;                 // the look's number in the scene's look table
   // The parent's slot in the same scene, 0 for a root. A slot is enough: a parent is removed
   // with its children and released with them, so its slot is not reused while they point to it.
   uint32_t parentSlot_ = 0;
-  uint64_t serial_ = 0;  // creation order, for finds in a stable order
 
  public:
-  // The two public flags sit beside the private ones, so that all five share one word.
+  // The two public flags sit beside the private ones, so that all five share one byte.
   //
   // A body gathers the colliders of its object and children: ray hits name the body's object,
   // and only pairs with a body on one side report trigger contact.
-  bool hasBody = false;
+  bool hasBody : 1 = false;
   // A promise that this object and its colliders never move once created (maze cells): the
   // physics files their colliders by position instead of testing them one by one.
-  bool isStatic = false;
+  bool isStatic : 1 = false;
 
  private:
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool removed_ = false;
-  InlineVector<ObjectId, 1> children_;  // in the same scene; most parents have one child
-  BehaviourList behaviours_;
-  ColliderList colliders_;
+  bool activeSelf_ : 1 = true;
+  bool activeInHierarchy_ : 1 = true;
+  bool removed_ : 1 = false;
 };
 
 // A named recipe that assembles an object: adds behaviours (with their scene values), colliders,

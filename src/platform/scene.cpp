@@ -89,6 +89,29 @@ ObjectRef Scene::NewObject(uint32_t nameId, ObjectRef parent) {
   return object.ref();
 }
 
+namespace {
+// Room for `entries` in `list`: the room asked for where the list grows a long way (a first big
+// level), an eighth more than it has where it grows a little (a level a few cells larger than the
+// one before), so that levels of one size do not copy their tables at every build.
+template <class List>
+void MakeRoom(List& list, size_t entries) {
+  if (entries > list.capacity())
+    list.reserve(std::max(entries, list.capacity() + list.capacity() / 8));
+}
+}  // namespace
+
+void Scene::ReserveObjects(size_t objects) {
+  const size_t slots = liveObjects_ + pendingRelease_.size() + 1 + objects;
+  MakeRoom(slots_, slots);
+  MakeRoom(slotState_, slots);
+  MakeRoom(unsorted_, unsorted_.size() + objects);
+}
+
+void Scene::ReserveTag(TagNumber tag, size_t objects) {
+  std::vector<TagEntry>& entries = tagLists_[tag].entries;
+  MakeRoom(entries, entries.size() + objects);
+}
+
 ObjectRef Scene::CreateObject(std::string_view name, ObjectRef parent) {
   return NewObject(InternName(name), parent);
 }

@@ -73,6 +73,12 @@ class Scene {
   // Inside a load, its creation hooks or the physics pass, which hold pointers to objects,
   // nothing is freed early.
   void FreeRemoved();
+  // Hints from a caller about to make `objects` more objects (a level's builder), or to give
+  // that many the tag: the tables that grow with them take the room at once, instead of doubling
+  // on the way and holding two copies while they do. A hint that falls short costs no more than
+  // none.
+  void ReserveObjects(size_t objects);
+  void ReserveTag(TagNumber tag, size_t objects);
   GameObject* Get(ObjectId id) const;
   // Visits every live object (not removed; hidden ones included), in slot order.
   template <class Fn>

@@ -267,10 +267,10 @@ void Scene::SortNewColliders() const {
       PrefetchLines(unsorted_[i + 2 * kAhead], sizeof(Collider));
     }
     if (i + kAhead < count) {
-      // Its transform and, maybe a line on, its flags.
+      // Its transform and, maybe a line on, its flags (bits beside its parent's slot).
       const GameObject* ahead = unsorted_[i + kAhead]->owner;
       __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->removed_);
+      __builtin_prefetch(&ahead->parentSlot_);
     }
     Collider* collider = unsorted_[i];
     GameObject* owner = collider->owner;

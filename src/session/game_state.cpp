@@ -222,10 +222,10 @@ std::string GameStateJson(Scene& scene, uint64_t seed) {
   json.Key("walls_placed");
   json.BeginArray();
   if (builder != nullptr) {
-    for (const PlacedRailPtr& wall : builder->wallsPlaced) {
+    for (const BlockCell& wall : builder->wallsPlaced) {
       json.BeginArray();
-      json.Number(wall->ClickX);
-      json.Number(wall->ClickZ);
+      json.Number(wall.ClickX);
+      json.Number(wall.ClickZ);
       json.EndArray();
     }
   }

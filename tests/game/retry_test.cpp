@@ -21,8 +21,8 @@ struct Board {
 Board BoardOf(Scenario& s) {
   Board board;
   board.grid = s.builder().data.cells;
-  for (const PlacedRailPtr& block : s.builder().wallsPlaced)
-    board.blocks.push_back({static_cast<int>(block->ClickX), static_cast<int>(block->ClickZ)});
+  for (const BlockCell& block : s.builder().wallsPlaced)
+    board.blocks.push_back({static_cast<int>(block.ClickX), static_cast<int>(block.ClickZ)});
   board.finish = {static_cast<int>(s.placer().endRail->ClickX),
                   static_cast<int>(s.placer().endRail->ClickZ)};
   for (ObjectRef coin : s.scene().FindAllWithTag("Bonus")) {

@@ -37,9 +37,14 @@ TEST(MapGenerator, SevenBySevenBuildHasEveryCellInPlace) {
     }
     EXPECT_EQ(scene.CountWithTag("Generated Block"), blocks);
     EXPECT_EQ(s.builder().wallsPlaced.size(), blocks);
-    for (const PlacedRailPtr& w : s.builder().wallsPlaced) {
-      EXPECT_TRUE(w->isBlock);
-      EXPECT_EQ(grid.at(static_cast<int>(w->ClickX), static_cast<int>(w->ClickZ)), 1);
+    // Each record is a block cell of the grid, listed row by row as the cells were built.
+    const std::vector<BlockCell>& walls = s.builder().wallsPlaced;
+    for (size_t k = 0; k < walls.size(); ++k) {
+      EXPECT_EQ(grid.at(static_cast<int>(walls[k].ClickX), static_cast<int>(walls[k].ClickZ)), 1);
+      if (k > 0) {
+        const float before = walls[k - 1].ClickX * 7.0f + walls[k - 1].ClickZ;
+        EXPECT_LT(before, walls[k].ClickX * 7.0f + walls[k].ClickZ);
+      }
     }
     const PlacedRail& finish = *s.placer().endRail;
     EXPECT_EQ(finish.height, 6.0f);

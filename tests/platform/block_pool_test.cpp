@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/block_pool.h"
+#include "platform/object_ref.h"
 
 namespace rf {
 namespace {
@@ -194,6 +195,42 @@ TEST(InlineVector, GrowsPastItsInlineRoomKeepingEveryElement) {
     EXPECT_EQ(list.size(), expected.size());
   }
   EXPECT_LE(sizeof(InlineVector<void*, 1>), 2 * sizeof(void*));  // the element and the counts
+}
+
+// A list grown onto the heap and erased from comes back in place once N or fewer are left, and
+// grows again from wherever it stands: every element is kept, moved and destroyed once.
+TEST(InlineVector, ErasedBackToItsInlineRoomItComesHomeAndGrowsAgain) {
+  struct Case {
+    int grown;  // elements 0 .. grown - 1 pushed
+    int kept;   // then all from `kept` on erased
+    int more;   // then this many pushed again
+  };
+  const Case cases[] = {{9, 1, 20}, {9, 0, 3}, {9, 5, 20}, {17, 9, 40}, {2, 1, 1}, {40, 2, 7}};
+  for (const Case& c : cases) {
+    InlineVector<std::string, 2> list;
+    std::vector<std::string> expected;
+    auto item = [](int i) { return std::to_string(i) + std::string(40, 'x'); };
+    for (int i = 0; i < c.grown; ++i) {
+      list.push_back(item(i));
+      expected.push_back(item(i));
+    }
+    for (int i = c.kept; i < c.grown; ++i)
+      list.erase(item(i));
+    expected.resize(static_cast<size_t>(c.kept));
+    EXPECT_EQ(list, expected) << c.grown << " down to " << c.kept;
+    for (int i = 0; i < c.more; ++i) {
+      list.push_back(item(100 + i));
+      expected.push_back(item(100 + i));
+    }
+    EXPECT_EQ(list, expected) << c.grown << " down to " << c.kept << " and " << c.more << " more";
+  }
+}
+
+// Beside its elements a list keeps one count: a scene object's child list of handles is twelve
+// bytes.
+TEST(InlineVector, KeepsOneCountBesideItsElements) {
+  EXPECT_EQ(sizeof(InlineVector<ObjectId, 1>), sizeof(ObjectId) + sizeof(uint32_t));
+  EXPECT_EQ(sizeof(InlineVector<uint32_t, 3>), 3 * sizeof(uint32_t) + sizeof(uint32_t));
 }
 
 TEST(InlineVector, AtChecksItsIndex) {

@@ -134,12 +134,12 @@ TEST(BuildAllocation, ABuildAllocatesAFixedAmountPerLevelAndAlmostNothingPerCell
 
 // What a level holds in the scene's pool, per cell: its objects, their behaviours and colliders,
 // once the level before it is released.
-TEST(BuildMemory, ALevelHoldsAtMost255PoolBytesPerCell) {
+TEST(BuildMemory, ALevelHoldsAtMost235PoolBytesPerCell) {
   constexpr size_t kPerLevel = 96 * 1024;  // the game's own objects, the drill, the train
-  constexpr size_t kBytesPerCell = 255;
+  constexpr size_t kBytesPerCell = 235;
   // A level is mostly its cells' objects: each byte of an object is a third of a megabyte at
   // 499 x 499.
-  static_assert(sizeof(GameObject) <= 136);
+  static_assert(sizeof(GameObject) <= 120);
   for (int size : {51, 101, 151}) {
     Scenario s(13, size, size);
     s.Step();
@@ -147,6 +147,20 @@ TEST(BuildMemory, ALevelHoldsAtMost255PoolBytesPerCell) {
     s.Step();  // the level before goes at the end of the frame
     const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
     EXPECT_LE(s.scene().pooledBytes(), kPerLevel + kBytesPerCell * cells) << size << " x " << size;
+  }
+}
+
+// A block's record is its cell and nothing more: a big level keeps eight bytes a block for them
+// (a tenth more where the list kept the room of an earlier level of the same size).
+TEST(BuildMemory, ABlocksRecordKeepsItsCellInEightBytes) {
+  for (int size : {51, 101}) {
+    Scenario s(17, size, size);
+    s.Step();
+    const auto& walls = s.builder().wallsPlaced;
+    const size_t blocks = s.scene().CountWithTag("Generated Block");
+    ASSERT_EQ(walls.size(), blocks) << size << " x " << size;
+    EXPECT_LE(walls.capacity() * sizeof(walls.front()), 8 * blocks * 11 / 10)
+        << size << " x " << size;
   }
 }
 

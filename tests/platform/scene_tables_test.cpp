@@ -50,6 +50,24 @@ TEST(SceneTables, ATagListCostsLessThanSixteenBytesAnObject) {
   }
 }
 
+// A level's builder tells the scene how many objects are coming: the slot table, the colliders'
+// waiting list and the tag lists take the room at once, and none holds a doubled copy's slack.
+TEST(SceneTables, ABigLevelsBuildLeavesItsTablesNoRoomToSpare) {
+  const size_t bytesPerSlot = Scene().tableBytes().slots;  // a new scene has its one slot
+  constexpr size_t kTagEntryBytes = 8;                     // a slot and a stamp
+  for (int size : {101, 151, 201, 257}) {
+    Scenario s(19);
+    s.Step();
+    s.builder().GenerateNewMaze(size, size);  // the colliders still wait to be filed
+    const Scene::TableBytes held = s.scene().tableBytes();
+    const size_t slots = s.scene().slotCount() + 1;
+    const size_t objects = s.scene().liveObjectCount();
+    EXPECT_LE(held.slots, bytesPerSlot * slots * 21 / 20) << size << " x " << size;
+    EXPECT_LE(held.tags, kTagEntryBytes * objects * 21 / 20) << size << " x " << size;
+    EXPECT_LE(held.colliders, sizeof(Collider*) * objects * 21 / 20) << size << " x " << size;
+  }
+}
+
 // An older object taking a tag goes to its place in creation order, among entries of removed
 // and retagged objects whose slots newer objects have taken since.
 TEST(SceneTables, AnOlderObjectTakingATagFindsItsPlaceAmongReusedSlots) {

@@ -371,8 +371,6 @@ class SoakSession {
     }
     CheckHandle(placer.endRail->pointMarker, "endRail pointMarker");
     CheckHandle(placer.endRail->placedRail, "endRail placedRail");
-    for (const PlacedRailPtr& w : builder.wallsPlaced)
-      CheckHandle(w->placedRail, "block record");
     for (DrillConeController* cone : scene().FindBehaviours<DrillConeController>()) {
       CheckHandle(cone->temp, "DrillConeController::temp");
     }

@@ -17,9 +17,9 @@ namespace rf::testing {
 // Inner blocks beside a cell, as the drill's dead-end check counts them (border walls do not).
 inline int InnerBlocksBeside(const MapGenerator& builder, Cell c) {
   int n = 0;
-  for (const PlacedRailPtr& w : builder.wallsPlaced) {
-    const int dr = static_cast<int>(w->ClickX) - c.row;
-    const int dc = static_cast<int>(w->ClickZ) - c.col;
+  for (const BlockCell& w : builder.wallsPlaced) {
+    const int dr = static_cast<int>(w.ClickX) - c.row;
+    const int dc = static_cast<int>(w.ClickZ) - c.col;
     n += std::abs(dr) + std::abs(dc) == 1 ? 1 : 0;
   }
   return n;
