@@ -154,6 +154,9 @@ target_link_options(railflow PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
+  # Only the settings web/pre.js gives the runtime: the code that reads every other one is left
+  # out of the page.
+  "-sINCOMING_MODULE_JS_API=['noInitialRun','canvas','print','printErr','setStatus','preRun','onRuntimeInitialized','onExit','onAbort']"
   "-sEXPORTED_FUNCTIONS=['_main','_railflow_state_json','_railflow_cell_points','_railflow_controls','_railflow_open_address','_railflow_stats_json','_railflow_render_scale','_railflow_frame_busy_ms','_railflow_draw_picture']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   --shell-file ${web_dir}/shell.html
