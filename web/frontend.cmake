@@ -147,10 +147,16 @@ target_link_options(railflow PRIVATE
   # The drawing uses WebGL 2's core only: enabling every extension the browser has at start-up
   # costs tens of milliseconds before the first frame.
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+  # The game never asks WebGL for its errors, and every browser it runs in decodes text itself:
+  # the code for either is left out of the page's script.
+  -sGL_TRACK_ERRORS=0
+  -sTEXTDECODER=2
   -sALLOW_MEMORY_GROWTH=1
   # emscripten's small allocator instead of dlmalloc: 2 KB less to download (brotli); the page
   # allocates mostly while a level is built, where dlmalloc's speed does not show.
   -sMALLOC=emmalloc
+  # The optimiser's passes run again until they find nothing more: 2 KB less to download.
+  -sBINARYEN_EXTRA_PASSES=--converge
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0
